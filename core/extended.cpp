@@ -1,0 +1,84 @@
+#include "extended.h"
+
+#include <bit>
+#include <cstdio>
+
+namespace tesmira {
+
+int Extended::BinaryExponent() const {
+  const int biased = BiasedExponent();
+  if (biased != 0) return biased - kBias;
+  // A denormal holds significand x 2^(1 - bias - 63).
+  const int top = 63 - std::countl_zero(significand);
+  return top + 1 - kBias - 63;
+}
+
+std::string ToHex(const Extended& x) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04X%016llX", static_cast<unsigned>(x.sign_exponent),
+                static_cast<unsigned long long>(x.significand));
+  return buf;
+}
+
+static bool ParseHexDigits(const std::string& hex, std::size_t from, std::size_t count,
+                           std::uint64_t& out) {
+  out = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const char c = hex[i];
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else return false;
+    out = out << 4 | static_cast<std::uint64_t>(v);
+  }
+  return true;
+}
+
+bool ExtendedFromHex(const std::string& hex, Extended& out) {
+  std::uint64_t se, sig;
+  if (hex.size() != 20 || !ParseHexDigits(hex, 0, 4, se) || !ParseHexDigits(hex, 4, 16, sig))
+    return false;
+  out = Extended{sig, static_cast<std::uint16_t>(se)};
+  return true;
+}
+
+std::string DoubleToHex(double d) {
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llX",
+                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)));
+  return buf;
+}
+
+bool DoubleFromHex(const std::string& hex, double& out) {
+  std::uint64_t bits;
+  if (hex.size() != 16 || !ParseHexDigits(hex, 0, 16, bits)) return false;
+  out = std::bit_cast<double>(bits);
+  return true;
+}
+
+Extended Widen(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const bool negative = (bits >> 63) != 0;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  if (exponent == 0x7FF) {
+    // Infinity keeps its integer bit alone; a NaN keeps its payload and is made quiet as fld does.
+    const std::uint64_t sig = fraction == 0 ? 0x8000000000000000ULL
+                                            : 0xC000000000000000ULL | (fraction << 11);
+    return Extended::FromFields(negative, Extended::kMaxExponent, sig);
+  }
+  if (exponent == 0) {
+    if (fraction == 0) return Extended::FromFields(negative, 0, 0);
+    // Subnormal double: value = fraction x 2^-1074; normalise it.
+    const int shift = std::countl_zero(fraction);
+    const int e = -1074 + (63 - shift);
+    return Extended::FromFields(negative, static_cast<std::uint16_t>(e + Extended::kBias),
+                                fraction << shift);
+  }
+  return Extended::FromFields(negative,
+                              static_cast<std::uint16_t>(exponent - 1023 + Extended::kBias),
+                              0x8000000000000000ULL | (fraction << 11));
+}
+
+}  // namespace tesmira

@@ -1,0 +1,60 @@
+// The 80-bit x87 extended format as a plain bit view.
+//
+// The layout of the members matches the unit's memory image of a TBYTE value (the 64-bit
+// significand first, then the sign and the biased exponent), so the x87 unit can load and store
+// it directly; nothing else in the program assumes anything about `long double`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tesmira {
+
+struct Extended {
+  std::uint64_t significand = 0;     // explicit integer bit in bit 63
+  std::uint16_t sign_exponent = 0;   // sign in bit 15, exponent biased by 16383 below it
+
+  static constexpr int kBias = 16383;
+  static constexpr std::uint16_t kMaxExponent = 0x7FFF;
+
+  static constexpr Extended FromFields(bool negative, std::uint16_t biased_exponent,
+                                       std::uint64_t significand) {
+    return Extended{significand,
+                    static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (biased_exponent & 0x7FFF))};
+  }
+
+  constexpr bool Negative() const { return (sign_exponent & 0x8000) != 0; }
+  constexpr std::uint16_t BiasedExponent() const { return sign_exponent & 0x7FFF; }
+  constexpr bool IsZero() const { return BiasedExponent() == 0 && significand == 0; }
+  constexpr bool IsInfinity() const {
+    return BiasedExponent() == kMaxExponent && significand == 0x8000000000000000ULL;
+  }
+  constexpr bool IsNaN() const { return BiasedExponent() == kMaxExponent && !IsInfinity(); }
+  constexpr bool IsFinite() const { return BiasedExponent() != kMaxExponent; }
+  constexpr Extended Abs() const { return Extended{significand, BiasedExponent()}; }
+  constexpr Extended Negated() const {
+    return Extended{significand, static_cast<std::uint16_t>(sign_exponent ^ 0x8000)};
+  }
+
+  // Computes e with 2^e <= |x| < 2^(e+1) for a finite non-zero value; denormals count their
+  // leading zeros.
+  int BinaryExponent() const;
+
+  friend constexpr bool operator==(const Extended& a, const Extended& b) {
+    return a.significand == b.significand && a.sign_exponent == b.sign_exponent;
+  }
+};
+
+// The 80 bits as 20 hexadecimal digits, sign and exponent first: 1 is "3FFF8000000000000000".
+std::string ToHex(const Extended& x);
+// The reverse of ToHex; false when the text is not 20 hexadecimal digits.
+bool ExtendedFromHex(const std::string& hex, Extended& out);
+
+// A double's 64 bits as 16 hexadecimal digits, and back.
+std::string DoubleToHex(double d);
+bool DoubleFromHex(const std::string& hex, double& out);
+
+// Widens a double exactly (every double, subnormals included, is a normal Extended).
+Extended Widen(double d);
+
+}  // namespace tesmira

@@ -1,0 +1,54 @@
+// The nineteen operations of the calculator, one per button.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "extended.h"
+#include "format_settings.h"
+
+namespace tesmira {
+
+// The working values of the operation that runs; zero at start-up.
+extern double OperandX;
+extern double OperandY;
+extern double ResultValue;
+
+enum class Target { ResultField, OperandXField };
+
+struct OperationOutcome {
+  Target target = Target::ResultField;
+  std::u16string text;              // made by FormatNumber
+  std::u16string explanation_file;  // bare relative name, such as "soucet.txt"
+};
+
+class Steps;  // one run's checked x87 steps (operations.cpp)
+using Computation = Extended (*)(Steps& fpu, double x, double y);
+
+struct OperationRow {
+  int row;                      // 1 ... 19, the number of its button
+  std::u16string_view caption;  // the button's caption
+  Computation compute;          // nullptr for the random draw of row 17
+  Target target;
+  std::u16string_view explanation_file;
+};
+
+inline constexpr int kOperationCount = 19;
+extern const std::array<OperationRow, kOperationCount> kOperationTable;
+
+// Returns the row with that number, or nullptr outside 1 ... 19.
+const OperationRow* FindOperation(int row);
+// Returns the row whose button has that caption, or nullptr.
+const OperationRow* FindOperationByCaption(std::u16string_view caption);
+
+// Runs row `row` on the two operand texts: parses x, then y, each stored as a double, computes
+// in extended precision and stores the result once as a double; row 17 reads no text and draws
+// a fraction instead. Throws the error of the step that failed (EConvertError, EInvalidOp,
+// EZeroDivide, EOverflow) and std::out_of_range for a row outside 1 ... 19.
+OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                              const TFormatSettings& settings);
+// The same, with the process's format settings.
+OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text);
+
+}  // namespace tesmira

@@ -1,0 +1,152 @@
+#include "x87.h"
+
+#include <cstddef>
+
+namespace tesmira::x87 {
+
+static_assert(offsetof(Extended, significand) == 0 && offsetof(Extended, sign_exponent) == 8,
+              "Extended must have the unit's TBYTE memory layout");
+
+Flags Flags::FromStatus(std::uint16_t status) {
+  Flags f;
+  f.invalid = (status & 0x01) != 0;
+  f.denormal = (status & 0x02) != 0;
+  f.zero_divide = (status & 0x04) != 0;
+  f.overflow = (status & 0x08) != 0;
+  f.underflow = (status & 0x10) != 0;
+  f.precision = (status & 0x20) != 0;
+  return f;
+}
+
+std::uint16_t ControlWord() {
+  std::uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
+void SetControlWord(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
+
+std::uint16_t StatusWord() {
+  std::uint16_t sw;
+  asm volatile("fnstsw %0" : "=m"(sw));
+  return sw;
+}
+
+void ClearFlags() { asm volatile("fnclex"); }
+
+Session::Session() : saved_(ControlWord()), current_(kWorkingControl) {
+  ClearFlags();
+  SetControlWord(current_);
+}
+
+Session::~Session() {
+  ClearFlags();
+  SetControlWord(saved_);
+}
+
+Flags Session::TakeFlags() {
+  const Flags f = Flags::FromStatus(StatusWord());
+  ClearFlags();
+  return f;
+}
+
+void Session::SetRounding(Rounding rounding) {
+  current_ = static_cast<std::uint16_t>((current_ & ~0x0C00) | (static_cast<unsigned>(rounding) << 10));
+  SetControlWord(current_);
+}
+
+Extended Load(double d) {
+  Extended r;
+  asm volatile("fldl %1\n\tfstpt %0" : "=m"(r) : "m"(d));
+  return r;
+}
+
+double Store(const Extended& x) {
+  double d;
+  asm volatile("fldt %1\n\tfstpl %0" : "=m"(d) : "m"(x));
+  return d;
+}
+
+Extended LoadInteger(std::int64_t i) {
+  Extended r;
+  asm volatile("fildll %1\n\tfstpt %0" : "=m"(r) : "m"(i));
+  return r;
+}
+
+std::int64_t StoreInteger(const Extended& x) {
+  std::int64_t i;
+  asm volatile("fldt %1\n\tfistpll %0" : "=m"(i) : "m"(x));
+  return i;
+}
+
+Extended One() {
+  Extended r;
+  asm volatile("fld1\n\tfstpt %0" : "=m"(r));
+  return r;
+}
+
+Extended Log2e() {
+  Extended r;
+  asm volatile("fldl2e\n\tfstpt %0" : "=m"(r));
+  return r;
+}
+
+Extended Ln2() {
+  Extended r;
+  asm volatile("fldln2\n\tfstpt %0" : "=m"(r));
+  return r;
+}
+
+// The two-operand forms load b, then a, so that a is on top: the register form with the top as
+// destination then reads the same in either assembler syntax.
+#define TESMIRA_X87_BINARY(name, insn)                                                   \
+  Extended name(const Extended& a, const Extended& b) {                                  \
+    Extended r;                                                                          \
+    asm volatile("fldt %2\n\tfldt %1\n\t" insn " %%st(1), %%st\n\tfstpt %0\n\tfstp %%st(0)" \
+                 : "=m"(r)                                                               \
+                 : "m"(a), "m"(b));                                                      \
+    return r;                                                                            \
+  }
+
+TESMIRA_X87_BINARY(Add, "fadd")
+TESMIRA_X87_BINARY(Subtract, "fsub")
+TESMIRA_X87_BINARY(Multiply, "fmul")
+TESMIRA_X87_BINARY(Divide, "fdiv")
+#undef TESMIRA_X87_BINARY
+
+#define TESMIRA_X87_UNARY(name, insn)                                        \
+  Extended name(const Extended& x) {                                         \
+    Extended r;                                                              \
+    asm volatile("fldt %1\n\t" insn "\n\tfstpt %0" : "=m"(r) : "m"(x));      \
+    return r;                                                                \
+  }
+
+TESMIRA_X87_UNARY(SquareRoot, "fsqrt")
+TESMIRA_X87_UNARY(Absolute, "fabs")
+TESMIRA_X87_UNARY(Sine, "fsin")
+TESMIRA_X87_UNARY(Cosine, "fcos")
+TESMIRA_X87_UNARY(TwoToXMinusOne, "f2xm1")
+TESMIRA_X87_UNARY(RoundToInteger, "frndint")
+#undef TESMIRA_X87_UNARY
+
+Extended ArcTangent(const Extended& y, const Extended& x) {
+  Extended r;
+  asm volatile("fldt %1\n\tfldt %2\n\tfpatan\n\tfstpt %0" : "=m"(r) : "m"(y), "m"(x));
+  return r;
+}
+
+Extended Scale(const Extended& x, const Extended& n) {
+  Extended r;
+  asm volatile("fldt %2\n\tfldt %1\n\tfscale\n\tfstpt %0\n\tfstp %%st(0)"
+               : "=m"(r)
+               : "m"(x), "m"(n));
+  return r;
+}
+
+Extended YLog2X(const Extended& y, const Extended& x) {
+  Extended r;
+  asm volatile("fldt %1\n\tfldt %2\n\tfyl2x\n\tfstpt %0" : "=m"(r) : "m"(y), "m"(x));
+  return r;
+}
+
+}  // namespace tesmira::x87

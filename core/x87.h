@@ -1,0 +1,96 @@
+// The x87 floating-point unit, one instruction per function.
+//
+// This is the only place in the program that contains assembly. Every value crosses it as an
+// `Extended` in memory, so each function is one fixed sequence of unit instructions that the
+// compiler can neither move nor fold, and its rounding is the unit's own under the control word
+// in force. Faults are never trapped: the caller runs its work inside a `Session`, which masks
+// every exception, and reads the flags each step raised with `Session::TakeFlags`.
+#pragma once
+
+#include <cstdint>
+
+#include "extended.h"
+
+#if !defined(__x86_64__)
+#error "the x87 unit is only available on x86-64"
+#endif
+
+namespace tesmira::x87 {
+
+// Invalid operation, division by zero and overflow unmasked; underflow, denormal operand and
+// precision masked; 64-bit significand; round to nearest, ties to even; infinity control set.
+inline constexpr std::uint16_t kStandardControl = 0x1332;
+inline constexpr std::uint16_t kExceptionMasks = 0x003F;
+// The standard settings with every exception masked: what the program computes under, testing
+// the flags instead of taking traps.
+inline constexpr std::uint16_t kWorkingControl = kStandardControl | kExceptionMasks;
+
+enum class Rounding : std::uint16_t { Nearest = 0, Down = 1, Up = 2, TowardZero = 3 };
+
+// The exception flags of the status word.
+struct Flags {
+  bool invalid = false;      // IE (a stack fault included)
+  bool denormal = false;     // DE
+  bool zero_divide = false;  // ZE
+  bool overflow = false;     // OE
+  bool underflow = false;    // UE
+  bool precision = false;    // PE
+
+  static Flags FromStatus(std::uint16_t status);
+  bool Any() const { return invalid || denormal || zero_divide || overflow || underflow || precision; }
+};
+
+std::uint16_t ControlWord();
+void SetControlWord(std::uint16_t control);
+std::uint16_t StatusWord();
+void ClearFlags();
+
+// Loads the working settings for as long as it lives, and gives the caller's control word back
+// on every path out, exceptions included, with no flag left set.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Returns the flags raised since the session began or since the last call, and clears them.
+  Flags TakeFlags();
+  // Switches the rounding of the working settings (rows that round toward zero use it).
+  void SetRounding(Rounding rounding);
+  Rounding CurrentRounding() const { return static_cast<Rounding>((current_ >> 10) & 3); }
+
+ private:
+  std::uint16_t saved_;
+  std::uint16_t current_;
+};
+
+// fld qword, fstp tbyte: exact.
+Extended Load(double d);
+// fld tbyte, fstp qword: rounds by the control word; overflow, underflow and precision may rise.
+double Store(const Extended& x);
+// fild qword: exact.
+Extended LoadInteger(std::int64_t i);
+// fistp qword: rounds by the control word; out of range raises invalid and gives 2^63 as a bit
+// pattern (the integer indefinite).
+std::int64_t StoreInteger(const Extended& x);
+
+Extended One();    // fld1
+Extended Log2e();  // fldl2e: log2(e), rounded by the control word
+Extended Ln2();    // fldln2: ln(2), rounded by the control word
+
+Extended Add(const Extended& a, const Extended& b);       // fadd: a + b
+Extended Subtract(const Extended& a, const Extended& b);  // fsub: a - b
+Extended Multiply(const Extended& a, const Extended& b);  // fmul: a * b
+Extended Divide(const Extended& a, const Extended& b);    // fdiv: a / b
+Extended SquareRoot(const Extended& x);                   // fsqrt
+Extended Absolute(const Extended& x);                     // fabs
+Extended Sine(const Extended& x);                         // fsin (|x| < 2^63)
+Extended Cosine(const Extended& x);                       // fcos (|x| < 2^63)
+Extended ArcTangent(const Extended& y, const Extended& x);  // fpatan: arctan(y / x)
+Extended TwoToXMinusOne(const Extended& x);               // f2xm1: 2^x - 1 for |x| <= 1
+Extended Scale(const Extended& x, const Extended& n);     // fscale: x * 2^trunc(n)
+Extended YLog2X(const Extended& y, const Extended& x);    // fyl2x: y * log2(x)
+Extended RoundToInteger(const Extended& x);               // frndint
+
+}  // namespace tesmira::x87
