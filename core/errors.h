@@ -13,14 +13,14 @@ namespace tesmira {
 
 // Numbers under which the message table holds the program's texts.
 enum class MessageId : int {
-  MemoCapacity = 65302,      // "Text exceeds memo capacity"
-  FileOpen = 65413,          // "Cannot open file "%s". %s"
-  FileRead = 65414,          // "Cannot read file "%s". %s"
-  InvalidFloat = 65520,      // "'%s' is not a valid floating point value"
-  InvalidOp = 65532,         // "Invalid floating point operation"
-  ZeroDivide = 65533,        // "Floating point division by zero"
-  Overflow = 65534,          // "Floating point overflow"
-  Underflow = 65535,         // "Floating point underflow"
+  MemoCapacity = 65302,  // "Text exceeds memo capacity"
+  FileOpen = 65413,      // "Cannot open file "%s". %s"
+  FileRead = 65414,      // "Cannot read file "%s". %s"
+  InvalidFloat = 65520,  // "'%s' is not a valid floating point value"
+  InvalidOp = 65532,     // "Invalid floating point operation"
+  ZeroDivide = 65533,    // "Floating point division by zero"
+  Overflow = 65534,      // "Floating point overflow"
+  Underflow = 65535,     // "Floating point underflow"
 };
 
 // Returns the message format held under the number.
@@ -42,10 +42,10 @@ class Exception : public std::exception {
   std::string utf8_;
 };
 
-#define TESMIRA_ERROR_KIND(Kind, Parent)                    \
-  class Kind : public Parent {                              \
-   public:                                                  \
-    using Parent::Parent;                                   \
+#define TESMIRA_ERROR_KIND(Kind, Parent)                     \
+  class Kind : public Parent {                               \
+   public:                                                   \
+    using Parent::Parent;                                    \
     const char* ClassName() const override { return #Kind; } \
   };
 
@@ -59,11 +59,11 @@ TESMIRA_ERROR_KIND(EFOpenError, EFileStreamError)
 TESMIRA_ERROR_KIND(EReadError, EFileStreamError)
 
 // The floating-point kinds carry their fixed message from the table.
-#define TESMIRA_MATH_ERROR_KIND(Kind, Id)                                        \
-  class Kind : public EMathError {                                               \
-   public:                                                                       \
-    Kind() : EMathError(std::u16string(LoadMessage(MessageId::Id))) {}           \
-    const char* ClassName() const override { return #Kind; }                     \
+#define TESMIRA_MATH_ERROR_KIND(Kind, Id)                              \
+  class Kind : public EMathError {                                     \
+   public:                                                             \
+    Kind() : EMathError(std::u16string(LoadMessage(MessageId::Id))) {} \
+    const char* ClassName() const override { return #Kind; }           \
   };
 
 TESMIRA_MATH_ERROR_KIND(EInvalidOp, InvalidOp)

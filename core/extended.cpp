@@ -26,10 +26,14 @@ static bool ParseHexDigits(const std::string& hex, std::size_t from, std::size_t
   for (std::size_t i = from; i < from + count; ++i) {
     const char c = hex[i];
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      return false;
     out = out << 4 | static_cast<std::uint64_t>(v);
   }
   return true;
@@ -64,8 +68,8 @@ Extended Widen(double d) {
   const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
   if (exponent == 0x7FF) {
     // Infinity keeps its integer bit alone; a NaN keeps its payload and is made quiet as fld does.
-    const std::uint64_t sig = fraction == 0 ? 0x8000000000000000ULL
-                                            : 0xC000000000000000ULL | (fraction << 11);
+    const std::uint64_t sig =
+        fraction == 0 ? 0x8000000000000000ULL : 0xC000000000000000ULL | (fraction << 11);
     return Extended::FromFields(negative, Extended::kMaxExponent, sig);
   }
   if (exponent == 0) {

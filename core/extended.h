@@ -11,16 +11,16 @@
 namespace tesmira {
 
 struct Extended {
-  std::uint64_t significand = 0;     // explicit integer bit in bit 63
-  std::uint16_t sign_exponent = 0;   // sign in bit 15, exponent biased by 16383 below it
+  std::uint64_t significand = 0;    // explicit integer bit in bit 63
+  std::uint16_t sign_exponent = 0;  // sign in bit 15, exponent biased by 16383 below it
 
   static constexpr int kBias = 16383;
   static constexpr std::uint16_t kMaxExponent = 0x7FFF;
 
   static constexpr Extended FromFields(bool negative, std::uint16_t biased_exponent,
                                        std::uint64_t significand) {
-    return Extended{significand,
-                    static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (biased_exponent & 0x7FFF))};
+    return Extended{significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) |
+                                                            (biased_exponent & 0x7FFF))};
   }
 
   constexpr bool Negative() const { return (sign_exponent & 0x8000) != 0; }

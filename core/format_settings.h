@@ -4,8 +4,8 @@
 namespace tesmira {
 
 struct TFormatSettings {
-  char16_t DecimalSeparator = u'.';  // the only separator read in operand text and written out
-  char16_t ThousandSeparator = u','; // read from the locale, never used in numbers
+  char16_t DecimalSeparator = u'.';   // the only separator read in operand text and written out
+  char16_t ThousandSeparator = u',';  // read from the locale, never used in numbers
 };
 
 // The process's record. Only start-up and the locale refresh write it.

@@ -8,15 +8,18 @@ std::uint32_t GeneratorSeed = 0;
 
 namespace {
 
-void Advance() { GeneratorSeed = GeneratorSeed * 0x08088405u + 1u; }
+void Advance() {
+  GeneratorSeed = GeneratorSeed * 0x08088405u + 1u;
+}
 
 }  // namespace
 
 void SeedGenerator() {
   timespec now{};
   if (clock_gettime(CLOCK_MONOTONIC, &now) == 0) {
-    GeneratorSeed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                                               static_cast<std::uint64_t>(now.tv_nsec));
+    GeneratorSeed =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                                   static_cast<std::uint64_t>(now.tv_nsec));
   } else if (clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
     GeneratorSeed = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
   }
@@ -24,8 +27,8 @@ void SeedGenerator() {
 
 std::int32_t RandomInt(std::int32_t n) {
   Advance();
-  return static_cast<std::int32_t>((static_cast<std::uint64_t>(GeneratorSeed) *
-                                    static_cast<std::uint32_t>(n)) >> 32);
+  return static_cast<std::int32_t>(
+      (static_cast<std::uint64_t>(GeneratorSeed) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
 double RandomFraction() {

@@ -29,7 +29,8 @@ struct DigitForm {
 };
 
 // Rounds a finite non-zero value to at most 15 significant digits as the display does: 18 digits
-// from Extended products, then d16 >= 5 rounds d1 ... d15 up. Digits15(1/3) -> {"333333333333333", 0}.
+// from Extended products, then d16 >= 5 rounds d1 ... d15 up. Digits15(1/3) -> {"333333333333333",
+// 0}.
 DigitForm Digits15(const Extended& x);
 
 // Writes a digit form in fixed form for -3 <= exponent <= 15, else in scientific form.

@@ -24,7 +24,9 @@ std::uint16_t ControlWord() {
   return cw;
 }
 
-void SetControlWord(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
+void SetControlWord(std::uint16_t control) {
+  asm volatile("fldcw %0" : : "m"(control));
+}
 
 std::uint16_t StatusWord() {
   std::uint16_t sw;
@@ -32,7 +34,9 @@ std::uint16_t StatusWord() {
   return sw;
 }
 
-void ClearFlags() { asm volatile("fnclex"); }
+void ClearFlags() {
+  asm volatile("fnclex");
+}
 
 Session::Session() : saved_(ControlWord()), current_(kWorkingControl) {
   ClearFlags();
@@ -51,7 +55,8 @@ Flags Session::TakeFlags() {
 }
 
 void Session::SetRounding(Rounding rounding) {
-  current_ = static_cast<std::uint16_t>((current_ & ~0x0C00) | (static_cast<unsigned>(rounding) << 10));
+  current_ =
+      static_cast<std::uint16_t>((current_ & ~0x0C00) | (static_cast<unsigned>(rounding) << 10));
   SetControlWord(current_);
 }
 
@@ -99,13 +104,13 @@ Extended Ln2() {
 
 // The two-operand forms load b, then a, so that a is on top: the register form with the top as
 // destination then reads the same in either assembler syntax.
-#define TESMIRA_X87_BINARY(name, insn)                                                   \
-  Extended name(const Extended& a, const Extended& b) {                                  \
-    Extended r;                                                                          \
+#define TESMIRA_X87_BINARY(name, insn)                                                      \
+  Extended name(const Extended& a, const Extended& b) {                                     \
+    Extended r;                                                                             \
     asm volatile("fldt %2\n\tfldt %1\n\t" insn " %%st(1), %%st\n\tfstpt %0\n\tfstp %%st(0)" \
-                 : "=m"(r)                                                               \
-                 : "m"(a), "m"(b));                                                      \
-    return r;                                                                            \
+                 : "=m"(r)                                                                  \
+                 : "m"(a), "m"(b));                                                         \
+    return r;                                                                               \
   }
 
 TESMIRA_X87_BINARY(Add, "fadd")
@@ -114,11 +119,11 @@ TESMIRA_X87_BINARY(Multiply, "fmul")
 TESMIRA_X87_BINARY(Divide, "fdiv")
 #undef TESMIRA_X87_BINARY
 
-#define TESMIRA_X87_UNARY(name, insn)                                        \
-  Extended name(const Extended& x) {                                         \
-    Extended r;                                                              \
-    asm volatile("fldt %1\n\t" insn "\n\tfstpt %0" : "=m"(r) : "m"(x));      \
-    return r;                                                                \
+#define TESMIRA_X87_UNARY(name, insn)                                   \
+  Extended name(const Extended& x) {                                    \
+    Extended r;                                                         \
+    asm volatile("fldt %1\n\t" insn "\n\tfstpt %0" : "=m"(r) : "m"(x)); \
+    return r;                                                           \
   }
 
 TESMIRA_X87_UNARY(SquareRoot, "fsqrt")
@@ -147,6 +152,32 @@ Extended YLog2X(const Extended& y, const Extended& x) {
   Extended r;
   asm volatile("fldt %1\n\tfldt %2\n\tfyl2x\n\tfstpt %0" : "=m"(r) : "m"(y), "m"(x));
   return r;
+}
+
+}  // namespace tesmira::x87
+
+#include <cmath>
+
+namespace tesmira::x87 {
+
+// `long double` is the unit's own format on x86-64, so the value moves through the unit as is.
+static long double ToLongDouble(const Extended& x) {
+  long double v;
+  asm volatile("fldt %1\n\tfstpt %0" : "=m"(v) : "m"(x));
+  return v;
+}
+
+static Extended FromLongDouble(long double v) {
+  Extended x;
+  asm volatile("fldt %1\n\tfstpt %0" : "=m"(x) : "m"(v));
+  return x;
+}
+
+Extended ReducedSine(const Extended& x) {
+  return FromLongDouble(sinl(ToLongDouble(x)));
+}
+Extended ReducedCosine(const Extended& x) {
+  return FromLongDouble(cosl(ToLongDouble(x)));
 }
 
 }  // namespace tesmira::x87

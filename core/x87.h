@@ -25,6 +25,9 @@ inline constexpr std::uint16_t kExceptionMasks = 0x003F;
 // the flags instead of taking traps.
 inline constexpr std::uint16_t kWorkingControl = kStandardControl | kExceptionMasks;
 
+// Bit 6 of the control word is reserved and always reads as 1.
+inline constexpr std::uint16_t kReservedOne = 0x0040;
+
 enum class Rounding : std::uint16_t { Nearest = 0, Down = 1, Up = 2, TowardZero = 3 };
 
 // The exception flags of the status word.
@@ -37,7 +40,9 @@ struct Flags {
   bool precision = false;    // PE
 
   static Flags FromStatus(std::uint16_t status);
-  bool Any() const { return invalid || denormal || zero_divide || overflow || underflow || precision; }
+  bool Any() const {
+    return invalid || denormal || zero_divide || overflow || underflow || precision;
+  }
 };
 
 std::uint16_t ControlWord();
@@ -79,18 +84,27 @@ Extended One();    // fld1
 Extended Log2e();  // fldl2e: log2(e), rounded by the control word
 Extended Ln2();    // fldln2: ln(2), rounded by the control word
 
-Extended Add(const Extended& a, const Extended& b);       // fadd: a + b
-Extended Subtract(const Extended& a, const Extended& b);  // fsub: a - b
-Extended Multiply(const Extended& a, const Extended& b);  // fmul: a * b
-Extended Divide(const Extended& a, const Extended& b);    // fdiv: a / b
-Extended SquareRoot(const Extended& x);                   // fsqrt
-Extended Absolute(const Extended& x);                     // fabs
-Extended Sine(const Extended& x);                         // fsin (|x| < 2^63)
-Extended Cosine(const Extended& x);                       // fcos (|x| < 2^63)
+Extended Add(const Extended& a, const Extended& b);         // fadd: a + b
+Extended Subtract(const Extended& a, const Extended& b);    // fsub: a - b
+Extended Multiply(const Extended& a, const Extended& b);    // fmul: a * b
+Extended Divide(const Extended& a, const Extended& b);      // fdiv: a / b
+Extended SquareRoot(const Extended& x);                     // fsqrt
+Extended Absolute(const Extended& x);                       // fabs
+Extended Sine(const Extended& x);                           // fsin (|x| < 2^63)
+Extended Cosine(const Extended& x);                         // fcos (|x| < 2^63)
 Extended ArcTangent(const Extended& y, const Extended& x);  // fpatan: arctan(y / x)
-Extended TwoToXMinusOne(const Extended& x);               // f2xm1: 2^x - 1 for |x| <= 1
-Extended Scale(const Extended& x, const Extended& n);     // fscale: x * 2^trunc(n)
-Extended YLog2X(const Extended& y, const Extended& x);    // fyl2x: y * log2(x)
-Extended RoundToInteger(const Extended& x);               // frndint
+Extended TwoToXMinusOne(const Extended& x);                 // f2xm1: 2^x - 1 for |x| <= 1
+Extended Scale(const Extended& x, const Extended& n);       // fscale: x * 2^trunc(n)
+Extended YLog2X(const Extended& y, const Extended& x);      // fyl2x: y * log2(x)
+Extended RoundToInteger(const Extended& x);                 // frndint
+
+}  // namespace tesmira::x87
+
+namespace tesmira::x87 {
+
+// The C library's extended sine and cosine (sinl, cosl), which reduce any argument exactly; for
+// arguments the unit's fsin and fcos leave unreduced.
+Extended ReducedSine(const Extended& x);
+Extended ReducedCosine(const Extended& x);
 
 }  // namespace tesmira::x87

@@ -1,0 +1,291 @@
+#include "number_text.h"
+
+#include <array>
+#include <cstdint>
+
+#include "errors.h"
+#include "x87.h"
+
+namespace tesmira {
+
+namespace {
+
+// The powers of ten, each the exact power rounded to the nearest Extended (up to 1e27 they are
+// exact). Written as bit patterns: built by repeated multiplication, some entries of the two
+// larger tables come out one unit off.
+constexpr std::array<Extended, 32> kPowersA{{
+    {0x8000000000000000, 0x3FFF},  // 1e0
+    {0xA000000000000000, 0x4002},  // 1e1
+    {0xC800000000000000, 0x4005},  // 1e2
+    {0xFA00000000000000, 0x4008},  // 1e3
+    {0x9C40000000000000, 0x400C},  // 1e4
+    {0xC350000000000000, 0x400F},  // 1e5
+    {0xF424000000000000, 0x4012},  // 1e6
+    {0x9896800000000000, 0x4016},  // 1e7
+    {0xBEBC200000000000, 0x4019},  // 1e8
+    {0xEE6B280000000000, 0x401C},  // 1e9
+    {0x9502F90000000000, 0x4020},  // 1e10
+    {0xBA43B74000000000, 0x4023},  // 1e11
+    {0xE8D4A51000000000, 0x4026},  // 1e12
+    {0x9184E72A00000000, 0x402A},  // 1e13
+    {0xB5E620F480000000, 0x402D},  // 1e14
+    {0xE35FA931A0000000, 0x4030},  // 1e15
+    {0x8E1BC9BF04000000, 0x4034},  // 1e16
+    {0xB1A2BC2EC5000000, 0x4037},  // 1e17
+    {0xDE0B6B3A76400000, 0x403A},  // 1e18
+    {0x8AC7230489E80000, 0x403E},  // 1e19
+    {0xAD78EBC5AC620000, 0x4041},  // 1e20
+    {0xD8D726B7177A8000, 0x4044},  // 1e21
+    {0x878678326EAC9000, 0x4048},  // 1e22
+    {0xA968163F0A57B400, 0x404B},  // 1e23
+    {0xD3C21BCECCEDA100, 0x404E},  // 1e24
+    {0x84595161401484A0, 0x4052},  // 1e25
+    {0xA56FA5B99019A5C8, 0x4055},  // 1e26
+    {0xCECB8F27F4200F3A, 0x4058},  // 1e27
+    {0x813F3978F8940984, 0x405C},  // 1e28
+    {0xA18F07D736B90BE5, 0x405F},  // 1e29
+    {0xC9F2C9CD04674EDF, 0x4062},  // 1e30
+    {0xFC6F7C4045812296, 0x4065},  // 1e31
+}};
+
+// kPowersB[j] = 10^(32 j); entry 0 is unused.
+constexpr std::array<Extended, 16> kPowersB{{
+    {0x8000000000000000, 0x3FFF},  // 1e0
+    {0x9DC5ADA82B70B59E, 0x4069},  // 1e32
+    {0xC2781F49FFCFA6D5, 0x40D3},  // 1e64
+    {0xEFB3AB16C59B14A3, 0x413D},  // 1e96
+    {0x93BA47C980E98CE0, 0x41A8},  // 1e128
+    {0xB616A12B7FE617AA, 0x4212},  // 1e160
+    {0xE070F78D3927556B, 0x427C},  // 1e192
+    {0x8A5296FFE33CC930, 0x42E7},  // 1e224
+    {0xAA7EEBFB9DF9DE8E, 0x4351},  // 1e256
+    {0xD226FC195C6A2F8C, 0x43BB},  // 1e288
+    {0x81842F29F2CCE376, 0x4426},  // 1e320
+    {0x9FA42700DB900AD2, 0x4490},  // 1e352
+    {0xC4C5E310AEF8AA17, 0x44FA},  // 1e384
+    {0xF28A9C07E9B09C59, 0x4564},  // 1e416
+    {0x957A4AE1EBF7F3D4, 0x45CF},  // 1e448
+    {0xB83ED8DC0795A262, 0x4639},  // 1e480
+}};
+
+// kPowersC[k] = 10^(512 k); entry 0 is unused.
+constexpr std::array<Extended, 10> kPowersC{{
+    {0x8000000000000000, 0x3FFF},  // 1e0
+    {0xE319A0AEA60E91C7, 0x46A3},  // 1e512
+    {0xC976758681750C17, 0x4D48},  // 1e1024
+    {0xB2B8353B3993A7E4, 0x53ED},  // 1e1536
+    {0x9E8B3B5DC53D5DE5, 0x5A92},  // 1e2048
+    {0x8CA554C020A1F0A6, 0x6137},  // 1e2560
+    {0xF9895D25D88B5A8B, 0x67DB},  // 1e3072
+    {0xDD5DC8A2BF27F3F8, 0x6E80},  // 1e3584
+    {0xC46052028A20979B, 0x7525},  // 1e4096
+    {0xAE3511626ED559F0, 0x7BCA},  // 1e4608
+}};
+
+constexpr int kScaleLimit = 5120;
+constexpr Extended kTen{0xA000000000000000, 0x4002};
+constexpr Extended kPositiveInfinity{0x8000000000000000, 0x7FFF};
+constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
+constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
+constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
+
+// An unsigned integer as an Extended, exactly.
+Extended FromUnsigned(std::uint64_t v) {
+  if (v == 0) return Extended{};
+  const int shift = __builtin_clzll(v);
+  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + 63 - shift),
+                              v << shift);
+}
+
+// An integral Extended below 2^64 as an unsigned integer.
+std::uint64_t ToUnsigned(const Extended& x) {
+  if (x.IsZero()) return 0;
+  const int e = x.BiasedExponent() - Extended::kBias;
+  return e >= 63 ? x.significand : x.significand >> (63 - e);
+}
+
+// The division of floor(a / b), also for negative a.
+constexpr int FloorDiv(int a, int b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+// The pieces of a text that fits the grammar.
+struct Lexed {
+  bool negative = false;
+  std::size_t digits_begin = 0;  // integer digits, separator, fraction digits
+  std::size_t digits_end = 0;
+  std::int64_t fraction_digits = 0;
+  int exponent = 0;  // signed, |exponent| <= 4999
+};
+
+// Reads the text by the grammar; false when it breaks it.
+bool Lex(std::u16string_view text, char16_t separator, Lexed& out) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == u' ') ++i;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    out.negative = text[i] == u'-';
+    ++i;
+  }
+  out.digits_begin = i;
+  while (i < n && IsDigit(text[i])) ++i;
+  if (i < n && text[i] == separator) {
+    ++i;
+    const std::size_t fraction_begin = i;
+    while (i < n && IsDigit(text[i])) ++i;
+    out.fraction_digits = static_cast<std::int64_t>(i - fraction_begin);
+  }
+  out.digits_end = i;
+  if (i == out.digits_begin) return false;  // neither a digit nor the separator
+  if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+      exponent_negative = text[i] == u'-';
+      ++i;
+    }
+    int exponent = 0;
+    // Reading stops right after the digit with which the exponent reaches 500.
+    while (i < n && IsDigit(text[i]) && exponent < 500)
+      exponent = exponent * 10 + (text[i++] - u'0');
+    out.exponent = exponent_negative ? -exponent : exponent;
+  }
+  while (i < n && text[i] == u' ') ++i;
+  return i == n;
+}
+
+}  // namespace
+
+Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
+  if (n == 0) return x;
+  const bool up = n > 0;
+  // Widened before negating: -INT32_MIN does not fit.
+  const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
+  if (m >= kScaleLimit) return up ? kPositiveInfinity : Extended{};
+  const auto apply = up ? x87::Multiply : x87::Divide;
+  Extended r = apply(x, kPowersA[m % 32]);
+  const std::int64_t k = m / 32;
+  if (k % 16 != 0) r = apply(r, kPowersB[k % 16]);
+  if (k / 16 != 0) r = apply(r, kPowersC[k / 16]);
+  return r;
+}
+
+Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
+  Lexed lexed;
+  if (!Lex(text, settings.DecimalSeparator, lexed)) throw InvalidFloatError(text);
+
+  x87::Session fpu;
+  // Up to 19 digits the integer is exact, as every rounded step of M := M x 10 + digit is.
+  std::uint64_t exact = 0;
+  int exact_digits = 0;
+  Extended m;
+  bool in_integer = true;
+  for (std::size_t i = lexed.digits_begin; i < lexed.digits_end; ++i) {
+    const char16_t c = text[i];
+    if (c == settings.DecimalSeparator) continue;
+    const unsigned digit = c - u'0';
+    if (in_integer) {
+      if (exact_digits < kExactDigits) {
+        exact = exact * 10 + digit;
+        if (exact != 0) ++exact_digits;  // leading zeros keep M at zero
+        continue;
+      }
+      m = FromUnsigned(exact);
+      in_integer = false;
+    }
+    if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
+    m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(digit));
+  }
+  if (in_integer) m = FromUnsigned(exact);
+
+  std::int64_t n = lexed.exponent - lexed.fraction_digits;
+  if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
+  Extended v = ScaleByPowerOfTen(m, static_cast<std::int32_t>(n));
+  if (lexed.negative) v = v.Negated();
+
+  const x87::Flags flags = fpu.TakeFlags();
+  if (flags.overflow || flags.invalid) throw InvalidFloatError(text);
+  return v;
+}
+
+DigitForm Digits15(const Extended& x) {
+  x87::Session fpu;
+  const Extended a = x.Abs();
+  int d = FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
+  const auto eighteen_digits = [&](int decimal_exponent) {
+    return x87::RoundToInteger(ScaleByPowerOfTen(a, 18 - decimal_exponent));
+  };
+  Extended s_ext = eighteen_digits(d);
+  std::uint64_t s = ToUnsigned(s_ext);
+  if (s >= kTenTo18) {
+    s = ToUnsigned(x87::RoundToInteger(x87::Divide(s_ext, kTen)));
+    ++d;
+  } else if (s < kTenTo17) {
+    --d;
+    s = ToUnsigned(eighteen_digits(d));
+  }
+
+  // d1 ... d15, rounded up when d16 is 5 or more; d17 and d18 are not looked at.
+  std::uint64_t fifteen = s / 1000;
+  if ((s / 100) % 10 >= 5) {
+    ++fifteen;
+    if (fifteen == 1000000000000000ULL) {
+      fifteen = 100000000000000ULL;
+      ++d;
+    }
+  }
+  DigitForm form;
+  form.negative = x.Negative();
+  form.exponent = d;
+  form.digits = std::to_string(fifteen);
+  while (form.digits.size() > 1 && form.digits.back() == '0') form.digits.pop_back();
+  return form;
+}
+
+std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
+  std::u16string out;
+  if (form.negative) out += u'-';
+  const std::u16string digits(form.digits.begin(), form.digits.end());
+  const int d = form.exponent;
+  if (d >= 1 && d <= 15) {
+    const auto whole = static_cast<std::size_t>(d);
+    if (digits.size() <= whole) {
+      out += digits;
+      out.append(whole - digits.size(), u'0');
+    } else {
+      out += digits.substr(0, whole);
+      out += separator;
+      out += digits.substr(whole);
+    }
+  } else if (d >= -3 && d <= 0) {
+    out += u'0';
+    out += separator;
+    out.append(static_cast<std::size_t>(-d), u'0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += separator;
+      out += digits.substr(1);
+    }
+    out += u'E';
+    const int exponent = d - 1;
+    if (exponent < 0) out += u'-';
+    const std::string magnitude = std::to_string(exponent < 0 ? -exponent : exponent);
+    out.append(magnitude.begin(), magnitude.end());
+  }
+  return out;
+}
+
+std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
+  if (value.IsNaN()) return u"NAN";
+  if (value.IsInfinity()) return value.Negative() ? u"-INF" : u"INF";
+  if (value.IsZero()) return u"0";
+  return LayoutNumber(Digits15(value), settings.DecimalSeparator);
+}
+
+}  // namespace tesmira

@@ -1,0 +1,32 @@
+// Helpers shared by the core tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors.h"
+#include "utf.h"
+
+namespace tesmira::testing {
+
+inline std::u16string U(const std::string& utf8) {
+  return FromUtf8(utf8);
+}
+inline std::string S(const std::u16string& text) {
+  return ToUtf8(text);
+}
+
+// Checks that the statement throws exactly the kind `Kind` with the message `message`.
+#define EXPECT_THROW_KIND_MSG(statement, Kind, message)              \
+  do {                                                               \
+    try {                                                            \
+      statement;                                                     \
+      ADD_FAILURE() << "expected " #Kind ", nothing was thrown";     \
+    } catch (const ::tesmira::Exception& e) {                        \
+      EXPECT_STREQ(e.ClassName(), #Kind);                            \
+      EXPECT_EQ(::tesmira::ToUtf8(e.Message), std::string(message)); \
+    }                                                                \
+  } while (0)
+
+}  // namespace tesmira::testing
