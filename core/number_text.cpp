@@ -282,7 +282,9 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
-  if (value.IsNaN()) return u"NAN";
+  // An unnormal (exponent set, integer bit clear) is no number to the unit either.
+  const bool unnormal = value.BiasedExponent() != 0 && (value.significand >> 63) == 0;
+  if (value.IsNaN() || unnormal) return u"NAN";
   if (value.IsInfinity()) return value.Negative() ? u"-INF" : u"INF";
   if (value.IsZero()) return u"0";
   return LayoutNumber(Digits15(value), settings.DecimalSeparator);

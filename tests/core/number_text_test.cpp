@@ -85,6 +85,13 @@ TEST(FormatNumber, WorkedExamples) {
   }
 }
 
+TEST(FormatNumber, ExtendedValuesBeyondTheDoubles) {
+  EXPECT_EQ(S(FormatNumber(Extended{0xFFFFFFFFFFFFFFFF, 0x7FFE}, kPoint)), "1.18973149535723E4932");
+  EXPECT_EQ(S(FormatNumber(Extended{1, 0}, kPoint)), "3.64519953188247E-4951");
+  // An unnormal is no number to the unit.
+  EXPECT_EQ(S(FormatNumber(Extended{0x4000000000000000, 0x3FFF}, kPoint)), "NAN");
+}
+
 TEST(FormatNumber, UsesTheSeparatorOfTheSettings) {
   EXPECT_EQ(FormatDouble(0.5, kComma), "0,5");
   EXPECT_EQ(FormatDouble(1.5e-7, kComma), "1,5E-7");
