@@ -1,0 +1,519 @@
+// Drives the built tesmira-calc through its arguments and through --batch, as scripts do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "extended.h"
+#include "format_settings.h"
+#include "number_text.h"
+#include "operations.h"
+#include "utf.h"
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Long enough for a loaded CI machine; only there so that a hung driver fails the test
+// instead of blocking it.
+constexpr int kWaitMs = 30000;
+
+// The child's environment: ours, with the locale pinned so that the machine's own locale
+// never changes the separator the expectations assume.
+std::vector<std::string> ChildEnvironment(const std::string& lc_all) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view var = *e;
+    if (var.starts_with("LC_ALL=") || var.starts_with("LC_NUMERIC=") || var.starts_with("LANG="))
+      continue;
+    env.emplace_back(var);
+  }
+  env.push_back("LC_ALL=" + lc_all);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (auto& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int in = -1;   // its standard input, ours to write
+  int out = -1;  // its standard output
+  int err = -1;  // its standard error
+};
+
+Child Spawn(std::vector<std::string> args, const std::string& lc_all) {
+  signal(SIGPIPE, SIG_IGN);  // a driver that dies early must fail the test, not kill it
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  args.insert(args.begin(), TESMIRA_CALC_PATH);
+  std::vector<std::string> env = ChildEnvironment(lc_all);
+  Child child;
+  const int rc = posix_spawn(&child.pid, TESMIRA_CALC_PATH, &actions, nullptr,
+                             Pointers(args).data(), Pointers(env).data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << TESMIRA_CALC_PATH << ": " << std::strerror(rc);
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return {};
+  }
+  child.in = in[1];
+  child.out = out[0];
+  child.err = err[0];
+  return child;
+}
+
+// Waits for the child; returns its exit code, or -1 when it did not exit normally.
+int Reap(Child& child) {
+  if (child.pid < 0) return -1;
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child.pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads standard output and error to their ends.
+bool Drain(Child& child, std::string& out, std::string& err) {
+  std::vector<pollfd> fds = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+  std::string* sinks[] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds.data(), fds.size(), kWaitMs) <= 0) return false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  return true;
+}
+
+struct Result {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+Result RunCalc(const std::vector<std::string>& args, const std::string& lc_all = "C") {
+  Result r;
+  Child child = Spawn(args, lc_all);
+  if (child.pid < 0) return r;
+  close(child.in);
+  if (!Drain(child, r.out, r.err)) {
+    ADD_FAILURE() << "tesmira-calc did not finish";
+    kill(child.pid, SIGKILL);
+  }
+  r.exit_code = Reap(child);
+  return r;
+}
+
+bool HasLocale(const char* name) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  const bool ok = std::setlocale(LC_NUMERIC, name) != nullptr;
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line.
+
+struct CommandCase {
+  std::vector<std::string> args;
+  int exit_code;
+  std::string out;  // exact standard output
+  std::string err;  // exact standard error, or, for usage errors (exit 2), its first words
+};
+
+const CommandCase kCommandCases[] = {
+    // Rows by number and by caption; Y defaults to 1; negative operands are not options.
+    {{"1", "2", "3"}, 0, "5\n", ""},
+    {{"+", "0.1", "0.2"}, 0, "0.3\n", ""},
+    {{"sqrt(x)", "2"}, 0, "1.4142135623731\n", ""},
+    {{"-", "-5", "-3"}, 0, "-2\n", ""},
+    {{"/", "2"}, 0, "2\n", ""},
+    {{"Round(x)", "-2.7"}, 0, "-2\n", ""},
+    {{"Random ---------> x", "2.5"}, 0, "2\n", ""},
+    {{"05", "1.5e150", "3"}, 0, "2.25E300\n", ""},
+    {{"--", "1", "1", "2"}, 0, "3\n", ""},
+    // The separator option, in both spellings, for operands and the result.
+    {{"--separator", ",", "1", "0,5", "0,25"}, 0, "0,75\n", ""},
+    {{"--separator=,", "3", "2"}, 0, "2\n", ""},
+    // Row 17 reads no operand; with a seed its draw repeats (2^-32 from seed 0).
+    {{"--seed", "0", "Trunc(x)"}, 0, "2.3283064365387E-10\n", ""},
+    {{"--seed=0", "17", "abc", "xyz"}, 0, "2.3283064365387E-10\n", ""},
+    // Failures show the dialog's text, with its period rule, on standard error.
+    {{"/", "1", "0"}, 1, "", "Floating point division by zero.\n"},
+    {{"4", "0", "0"}, 1, "", "Invalid floating point operation.\n"},
+    {{"1", "1e400"}, 1, "", "Floating point overflow.\n"},
+    {{"sqr(x)", "6", "abc"}, 1, "", "'abc' is not a valid floating point value.\n"},
+    {{"1", " 12x "}, 1, "", "' 12x ' is not a valid floating point value.\n"},
+    {{"1", "1.5", "1", "--separator", ","}, 1, "", "'1.5' is not a valid floating point value.\n"},
+    {{"1", "\xc4\x8d\xc3\xad"}, 1, "", "'\xc4\x8d\xc3\xad' is not a valid floating point value.\n"},
+    {{"1", ""}, 1, "", "'' is not a valid floating point value.\n"},
+    // Usage errors.
+    {{}, 2, "", "tesmira-calc: missing ROW"},
+    {{"20", "1"}, 2, "", "tesmira-calc: unknown row '20'"},
+    {{"SIN", "1"}, 2, "", "tesmira-calc: unknown row 'SIN'"},
+    {{"sin"}, 2, "", "tesmira-calc: row 9 needs the operand X"},
+    {{"1", "2", "3", "4"}, 2, "", "tesmira-calc: too many arguments"},
+    {{"--seed", "-1", "17"}, 2, "", "tesmira-calc: --seed needs"},
+    {{"--seed", "4294967296", "17"}, 2, "", "tesmira-calc: --seed needs"},
+    {{"--separator", "ab", "1", "1"}, 2, "", "tesmira-calc: --separator 'ab'"},
+    {{"--separator", "5", "1", "1"}, 2, "", "tesmira-calc: --separator '5'"},
+    {{"--separator", "\xff", "1", "1"}, 2, "", "tesmira-calc: --separator"},
+    {{"1", "1", "--separator"}, 2, "", "tesmira-calc: option '--separator' needs a value"},
+    {{"--batch=1"}, 2, "", "tesmira-calc: option '--batch' takes no value"},
+    {{"--frobnicate", "1", "1"}, 2, "", "tesmira-calc: unknown option '--frobnicate'"},
+    {{"--batch", "1"}, 2, "", "tesmira-calc: --batch takes no ROW"},
+};
+
+TEST(CalcCommandLine, AnswersEachCase) {
+  for (const auto& c : kCommandCases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Result r = RunCalc(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    if (c.exit_code == 2) {
+      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+      EXPECT_NE(r.err.find("--help"), std::string::npos) << "a usage error points to --help";
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+// The help is what the manual page is written from: it must name every row and option.
+TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
+  const Result r = RunCalc({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Usage: tesmira-calc"));
+  for (const auto& op : tesmira::kOperationTable) {
+    const std::string line = (op.row < 10 ? "   " : "  ") + std::to_string(op.row) + "  " +
+                             tesmira::ToUtf8(op.caption) + " ";
+    EXPECT_NE(r.out.find(line), std::string::npos) << "row " << op.row;
+  }
+  for (const char* option : {"--separator C", "--seed N", "--batch", "-h, --help", "--version",
+                             "{\"run\"", "{\"parse\"", "{\"format\"", "{\"seed\"", "{\"draw\""})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(RunCalc({"-h"}).out, r.out);
+
+  const Result v = RunCalc({"--version"});
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_TRUE(v.out.starts_with("tesmira-calc ")) << v.out;
+}
+
+// The default separator comes from the environment's LC_NUMERIC locale.
+TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
+  if (!HasLocale("cs_CZ.UTF-8")) GTEST_SKIP() << "locale cs_CZ.UTF-8 is not generated";
+  Result r = RunCalc({"+", "0,5", "1"}, "cs_CZ.UTF-8");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "1,5\n");
+  r = RunCalc({"+", "0.5", "1"}, "cs_CZ.UTF-8");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "'0.5' is not a valid floating point value.\n");
+  // The option wins over the locale.
+  r = RunCalc({"--separator", ".", "+", "0.5", "1"}, "cs_CZ.UTF-8");
+  EXPECT_EQ(r.out, "1.5\n");
+}
+
+// A full disk must not pass for success.
+TEST(CalcCommandLine, ReportsAFailedWrite) {
+  Child child = Spawn({"1", "2", "3"}, "C");
+  ASSERT_GE(child.pid, 0);
+  close(child.in);
+  close(child.out);  // nobody reads: the write fails with EPIPE
+  std::string out, err;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(child.err, buf, sizeof buf)) > 0) err.append(buf, static_cast<std::size_t>(n));
+  close(child.err);
+  EXPECT_EQ(Reap(child), 1);
+  EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch protocol.
+
+// One running `tesmira-calc --batch`, asked one line at a time: each answer must arrive before
+// the next request is written, which is what flushing after every line means.
+class BatchSession {
+ public:
+  explicit BatchSession(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "--batch");
+    child_ = Spawn(args, "C");
+  }
+  ~BatchSession() {
+    if (child_.pid >= 0) {
+      kill(child_.pid, SIGKILL);
+      Reap(child_);
+    }
+  }
+
+  bool Started() const { return child_.pid >= 0; }
+
+  // Sends the bytes and a line break; returns the answer line without its line break.
+  std::string Ask(const std::string& line) {
+    const std::string bytes = line + "\n";
+    if (write(child_.in, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "cannot write to the driver";
+      return {};
+    }
+    return ReadLine();
+  }
+
+  // Ends the input and returns the exit code; anything printed after the last answer fails.
+  int Finish() {
+    close(child_.in);
+    std::string out, err;
+    EXPECT_TRUE(Drain(child_, out, err));
+    EXPECT_EQ(buffer_ + out, "") << "output after the last answer";
+    EXPECT_EQ(err, "");
+    return Reap(child_);
+  }
+
+ private:
+  std::string ReadLine() {
+    for (;;) {
+      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      pollfd fd{child_.out, POLLIN, 0};
+      if (poll(&fd, 1, kWaitMs) <= 0) {
+        ADD_FAILURE() << "no answer line (not flushed?)";
+        return {};
+      }
+      char buf[4096];
+      const ssize_t n = read(child_.out, buf, sizeof buf);
+      if (n <= 0) {
+        ADD_FAILURE() << "the driver closed its output";
+        return {};
+      }
+      buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  Child child_;
+  std::string buffer_;
+};
+
+// A request line and its answer. An expected {"error": "request"} matches any request error
+// with a non-empty message; every other answer must match member for member.
+struct BatchCase {
+  std::string request;
+  std::string answer;
+};
+
+std::string Hex(const std::u16string& text) {
+  return tesmira::ToHex(tesmira::ParseNumber(text, tesmira::TFormatSettings{}));
+}
+
+std::vector<BatchCase> BatchCases() {
+  const std::string overflow = R"(", "error": "EOverflow", "message": "Floating point overflow"})";
+  return {
+      // run
+      {R"({"run": 1, "x": "2", "y": "3"})",
+       R"({"target": "result", "text": "5", "file": "soucet.txt"})"},
+      {R"j({"run": "sqrt(x)", "x": "2"})j",
+       R"({"target": "result", "text": "1.4142135623731", "file": "odmocnina.txt"})"},
+      {R"({"run": 1, "x": "0,5", "y": "1", "sep": ","})",
+       R"({"target": "result", "text": "1,5", "file": "soucet.txt"})"},
+      {R"({"run": 4, "x": "1", "y": "-0"})",
+       R"({"error": "EZeroDivide", "message": "Floating point division by zero"})"},
+      {R"({"run": 5, "x": "6", "y": "abc"})",
+       R"({"error": "EConvertError", "message": "'abc' is not a valid floating point value"})"},
+      {R"({"run": 1, "x": "1.5", "sep": ","})",
+       R"({"error": "EConvertError", "message": "'1.5' is not a valid floating point value"})"},
+      // A failing row leaves the rounding to nearest in force for the next line.
+      {R"({"run": 18, "x": "9.3e18"})",
+       R"({"error": "EInvalidOp", "message": "Invalid floating point operation"})"},
+      {R"({"run": 19, "x": "2.5"})",
+       R"({"target": "result", "text": "2", "file": "f_random.txt"})"},
+      // seed and draw: the generator's sequence from 0, shared with row 17.
+      {R"({"seed": 0})", R"({"ok": true})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 0})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 8})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 220})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 51})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 69})"},
+      {R"({"draw": "int", "n": 256})", R"({"value": 171})"},
+      {R"({"seed": 4294967295})", R"({"ok": true})"},
+      {R"({"seed": 0})", R"({"ok": true})"},
+      {R"({"draw": "fraction"})", R"({"value": "3DF0000000000000"})"},
+      {R"({"seed": 0})", R"({"ok": true})"},
+      {R"j({"run": "Trunc(x)"})j",
+       R"({"target": "x", "text": "2.3283064365387E-10", "file": "f_trunc.txt"})"},
+      {R"({"draw": "int", "n": 1})", R"({"value": 0})"},
+      // The third draw from seed 0: seed 3698175007, times 2^31 - 1, over 2^32.
+      {R"({"draw": "int", "n": 2147483647})", R"({"value": 1849087502})"},
+      // parse
+      {R"({"parse": "1"})",
+       R"({"extended": "3FFF8000000000000000", "double": "3FF0000000000000"})"},
+      {R"({"parse": "0.1"})",
+       R"({"extended": "3FFBCCCCCCCCCCCCCCCD", "double": "3FB999999999999A"})"},
+      {R"({"parse": "-.", "sep": "."})",
+       R"({"extended": "80000000000000000000", "double": "8000000000000000"})"},
+      {R"({"parse": "1,5", "sep": ","})",
+       R"({"extended": "3FFFC000000000000000", "double": "3FF8000000000000"})"},
+      {R"({"parse": "1E999"})", R"({"extended": ")" + Hex(u"1E999") + overflow},
+      {R"({"parse": "1.7976931348623159E308"})",
+       R"({"extended": ")" + Hex(u"1.7976931348623159E308") + overflow},
+      {R"({"parse": "1E-400"})",
+       R"({"extended": ")" + Hex(u"1E-400") + R"(", "double": "0000000000000000"})"},
+      {R"({"parse": "1E5000"})",
+       R"({"error": "EConvertError", "message": "'1E5000' is not a valid floating point value"})"},
+      {R"({"parse": "\t1"})",
+       R"({"error": "EConvertError", "message": "'\t1' is not a valid floating point value"})"},
+      {R"({"parse": "\u0000"})",
+       R"({"error": "EConvertError", "message": "'\u0000' is not a valid floating point value"})"},
+      {R"({"parse": "\u010d"})",
+       "{\"error\": \"EConvertError\", \"message\": \"'\xc4\x8d' is not a valid floating point "
+       "value\"}"},
+      // format
+      {R"({"format": "3FD3333333333334"})", R"({"text": "0.3"})"},
+      {R"({"format": "3fe0000000000000", "sep": ","})", R"({"text": "0,5"})"},
+      {R"({"format": "7FEFFFFFFFFFFFFF"})", R"({"text": "1.79769313486232E308"})"},
+      {R"({"format": "FFF0000000000000"})", R"({"text": "-INF"})"},
+      {R"({"format": "7FF8000000000000"})", R"({"text": "NAN"})"},
+      {R"({"format": "8000000000000000"})", R"({"text": "0"})"},
+      // request errors: the driver answers and goes on
+      {"", R"({"error": "request"})"},
+      {"not json", R"({"error": "request"})"},
+      {"{\"run\": 1, \"x\": \"1\"", R"({"error": "request"})"},
+      {"[1, 2]", R"({"error": "request"})"},
+      {"{}", R"({"error": "request"})"},
+      {R"({"run": 20, "x": "1"})", R"({"error": "request"})"},
+      {R"({"run": 0, "x": "1"})", R"({"error": "request"})"},
+      {R"({"run": 1.0, "x": "1"})", R"({"error": "request"})"},
+      {R"({"run": "SIN", "x": "1"})", R"({"error": "request"})"},
+      {R"({"run": 1})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": 2})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "1", "Y": "2"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "1", "parse": "1"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "1", "sep": ""})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": ".."})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "e"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": 46})", R"({"error": "request"})"},
+      {R"({"parse": 1})", R"({"error": "request"})"},
+      {R"({"format": "3FF000000000000"})", R"({"error": "request"})"},
+      {R"({"format": "3FF000000000000G"})", R"({"error": "request"})"},
+      {R"({"seed": -1})", R"({"error": "request"})"},
+      {R"({"seed": 4294967296})", R"({"error": "request"})"},
+      {R"({"seed": "0"})", R"({"error": "request"})"},
+      {R"({"draw": "int"})", R"({"error": "request"})"},
+      {R"({"draw": "int", "n": 0})", R"({"error": "request"})"},
+      {R"({"draw": "int", "n": 2147483648})", R"({"error": "request"})"},
+      {R"({"draw": "fraction", "n": 5})", R"({"error": "request"})"},
+      {R"({"draw": "dice"})", R"({"error": "request"})"},
+      {R"({"parse": "\ud800"})", R"({"error": "request"})"},
+      {"{\"parse\": \"\xff\"}", R"({"error": "request"})"},
+      {"\xff\xfe\x80 not UTF-8", R"({"error": "request"})"},
+      // and still answers after all of them
+      {R"({"run": 3, "x": "2", "y": "21"})",
+       R"({"target": "result", "text": "42", "file": "soucin.txt"})"},
+  };
+}
+
+TEST(CalcBatch, AnswersEachLineInTurn) {
+  BatchSession session;
+  ASSERT_TRUE(session.Started());
+  for (const auto& c : BatchCases()) {
+    SCOPED_TRACE(c.request);
+    const std::string line = session.Ask(c.request);
+    ASSERT_TRUE(tesmira::IsValidUtf8(line)) << line;
+    const Json answer = Json::parse(line, nullptr, false);
+    ASSERT_FALSE(answer.is_discarded()) << "not JSON: " << line;
+    const Json expected = Json::parse(c.answer);
+    if (expected == Json{{"error", "request"}}) {
+      EXPECT_EQ(answer.value("error", ""), "request") << line;
+      EXPECT_TRUE(answer.contains("message") && answer["message"].is_string() &&
+                  !answer["message"].get<std::string>().empty())
+          << line;
+      EXPECT_EQ(answer.size(), 2u) << line;
+    } else {
+      EXPECT_EQ(answer, expected) << line;
+    }
+  }
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// The options of the command line set the batch's defaults.
+TEST(CalcBatch, TakesSeparatorAndSeedFromTheOptions) {
+  BatchSession session({"--separator", ",", "--seed", "0"});
+  ASSERT_TRUE(session.Started());
+  EXPECT_EQ(Json::parse(session.Ask(R"({"draw": "int", "n": 256})")), Json({{"value", 0}}));
+  EXPECT_EQ(Json::parse(session.Ask(R"({"format": "3FE0000000000000"})")), Json({{"text", "0,5"}}));
+  EXPECT_EQ(Json::parse(session.Ask(R"({"format": "3FE0000000000000", "sep": "."})")),
+            Json({{"text", "0.5"}}));
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// Answers keep the documented member order, so that a log reads as the help shows it.
+TEST(CalcBatch, WritesMembersInTheDocumentedOrder) {
+  BatchSession session;
+  ASSERT_TRUE(session.Started());
+  EXPECT_EQ(session.Ask(R"({"run": 1, "x": "2", "y": "3"})"),
+            R"({"target":"result","text":"5","file":"soucet.txt"})");
+  EXPECT_EQ(session.Ask(R"({"parse": "1"})"),
+            R"({"extended":"3FFF8000000000000000","double":"3FF0000000000000"})");
+  EXPECT_TRUE(session.Ask(R"({"parse": "1e999"})").starts_with(R"({"extended":")"));
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// A last line without a line break is still a request.
+TEST(CalcBatch, AnswersAnUnterminatedLastLine) {
+  Child child = Spawn({"--batch"}, "C");
+  ASSERT_GE(child.pid, 0);
+  const std::string input =
+      "{\"run\": 2, \"x\": \"5\", \"y\": \"3\"}\n{\"format\": \"4000000000000000\"}";
+  ASSERT_EQ(write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(child.in);
+  std::string out, err;
+  ASSERT_TRUE(Drain(child, out, err));
+  EXPECT_EQ(Reap(child), 0);
+  EXPECT_EQ(out,
+            "{\"target\":\"result\",\"text\":\"2\",\"file\":\"rozdil.txt\"}\n{\"text\":\"2\"}\n");
+  EXPECT_EQ(err, "");
+}
+
+}  // namespace

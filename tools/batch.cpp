@@ -1,0 +1,286 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "extended.h"
+#include "generator.h"
+#include "number_text.h"
+#include "utf.h"
+#include "x87.h"
+
+namespace tesmira::calc {
+
+namespace {
+
+using Json = nlohmann::json;
+// Answers keep their members in the documented order, which is easier to read in a log.
+using Answer = nlohmann::ordered_json;
+
+// A request that the protocol does not accept; becomes {"error": "request"}.
+struct RequestError {
+  std::string message;
+};
+
+[[noreturn]] void Reject(std::string message) {
+  throw RequestError{std::move(message)};
+}
+
+Answer ErrorAnswer(const Exception& error) {
+  Answer a;
+  a["error"] = error.ClassName();
+  a["message"] = ToUtf8(error.Message);
+  return a;
+}
+
+const Json* Member(const Json& request, const char* name) {
+  const auto it = request.find(name);
+  return it == request.end() ? nullptr : &*it;
+}
+
+std::u16string StringMember(const Json& value, const char* name) {
+  if (!value.is_string()) Reject(std::string("\"") + name + "\" must be a string");
+  return FromUtf8(value.get_ref<const std::string&>());
+}
+
+// Reads a whole JSON number in [low, high]; floats such as 1.0 are refused, since a row, a seed
+// or a bound is never fractional and a silent truncation would hide a mistake.
+bool IntegerIn(const Json& value, std::int64_t low, std::int64_t high, std::int64_t& out) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(high)) return false;
+    out = static_cast<std::int64_t>(u);
+  } else if (value.is_number_integer()) {
+    out = value.get<std::int64_t>();
+  } else {
+    return false;
+  }
+  return out >= low && out <= high;
+}
+
+TFormatSettings RequestSettings(const Json& request, const TFormatSettings& defaults) {
+  TFormatSettings settings = defaults;
+  if (const Json* sep = Member(request, "sep")) {
+    std::string why;
+    if (!ValidSeparator(StringMember(*sep, "sep"), settings.DecimalSeparator, why))
+      Reject("\"sep\": " + why);
+  }
+  return settings;
+}
+
+Answer Run(const Json& request, const TFormatSettings& defaults) {
+  const Json& row = request["run"];
+  const OperationRow* op = nullptr;
+  std::int64_t number = 0;
+  if (IntegerIn(row, 1, kOperationCount, number))
+    op = FindOperation(static_cast<int>(number));
+  else if (row.is_string())
+    op = ResolveRow(FromUtf8(row.get_ref<const std::string&>()));
+  if (op == nullptr) Reject("\"run\" must be a row number from 1 to 19 or a button caption");
+
+  std::u16string x, y = u"1";
+  if (const Json* v = Member(request, "x"))
+    x = StringMember(*v, "x");
+  else if (op->compute != nullptr)
+    Reject("a run request of row " + std::to_string(op->row) + " needs \"x\"");
+  if (const Json* v = Member(request, "y")) y = StringMember(*v, "y");
+  const TFormatSettings settings = RequestSettings(request, defaults);
+
+  OperationOutcome outcome;
+  try {
+    outcome = RunOperation(op->row, x, y, settings);
+  } catch (const Exception& error) {
+    return ErrorAnswer(error);
+  }
+  Answer a;
+  a["target"] = outcome.target == Target::OperandXField ? "x" : "result";
+  a["text"] = ToUtf8(outcome.text);
+  a["file"] = ToUtf8(outcome.explanation_file);
+  return a;
+}
+
+Answer Parse(const Json& request, const TFormatSettings& defaults) {
+  const std::u16string text = StringMember(request["parse"], "parse");
+  const TFormatSettings settings = RequestSettings(request, defaults);
+  Extended value;
+  try {
+    value = ParseNumber(text, settings);
+  } catch (const Exception& error) {
+    return ErrorAnswer(error);
+  }
+  Answer a;
+  a["extended"] = ToHex(value);
+  // The store the calculator makes into OperandX: it rounds once more and overflows above the
+  // largest double, which ParseNumber itself accepts.
+  double stored;
+  bool overflow;
+  {
+    x87::Session session;
+    stored = x87::Store(value);
+    overflow = session.TakeFlags().overflow;
+  }
+  if (overflow) {
+    const EOverflow error;
+    a["error"] = error.ClassName();
+    a["message"] = ToUtf8(error.Message);
+  } else {
+    a["double"] = DoubleToHex(stored);
+  }
+  return a;
+}
+
+Answer Format(const Json& request, const TFormatSettings& defaults) {
+  const Json& bits = request["format"];
+  double value;
+  if (!bits.is_string() || !DoubleFromHex(bits.get_ref<const std::string&>(), value))
+    Reject("\"format\" must be a double's 64 bits as 16 hexadecimal digits");
+  const TFormatSettings settings = RequestSettings(request, defaults);
+  Answer a;
+  a["text"] = ToUtf8(FormatNumber(Widen(value), settings));
+  return a;
+}
+
+Answer Seed(const Json& request, const TFormatSettings&) {
+  std::int64_t seed;
+  if (!IntegerIn(request["seed"], 0, 0xFFFFFFFF, seed))
+    Reject("\"seed\" must be a whole number from 0 to 4294967295");
+  GeneratorSeed = static_cast<std::uint32_t>(seed);
+  Answer a;
+  a["ok"] = true;
+  return a;
+}
+
+Answer Draw(const Json& request, const TFormatSettings&) {
+  const Json& kind = request["draw"];
+  const Json* n = Member(request, "n");
+  Answer a;
+  if (kind == "int") {
+    std::int64_t bound;
+    if (n == nullptr || !IntegerIn(*n, 1, 0x7FFFFFFF, bound))
+      Reject("\"n\" must be a whole number from 1 to 2147483647");
+    a["value"] = RandomInt(static_cast<std::int32_t>(bound));
+  } else if (kind == "fraction") {
+    if (n != nullptr) Reject("a fraction draw takes no \"n\"");
+    a["value"] = DoubleToHex(RandomFraction());
+  } else {
+    Reject("\"draw\" must be \"int\" or \"fraction\"");
+  }
+  return a;
+}
+
+struct RequestKind {
+  const char* key;
+  std::array<const char*, 4> members;  // every member it takes, the key first
+  Answer (*answer)(const Json& request, const TFormatSettings& defaults);
+};
+
+constexpr std::array<RequestKind, 5> kRequestKinds{{
+    {"run", {"run", "x", "y", "sep"}, Run},
+    {"parse", {"parse", "sep"}, Parse},
+    {"format", {"format", "sep"}, Format},
+    {"seed", {"seed"}, Seed},
+    {"draw", {"draw", "n"}, Draw},
+}};
+
+Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+    Reject("empty line; expected one JSON object");
+  Json request;
+  try {
+    request = Json::parse(line);
+  } catch (const Json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; the rest says where and why.
+    std::string what = e.what();
+    if (const auto end = what.find("] "); !what.empty() && what[0] == '[' && end != what.npos)
+      what.erase(0, end + 2);
+    Reject("not JSON: " + what);
+  }
+  if (!request.is_object()) Reject("a request must be a JSON object");
+
+  const RequestKind* kind = nullptr;
+  for (const auto& k : kRequestKinds) {
+    if (!request.contains(k.key)) continue;
+    if (kind != nullptr)
+      Reject(std::string("a request has one of \"run\", \"parse\", \"format\", \"seed\", "
+                         "\"draw\"; this one has \"") +
+             kind->key + "\" and \"" + k.key + "\"");
+    kind = &k;
+  }
+  if (kind == nullptr)
+    Reject("unknown request; expected one of \"run\", \"parse\", \"format\", \"seed\", \"draw\"");
+  // A misspelt member would otherwise be ignored silently and its default used instead.
+  for (const auto& [name, value] : request.items()) {
+    const bool taken = std::any_of(kind->members.begin(), kind->members.end(),
+                                   [&](const char* m) { return m != nullptr && name == m; });
+    if (!taken) Reject("a \"" + std::string(kind->key) + "\" request takes no \"" + name + "\"");
+  }
+  return kind->answer(request, defaults);
+}
+
+}  // namespace
+
+const OperationRow* ResolveRow(std::u16string_view text) {
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+    int row = 0;
+    for (char16_t c : text) row = row * 10 + (c - u'0');
+    return FindOperation(row);
+  }
+  return FindOperationByCaption(text);
+}
+
+std::u16string DialogText(const Exception& error) {
+  std::u16string text = error.Message;
+  if (!text.empty() && text.back() > u'.') text += u'.';
+  return text;
+}
+
+bool ValidSeparator(std::u16string_view text, char16_t& out, std::string& why) {
+  if (text.size() != 1) {
+    why = "the separator must be a single character (one UTF-16 unit)";
+    return false;
+  }
+  const char16_t c = text[0];
+  if (c < 0x20 || c == 0x7F) {
+    why = "the separator must not be a control character";
+    return false;
+  }
+  // These already have a place in the number grammar; as separators they would make texts
+  // ambiguous.
+  if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u' ') {
+    why = "the separator must not be a digit, a sign, \"E\", \"e\" or a space";
+    return false;
+  }
+  out = c;
+  return true;
+}
+
+std::string AnswerLine(std::string_view line, const TFormatSettings& defaults) {
+  Answer a;
+  try {
+    a = Answer1(line, defaults);
+  } catch (const RequestError& e) {
+    a = Answer{{"error", "request"}, {"message", e.message}};
+  } catch (const std::exception& e) {
+    a = Answer{{"error", "request"}, {"message", std::string("internal error: ") + e.what()}};
+  }
+  // The parser's messages quote input bytes, which need not be UTF-8.
+  return a.dump(-1, ' ', false, Answer::error_handler_t::replace);
+}
+
+bool RunBatch(std::istream& in, std::ostream& out, const TFormatSettings& defaults) {
+  std::string line;
+  while (std::getline(in, line)) {
+    out << AnswerLine(line, defaults) << '\n' << std::flush;
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace tesmira::calc

@@ -1,0 +1,264 @@
+// tesmira-calc: the calculator's operations from the command line, for teachers, scripts and
+// tests. It computes with the same core as the window and prints what the window would show.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch.h"
+#include "errors.h"
+#include "format_settings.h"
+#include "generator.h"
+#include "operations.h"
+#include "utf.h"
+#include "x87.h"
+
+namespace {
+
+using namespace tesmira;
+
+constexpr std::string_view kUsage =
+    R"(Usage: tesmira-calc [--separator C] [--seed N] ROW X [Y]
+       tesmira-calc [--separator C] [--seed N] --batch
+       tesmira-calc --help | --version
+
+Runs one operation of the Tesmira calculator on the operand texts X and Y and
+prints the result as the calculator's result field shows it: computed on the
+x87 unit in 80-bit extended precision, stored once as a double, and written
+with at most 15 significant digits.
+
+ROW is a row number or a button caption (quote captions that the shell would
+change):
+   1  +                     x + y
+   2  -                     x - y
+   3  *                     x * y
+   4  /                     x / y
+   5  sqr(x)                x * x
+   6  sqrt(x)               square root of x
+   7  abs(x)                x with its sign cleared
+   8  1/x                   1 / x
+   9  sin                   sine of x (radians)
+  10  cos                   cosine of x (radians)
+  11  arctan                arc tangent of x
+  12  tg(x)                 sine of x / cosine of x
+  13  exp                   e to the power x
+  14  ln                    natural logarithm of x
+  15  Int(x)                integer part of x, toward zero
+  16  frac(x)               x minus its integer part
+  17  Trunc(x)              a pseudo-random fraction, 0 <= value < 1
+  18  Round(x)              x truncated toward zero to a 64-bit integer
+  19  Random ---------> x   x rounded to the nearest 64-bit integer, ties to even
+
+X and Y are operand texts as typed into the calculator's fields: spaces, an
+optional sign, digits with at most one decimal separator, an optional exponent
+("E" or "e", an optional sign, digits), spaces. Y defaults to 1, the initial
+text of the operand y field. Every row but 17 reads both X and Y, also the rows
+that compute from x alone, so an invalid Y fails them too. Row 17 reads
+neither, and X may be left out.
+
+Options:
+  --separator C  use C as the decimal separator in operand texts and results
+                 instead of the locale's: one character, not a digit, a sign,
+                 "E", "e", a space or a control character
+  --seed N       set the generator's seed to N (0 to 4294967295) before the
+                 first draw, so that row 17 and batch draws repeat; without it
+                 the seed comes from the monotonic clock
+  --batch        answer JSON requests from standard input (see below)
+  -h, --help     print this help and exit
+  --version      print the version and exit
+  --             end the options; the arguments after it are ROW, X and Y even
+                 when they begin with "--"
+Options may also be written --separator=C and --seed=N.
+
+The default decimal separator is the one of the LC_NUMERIC category of the
+locale, named by the first of the environment variables LC_ALL, LC_NUMERIC and
+LANG that is set; "." when the locale gives none or one of several characters.
+
+On success the result text is printed on standard output, followed by a line
+break. When the operation fails, standard error shows the text that the
+calculator's error dialog shows, such as "Floating point division by zero." or
+"'abc' is not a valid floating point value.", and nothing is printed on
+standard output. Arguments and output are UTF-8.
+
+Batch mode reads one JSON object a line from standard input and writes one
+JSON answer a line to standard output, in order, flushed after each answer.
+"sep" is optional wherever it is taken; its default is the --separator option
+or the locale's separator.
+  {"run": R, "x": "X", "y": "Y", "sep": "."}
+      R is a row number or a caption, as ROW above; "y" defaults to "1"; "x"
+      may be left out for row 17 only.
+      -> {"target": "result", "text": "3", "file": "soucet.txt"}
+         "target" is "result" for the result field, "x" for the operand x
+         field (row 17); "file" is the row's explanation file.
+      -> {"error": "EConvertError", "message": "..."}
+         the error's kind and its message, without the period that the error
+         dialog appends.
+  {"parse": "TEXT", "sep": "."}
+      -> {"extended": "3FFF8000000000000000", "double": "3FF0000000000000"}
+         the 80-bit value of TEXT as 20 hexadecimal digits (sign and exponent,
+         then the 64-bit significand) and the double stored from it as 16.
+      -> {"extended": "...", "error": "EOverflow", "message": "..."}
+         when the value is too large for a double.
+      -> {"error": "EConvertError", "message": "..."}
+         when TEXT is not a number.
+  {"format": "D", "sep": "."}
+      D is a double's 64 bits as 16 hexadecimal digits.
+      -> {"text": "..."}
+  {"seed": N}
+      N from 0 to 4294967295 becomes the generator's seed.
+      -> {"ok": true}
+  {"draw": "int", "n": N}
+      N from 1 to 2147483647.
+      -> {"value": K}, 0 <= K < N
+  {"draw": "fraction"}
+      -> {"value": "D"}, the fraction's 64 bits as 16 hexadecimal digits.
+A line that is not JSON, not one of these requests, or holds a member that its
+request does not take gets {"error": "request", "message": "..."}, and the
+next line is read. Batch mode ends at the end of standard input.
+
+Exit status:
+  0  the result was printed; in batch mode, the input ended
+  1  the operation failed, or the output could not be written
+  2  the command line was wrong
+)";
+
+constexpr int kUsageError = 2;
+
+int UsageError(const std::string& message) {
+  std::cerr << "tesmira-calc: " << message << "\nTry 'tesmira-calc --help' for more information.\n";
+  return kUsageError;
+}
+
+bool ParseSeed(std::string_view text, std::uint32_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return false;
+  out = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+// Reports a failed write (a full disk, a closed pipe) instead of exiting as if all went well.
+int Finish(std::ostream& out) {
+  out.flush();
+  if (out) return 0;
+  std::cerr << "tesmira-calc: cannot write to standard output\n";
+  return 1;
+}
+
+int Main(int argc, char** argv) {
+  // The settings the window runs under; the core's guards load their own, this keeps any other
+  // x87 use in the process masked as well.
+  x87::SetControlWord(x87::kWorkingControl);
+  GetFormatSettings(FormatSettings);
+  TFormatSettings settings = FormatSettings;
+
+  bool batch = false;
+  bool seeded = false;
+  std::uint32_t seed = 0;
+  std::vector<std::string_view> operands;
+  bool options_done = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_done || arg.size() < 2 || arg.substr(0, 2) != "--") {
+      // A single "-" or "-5" is an operand or the caption "-"; only -h is a short option.
+      if (!options_done && arg == "-h") {
+        std::cout << kUsage;
+        return Finish(std::cout);
+      }
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    std::string_view name = arg, value;
+    bool has_value = false;
+    if (const auto eq = arg.find('='); eq != arg.npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+    const bool takes_value = name == "--separator" || name == "--seed";
+    if (!takes_value && has_value)
+      return UsageError("option '" + std::string(name) + "' takes no value");
+    if (takes_value && !has_value) {
+      if (i + 1 >= argc) return UsageError("option '" + std::string(name) + "' needs a value");
+      value = argv[++i];
+    }
+    if (name == "--help") {
+      std::cout << kUsage;
+      return Finish(std::cout);
+    } else if (name == "--version") {
+      std::cout << "tesmira-calc " TESMIRA_VERSION "\n";
+      return Finish(std::cout);
+    } else if (name == "--batch") {
+      batch = true;
+    } else if (name == "--seed") {
+      if (!ParseSeed(value, seed))
+        return UsageError("--seed needs a whole number from 0 to 4294967295, not '" +
+                          std::string(value) + "'");
+      seeded = true;
+    } else if (name == "--separator") {
+      std::string why;
+      if (!IsValidUtf8(value) ||
+          !calc::ValidSeparator(FromUtf8(value), settings.DecimalSeparator, why))
+        return UsageError("--separator '" + std::string(value) +
+                          "': " + (why.empty() ? "not valid UTF-8" : why));
+    } else {
+      return UsageError("unknown option '" + std::string(name) + "'");
+    }
+  }
+
+  if (seeded)
+    GeneratorSeed = seed;
+  else
+    SeedGenerator();
+
+  if (batch) {
+    if (!operands.empty()) return UsageError("--batch takes no ROW, X or Y");
+    if (!calc::RunBatch(std::cin, std::cout, settings)) {
+      std::cerr << "tesmira-calc: cannot write to standard output\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  if (operands.empty()) return UsageError("missing ROW");
+  if (operands.size() > 3) return UsageError("too many arguments; expected ROW X [Y]");
+  const OperationRow* op = calc::ResolveRow(FromUtf8(operands[0]));
+  if (op == nullptr)
+    return UsageError("unknown row '" + std::string(operands[0]) +
+                      "': give a number from 1 to 19 or a button caption");
+  if (operands.size() < 2 && op->compute != nullptr)
+    return UsageError("row " + std::to_string(op->row) + " needs the operand X");
+  const std::u16string x = operands.size() > 1 ? FromUtf8(operands[1]) : std::u16string();
+  const std::u16string y = operands.size() > 2 ? FromUtf8(operands[2]) : std::u16string(u"1");
+
+  OperationOutcome outcome;
+  try {
+    outcome = RunOperation(op->row, x, y, settings);
+  } catch (const Exception& error) {
+    std::cerr << ToUtf8(calc::DialogText(error)) << '\n';
+    return 1;
+  }
+  std::cout << ToUtf8(outcome.text) << '\n';
+  return Finish(std::cout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tesmira-calc: " << e.what() << '\n';
+    return 1;
+  }
+}
