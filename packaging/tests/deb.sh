@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree and checks it: the files of an install under
+# /usr, dependencies found by shlibdeps, the menu entry starting in /usr/share/tesmira/texts,
+# and a packaged (stripped) program that still runs.
+# Usage: deb.sh BUILD_DIR WORK_DIR SOURCE_TEXTS_DIR HAVE_PROGRAMS(0|1)
+set -euo pipefail
+build=$1 work=$2 texts_src=$3 have_programs=$4
+if [ "$have_programs" != 1 ]; then
+  echo "SKIP: the package is built only with both programs and without sanitizers"
+  exit 77
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/expected-files.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  exit 1
+}
+debs=("$work"/*.deb)
+[ ${#debs[@]} = 1 ] && [ -e "${debs[0]}" ] || { echo "FAIL: want one .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/contents.txt"
+while read -r f; do
+  grep -qx "usr/$f" "$work/contents.txt" || fail "not in the package: /usr/$f"
+done < <(tesmira_expected_files)
+for f in "$texts_src"/*.txt; do
+  [ -e "$f" ] || continue
+  grep -qx "usr/share/tesmira/texts/${f##*/}" "$work/contents.txt" ||
+    fail "text not in the package: ${f##*/}"
+done
+
+[ "$(dpkg-deb -f "$deb" Package)" = tesmira ] || fail "package name is not tesmira"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "architecture is not $(dpkg --print-architecture)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libqt6widgets6; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends does not name $lib (shlibdeps): $depends"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+desktop="$work/root/usr/share/applications/org.tesmira.Tesmira.desktop"
+desktop-file-validate "$desktop" || fail "packaged desktop entry does not validate"
+grep -qx 'Path=/usr/share/tesmira/texts' "$desktop" ||
+  fail "packaged desktop entry does not start in /usr/share/tesmira/texts: $(grep ^Path= "$desktop")"
+[ "$("$work/root/usr/bin/tesmira-calc" + 1 2)" = 3 ] || fail "packaged tesmira-calc does not compute 1 + 2"
+
+[ $failed = 0 ] && echo "$(basename "$deb") holds every file; Depends: $depends"
+exit $failed
