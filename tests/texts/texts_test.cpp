@@ -64,8 +64,8 @@ std::vector<std::string> Lines(std::string_view text) {
 }
 
 struct Fragment {
-  std::string source;           // "core/operations.cpp"
-  std::size_t marker_line = 0;  // 1-based line of the marker in the text file
+  std::string source;          // "core/operations.cpp"
+  std::size_t first_line = 0;  // 1-based, in the text file
   std::vector<std::string> lines;
 };
 
@@ -81,7 +81,7 @@ Explanation Split(std::string_view text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::smatch m;
     if (std::regex_match(lines[i], m, marker)) {
-      result.fragments.push_back({m[1].str(), i + 1, {}});
+      result.fragments.push_back({m[1].str(), i + 2, {}});
     } else if (result.fragments.empty()) {
       result.prose.push_back(lines[i]);
     } else {
@@ -92,7 +92,7 @@ Explanation Split(std::string_view text) {
     while (!f.lines.empty() && f.lines.back().empty()) f.lines.pop_back();
     const auto first = std::find_if(f.lines.begin(), f.lines.end(),
                                     [](const std::string& l) { return !l.empty(); });
-    f.marker_line += static_cast<std::size_t>(first - f.lines.begin());
+    f.first_line += static_cast<std::size_t>(first - f.lines.begin());
     f.lines.erase(f.lines.begin(), first);
   }
   return result;
@@ -176,7 +176,8 @@ TEST(FragmentMatching, SplitsProseFromFragmentsAtEachMarker) {
   EXPECT_EQ(e.fragments[0].lines, (std::vector<std::string>{"A", "", "B"}));
   EXPECT_EQ(e.fragments[1].source, "core/x87.h");
   EXPECT_EQ(e.fragments[1].lines, (std::vector<std::string>{"C"}));
-  EXPECT_EQ(e.fragments[1].marker_line, 9u);  // the first line of the fragment
+  EXPECT_EQ(e.fragments[0].first_line, 4u);
+  EXPECT_EQ(e.fragments[1].first_line, 10u);  // past the blank line after the marker
   // A path outside core/ or without the colon is prose, not a marker.
   EXPECT_TRUE(Split("Viz (ui/main.cpp):\nX\nSoubor (core/x87.h)\nY").fragments.empty());
 }
@@ -208,19 +209,19 @@ TEST(TextFiles, FragmentsOccurVerbatimInTheCoreSources) {
       if (!sources.contains(f.source)) {
         const std::optional<std::string> code = ReadFile(kSourceDir + "/" + f.source);
         if (!code) {
-          ADD_FAILURE() << name << ":" << f.marker_line << " quotes " << f.source
+          ADD_FAILURE() << name << ":" << f.first_line << " quotes " << f.source
                         << ", which does not exist";
           continue;
         }
         sources[f.source] = Lines(*code);
       }
       if (f.lines.empty()) {
-        ADD_FAILURE() << name << ":" << f.marker_line << " has an empty fragment";
+        ADD_FAILURE() << name << ":" << f.first_line << " has an empty fragment";
         continue;
       }
       const std::size_t matched = LongestMatch(f.lines, sources[f.source]);
       if (matched < f.lines.size()) {
-        ADD_FAILURE() << name << ":" << f.marker_line + matched << " is no longer in " << f.source
+        ADD_FAILURE() << name << ":" << f.first_line + matched << " is no longer in " << f.source
                       << " after the lines above it:\n"
                       << f.lines[matched];
       }
