@@ -1,0 +1,144 @@
+#include "application.h"
+
+#include <unistd.h>
+
+#include <QEvent>
+#include <QString>
+#include <QWidget>
+#include <new>
+#include <string>
+
+#include "error_dialog.h"
+#include "form.h"
+#include "format_settings.h"
+#include "utf.h"
+#include "x87.h"
+
+namespace tesmira {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+std::u16string ProgramPath() {
+  std::string buffer(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0) return {};
+  buffer.resize(static_cast<std::size_t>(length));
+  return FromUtf8(buffer);
+}
+
+}  // namespace
+
+std::u16string TitleFromProgramPath(std::u16string_view path) {
+  std::u16string_view name = path;
+  if (const auto slash = name.rfind(u'/'); slash != std::u16string_view::npos)
+    name.remove_prefix(slash + 1);
+  if (const auto dot = name.find(u'.'); dot != std::u16string_view::npos)
+    name = name.substr(0, dot);
+  if (name.empty()) return {};
+  // The first character keeps its case, even when it is one half of a surrogate pair.
+  const std::size_t head = QChar::isHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1;
+  const QString rest =
+      QString::fromUtf16(name.data() + head, static_cast<qsizetype>(name.size() - head)).toLower();
+  return std::u16string(name.substr(0, head)) + rest.toStdU16String();
+}
+
+std::u16string ErrorDialogText(std::u16string_view message) {
+  std::u16string text(message);
+  if (!text.empty() && text.back() > u'.') text += u'.';
+  return text;
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(TitleFromProgramPath(ProgramPath())) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // The forms go first, while the application they draw on still exists.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    delete it->form;
+    it->forget_reference();
+  }
+  forms_.clear();
+  main_form_ = nullptr;
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  // Closing the main window ends the loop, and with it the program.
+  setQuitOnLastWindowClosed(true);
+}
+
+void TApplication::AdoptForm(TForm* form, std::function<void()> forget_reference) {
+  forms_.push_back({form, std::move(forget_reference)});
+  // Building a window must leave the floating-point settings as they were.
+  const std::uint16_t control = x87::ControlWord();
+  form->Load();
+  x87::SetControlWord(control);
+  if (main_form_ == nullptr) main_form_ = form;
+}
+
+int TApplication::Run() {
+  if (main_form_ == nullptr) return 0;
+  main_form_->show();
+  main_form_->FocusFirstControl();
+  return exec();
+}
+
+void TApplication::HandleException(QObject* sender) noexcept {
+  // A pending press or drag ends, as the dialog takes the input.
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return;
+  try {
+    try {
+      std::rethrow_exception(current);
+    } catch (const Exception& error) {
+      if (OnException)
+        OnException(sender, error);
+      else
+        ShowException(error);
+    } catch (const std::bad_alloc&) {
+      ShowException(Exception(u"Out of memory"));
+    } catch (const std::exception& error) {
+      ShowException(Exception(FromUtf8(error.what())));
+    } catch (...) {
+      ShowException(Exception(u"Unknown error"));
+    }
+  } catch (...) {
+    // An OnException handler that fails itself has nowhere further to report to.
+  }
+}
+
+void TApplication::ShowException(const Exception& error) noexcept {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  QWidget* owner = QApplication::activeWindow();
+  if (owner == nullptr) owner = QApplication::activeModalWidget();
+  const std::u16string text = ErrorDialogText(error.Message);
+  try {
+    ErrorBox(owner, QString::fromStdU16String(title_), QString::fromStdU16String(text));
+  } catch (...) {
+    // The box itself failed (out of memory): the program goes on without it.
+  }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // The last catch point: whatever escapes a dispatch is reported, and the loop goes on.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(this);
+    return false;
+  }
+}
+
+bool TApplication::event(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange && UpdateFormatSettings)
+    GetFormatSettings(FormatSettings);
+  return QApplication::event(event);
+}
+
+}  // namespace tesmira

@@ -1,0 +1,127 @@
+#include "controls.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimerEvent>
+#include <limits>
+
+#include "application.h"
+#include "panel_file.h"
+
+namespace tesmira {
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  // Qt's default of 32767 characters would cut a pasted text.
+  setMaxLength(std::numeric_limits<int>::max());
+}
+
+void TEdit::SetText(std::u16string_view text) {
+  setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+  setAutoDefault(false);
+  setDefault(false);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QPushButton::clicked, this, [this] {
+    // The click counts as the window's own message handling, so the window is the sender.
+    if (OnClick) CatchPoint(window(), [this] { OnClick(this); });
+  });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  // Enter on the focused button presses it, as Space does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+void TMemoLines::LoadFromFile(std::u16string_view file_name) {
+  LoadPanelFromFile(memo_, file_name);
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTabChangesFocus(true);
+}
+
+std::u16string TMemo::Text() const {
+  std::u16string text;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (block != document()->begin()) text += u"\r\n";
+    text += block.text().toStdU16String();
+  }
+  return text;
+}
+
+bool TMemo::TextEquals(std::u16string_view text) const {
+  std::size_t at = 0;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (block != document()->begin()) {
+      if (text.substr(at, 2) != u"\r\n") return false;
+      at += 2;
+    }
+    const QString part = block.text();
+    const auto length = static_cast<std::size_t>(part.size());
+    if (text.size() - at < length) return false;
+    if (text.compare(
+            at, length,
+            std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()), length)) != 0)
+      return false;
+    at += length;
+  }
+  return at == text.size();
+}
+
+void TMemo::SetText(std::u16string_view text) {
+  setUpdatesEnabled(false);
+  setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  QTextCursor start(document());
+  setTextCursor(start);
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  setUpdatesEnabled(true);
+}
+
+TTimer::TTimer(QObject* owner) : QObject(owner) {
+  Restart();
+}
+
+void TTimer::SetInterval(int milliseconds) {
+  interval_ = milliseconds;
+  Restart();
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Restart();
+}
+
+void TTimer::Restart() {
+  timer_.stop();
+  if (enabled_ && interval_ > 0) timer_.start(interval_, Qt::CoarseTimer, this);
+}
+
+void TTimer::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != timer_.timerId()) {
+    QObject::timerEvent(event);
+    return;
+  }
+  if (OnTimer) CatchPoint(this, [this] { OnTimer(this); });
+}
+
+}  // namespace tesmira

@@ -1,0 +1,105 @@
+// The controls of a form: labels, single-line fields, push buttons, text panels and timers,
+// with the defaults the window relies on.
+#pragma once
+
+#include <QBasicTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tesmira {
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+// A caption, plain text, top-left aligned; it takes no focus.
+class TLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TLabel(QWidget* parent);
+};
+
+// A single-line field with no length limit. The focus from the keyboard selects the whole
+// text (Qt's own behaviour for Tab); a mouse click does not.
+class TEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TEdit(QWidget* parent);
+  std::u16string Text() const { return text().toStdU16String(); }
+  void SetText(std::u16string_view text);
+};
+
+// An ordinary push button: a click, Space or Enter on it runs OnClick. Never a default button.
+class TButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit TButton(QWidget* parent);
+  TNotifyEvent OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TMemo;
+
+// The line list of a panel, through which it is loaded from a file.
+class TMemoLines {
+ public:
+  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+  // Replaces the panel's text with the file's (LoadPanelFromFile).
+  void LoadFromFile(std::u16string_view file_name);
+
+ private:
+  TMemo& memo_;
+};
+
+// A multi-line text panel: word-wrapped at its width, no scroll bars, Tab moves the focus on.
+// Its text is the document's raw text with CR LF between paragraphs: toPlainText would turn
+// no-break spaces into spaces and lose CR, so a Czech text would never compare equal.
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TMemo(QWidget* parent);
+
+  std::u16string Text() const;
+  bool TextEquals(std::u16string_view text) const;
+  // Replaces the whole text in one step: shown from its first line, caret at the start,
+  // nothing selected, one repaint.
+  void SetText(std::u16string_view text);
+
+  TMemoLines& Lines() { return lines_; }
+
+ private:
+  TMemoLines lines_{*this};
+};
+
+// Calls OnTimer every Interval milliseconds while enabled. A tick that falls due while the
+// thread is busy waits, and ticks missed meanwhile are merged into it, never made up.
+class TTimer : public QObject {
+  Q_OBJECT
+ public:
+  explicit TTimer(QObject* owner);
+
+  int Interval() const { return interval_; }
+  void SetInterval(int milliseconds);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  TNotifyEvent OnTimer;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void Restart();
+
+  QBasicTimer timer_;
+  int interval_ = 1000;
+  bool enabled_ = true;
+};
+
+}  // namespace tesmira

@@ -1,0 +1,220 @@
+#include "form1.h"
+
+#include <QIcon>
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "credit.h"
+#include "operations.h"
+
+namespace tesmira {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using Handler = void (TForm1::*)(QObject*);
+using Field = std::variant<TLabel * TForm1::*, TEdit * TForm1::*, TMemo * TForm1::*,
+                           TButton * TForm1::*, TTimer * TForm1::*>;
+
+enum class Look { Default, Bold, MoneyGreen };
+constexpr int kNoTab = -1;
+
+// One control of the form data, in creation order. Places are pixels from the client area's
+// top-left corner. A button's caption is the one its operation row gives.
+struct ControlRow {
+  const char* name;
+  Field field;
+  int operation;  // 1 ... 19 for a button
+  int left, top, width, height;
+  std::u16string_view text;
+  Look look;
+  int tab;
+  Handler handler;                 // OnClick of a button, OnTimer of a timer
+  std::u16string_view accessible;  // for screen readers; a button's is its caption
+  int interval = 0;                // of a timer, in milliseconds
+};
+
+// clang-format off
+const ControlRow kForm1Controls[] = {
+  // name       field                  op  left  top  width height text         look              tab     handler                 accessible
+  {"Label1",   &TForm1::Label1,        0,    8,    8,   58,  13, u"Operand x", Look::Bold,        kNoTab, nullptr,                u""},
+  {"Label2",   &TForm1::Label2,        0,    8,   35,   58,  13, u"Operand y", Look::Bold,        kNoTab, nullptr,                u""},
+  {"Label3",   &TForm1::Label3,        0,    8,   78,   51,  13, u"Výsledek",  Look::Bold,        kNoTab, nullptr,                u""},
+  {"Edit1",    &TForm1::Edit1,         0,   77,    8,  145,  21, u"1",         Look::Default,     0,      nullptr,                u"Operand x"},
+  {"Edit2",    &TForm1::Edit2,         0,   77,   35,  145,  21, u"1",         Look::Default,     1,      nullptr,                u"Operand y"},
+  {"Memo1",    &TForm1::Memo1,         0,  264,    8,  520, 406, u"Memo1",     Look::Default,     2,      nullptr,                u"Fragment programu"},
+  {"Button1",  &TForm1::Button1,       1,   40,  137,   41,  41, u"",          Look::Default,     3,      &TForm1::Button1Click,  u""},
+  {"Button2",  &TForm1::Button2,       2,   87,  137,   41,  41, u"",          Look::Default,     4,      &TForm1::Button2Click,  u""},
+  {"Button3",  &TForm1::Button3,       3,  134,  138,   41,  41, u"",          Look::Default,     5,      &TForm1::Button3Click,  u""},
+  {"Button4",  &TForm1::Button4,       4,  181,  138,   41,  41, u"",          Look::Default,     6,      &TForm1::Button4Click,  u""},
+  {"Button5",  &TForm1::Button5,       5,   40,  184,   41,  41, u"",          Look::Default,     7,      &TForm1::Button5Click,  u""},
+  {"Button6",  &TForm1::Button6,       6,   87,  184,   41,  41, u"",          Look::Default,     8,      &TForm1::Button6Click,  u""},
+  {"Button7",  &TForm1::Button7,       7,  134,  185,   41,  41, u"",          Look::Default,     9,      &TForm1::Button7Click,  u""},
+  {"Button8",  &TForm1::Button8,       8,  181,  185,   41,  41, u"",          Look::Default,     10,     &TForm1::Button8Click,  u""},
+  {"Button9",  &TForm1::Button9,       9,   40,  231,   41,  41, u"",          Look::Default,     11,     &TForm1::Button9Click,  u""},
+  {"Button10", &TForm1::Button10,     10,   87,  232,   41,  41, u"",          Look::Default,     12,     &TForm1::Button10Click, u""},
+  {"Button11", &TForm1::Button11,     11,  134,  232,   41,  41, u"",          Look::Default,     13,     &TForm1::Button11Click, u""},
+  {"Button12", &TForm1::Button12,     12,  181,  232,   41,  41, u"",          Look::Default,     14,     &TForm1::Button12Click, u""},
+  {"Button13", &TForm1::Button13,     13,   40,  279,   41,  41, u"",          Look::Default,     15,     &TForm1::Button13Click, u""},
+  {"Button14", &TForm1::Button14,     14,   87,  279,   41,  41, u"",          Look::Default,     16,     &TForm1::Button14Click, u""},
+  {"Button15", &TForm1::Button15,     15,  134,  279,   41,  41, u"",          Look::Default,     17,     &TForm1::Button15Click, u""},
+  {"Button16", &TForm1::Button16,     16,  181,  279,   41,  41, u"",          Look::Default,     18,     &TForm1::Button16Click, u""},
+  {"Button17", &TForm1::Button17,     17,   40,  326,   88,  41, u"",          Look::Default,     19,     &TForm1::Button17Click, u""},
+  {"Button18", &TForm1::Button18,     18,  134,  326,   88,  41, u"",          Look::Default,     20,     &TForm1::Button18Click, u""},
+  {"Button19", &TForm1::Button19,     19,   40,  373,  182,  41, u"",          Look::Default,     21,     &TForm1::Button19Click, u""},
+  {"Edit3",    &TForm1::Edit3,         0,   77,   78,  145,  21, u"",          Look::MoneyGreen,  22,     nullptr,                u"Výsledek"},
+  {"Memo2",    &TForm1::Memo2,         0,    8,  432,  777, 126, u"Memo2",     Look::Default,     23,     nullptr,                u"Úvod"},
+  {"Timer1",   &TForm1::Timer1,        0,    0,    0,    0,   0, u"",          Look::Default,     kNoTab, &TForm1::Timer1Timer,   u"",  100},
+};
+// clang-format on
+
+// The window's own settings in the form data.
+constexpr std::u16string_view kCaption = u"Tesmira";
+constexpr QSize kDesignClientSize(792, 566);
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Place(QWidget& control, const ControlRow& row) {
+  control.setObjectName(QString::fromLatin1(row.name));
+  control.setGeometry(row.left, row.top, row.width, row.height);
+  if (!row.accessible.empty()) control.setAccessibleName(ToQString(row.accessible));
+}
+
+void Build(TForm1& form, TLabel& label, const ControlRow& row) {
+  Place(label, row);
+  label.setText(ToQString(row.text));
+  TFont font = form.Font();
+  font.Bold = row.look == Look::Bold;
+  label.setFont(font.ToQFont());
+}
+
+void Build(TForm1&, TEdit& edit, const ControlRow& row) {
+  Place(edit, row);
+  edit.SetText(row.text);
+  if (row.look == Look::MoneyGreen) {
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, ToQColor(clMoneyGreen));
+    edit.setPalette(palette);
+  }
+}
+
+void Build(TForm1&, TMemo& memo, const ControlRow& row) {
+  Place(memo, row);
+  memo.SetText(row.text);
+}
+
+void Build(TForm1& form, TButton& button, const ControlRow& row) {
+  Place(button, row);
+  const OperationRow* operation = FindOperation(row.operation);
+  const std::u16string_view caption = operation != nullptr ? operation->caption : row.text;
+  button.setText(ToQString(caption));
+  button.setAccessibleName(ToQString(caption));
+  const Handler handler = row.handler;
+  button.OnClick = [&form, handler](QObject* sender) { (form.*handler)(sender); };
+}
+
+void Build(TForm1& form, TTimer& timer, const ControlRow& row) {
+  timer.setObjectName(QString::fromLatin1(row.name));
+  timer.SetInterval(row.interval);
+  const Handler handler = row.handler;
+  timer.OnTimer = [&form, handler](QObject* sender) { (form.*handler)(sender); };
+}
+
+// The shared body of Button1Click ... Button19Click: the operation of the button's row, the
+// outcome into its field, then the row's explanation into Memo1. An error ends it where it
+// arises, so a result already shown stays when only the explanation file is missing.
+void RunButtonRow(int row) {
+  const OperationOutcome outcome = RunOperation(row, Form1->Edit1->Text(), Form1->Edit2->Text());
+  TEdit* target = outcome.target == Target::OperandXField ? Form1->Edit1 : Form1->Edit3;
+  target->SetText(outcome.text);
+  Form1->Memo1->Lines().LoadFromFile(outcome.explanation_file);
+}
+
+}  // namespace
+
+TForm1::TForm1() = default;
+
+void TForm1::ReadFormData() {
+  SetCaption(kCaption);
+  resize(kDesignClientSize);
+  SetColor(clBtnFace);
+  SetFont(TFont{});
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/tesmira/icon-16.png"), QSize(16, 16));
+  icon.addFile(QStringLiteral(":/tesmira/icon-32.png"), QSize(32, 32));
+  setWindowIcon(icon);
+
+  std::vector<std::pair<int, QWidget*>> tab_order;
+  for (const ControlRow& row : kForm1Controls) {
+    std::visit(
+        [&](auto field) {
+          using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*field)>>;
+          auto* control = new Control(this);
+          this->*field = control;
+          Build(*this, *control, row);
+          if constexpr (std::is_base_of_v<QWidget, Control>) {
+            if (row.tab != kNoTab) tab_order.emplace_back(row.tab, control);
+          }
+        },
+        row.field);
+  }
+  std::stable_sort(tab_order.begin(), tab_order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < tab_order.size(); ++i)
+    setTabOrder(tab_order[i - 1].second, tab_order[i].second);
+
+  // Each label names the field it stands beside, for screen readers.
+  for (TLabel* label : {Label1, Label2, Label3})
+    for (TEdit* edit : {Edit1, Edit2, Edit3})
+      if (edit->accessibleName() == label->text()) label->setBuddy(edit);
+
+  OnCreate = [this](QObject* sender) { FormCreate(sender); };
+}
+
+void TForm1::FormCreate(QObject*) {
+  Form1->SetWidth(800);
+  Form1->SetHeight(600);
+  Form1->Memo2->Lines().LoadFromFile(kIntroductionFile);
+  Form1->Memo1->SetText(kExplanationPlaceholder);
+  Form1->SetCaption(kCaption);
+}
+
+void TForm1::Timer1Timer(QObject*) {
+  Form1->DrawCreditChar();
+}
+
+void TForm1::DrawCreditChar() {
+  DrawCreditStep(Form1->Canvas(), Form1->Width(), Form1->Height());
+}
+
+#define TESMIRA_BUTTON_CLICK(N)             \
+  void TForm1::Button##N##Click(QObject*) { \
+    RunButtonRow(N);                        \
+  }
+TESMIRA_BUTTON_CLICK(1)
+TESMIRA_BUTTON_CLICK(2)
+TESMIRA_BUTTON_CLICK(3)
+TESMIRA_BUTTON_CLICK(4)
+TESMIRA_BUTTON_CLICK(5)
+TESMIRA_BUTTON_CLICK(6)
+TESMIRA_BUTTON_CLICK(7)
+TESMIRA_BUTTON_CLICK(8)
+TESMIRA_BUTTON_CLICK(9)
+TESMIRA_BUTTON_CLICK(10)
+TESMIRA_BUTTON_CLICK(11)
+TESMIRA_BUTTON_CLICK(12)
+TESMIRA_BUTTON_CLICK(13)
+TESMIRA_BUTTON_CLICK(14)
+TESMIRA_BUTTON_CLICK(15)
+TESMIRA_BUTTON_CLICK(16)
+TESMIRA_BUTTON_CLICK(17)
+TESMIRA_BUTTON_CLICK(18)
+TESMIRA_BUTTON_CLICK(19)
+#undef TESMIRA_BUTTON_CLICK
+
+}  // namespace tesmira

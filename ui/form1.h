@@ -1,0 +1,82 @@
+// The main window: two operand fields, the result field, nineteen operation buttons, the
+// explanation and introduction panels, and the marquee timer.
+#pragma once
+
+#include "form.h"
+
+namespace tesmira {
+
+class TForm1 : public TForm {
+  Q_OBJECT
+
+ public:
+  TForm1();
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TEdit* Edit1 = nullptr;  // operand x
+  TEdit* Edit2 = nullptr;  // operand y
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TButton* Button3 = nullptr;
+  TButton* Button4 = nullptr;
+  TButton* Button5 = nullptr;
+  TButton* Button6 = nullptr;
+  TButton* Button7 = nullptr;
+  TButton* Button8 = nullptr;
+  TButton* Button9 = nullptr;
+  TButton* Button10 = nullptr;
+  TButton* Button11 = nullptr;
+  TButton* Button12 = nullptr;
+  TButton* Button13 = nullptr;
+  TButton* Button14 = nullptr;
+  TButton* Button15 = nullptr;
+  TButton* Button16 = nullptr;
+  TButton* Button17 = nullptr;
+  TButton* Button18 = nullptr;
+  TButton* Button19 = nullptr;
+  TMemo* Memo1 = nullptr;    // the explanation of the last operation
+  TEdit* Edit3 = nullptr;    // the result
+  TMemo* Memo2 = nullptr;    // the introduction
+  TTimer* Timer1 = nullptr;  // the marquee
+
+  void Button1Click(QObject* sender);
+  void Button2Click(QObject* sender);
+  void Button3Click(QObject* sender);
+  void Button4Click(QObject* sender);
+  void Button5Click(QObject* sender);
+  void Button6Click(QObject* sender);
+  void Button7Click(QObject* sender);
+  void Button8Click(QObject* sender);
+  void Button9Click(QObject* sender);
+  void Button10Click(QObject* sender);
+  void Button11Click(QObject* sender);
+  void Button12Click(QObject* sender);
+  void Button13Click(QObject* sender);
+  void Button14Click(QObject* sender);
+  void Button15Click(QObject* sender);
+  void Button16Click(QObject* sender);
+  void Button17Click(QObject* sender);
+  void Button18Click(QObject* sender);
+  void Button19Click(QObject* sender);
+  void FormCreate(QObject* sender);
+  void Timer1Timer(QObject* sender);
+
+  // One step of the credit marquee on this window's canvas.
+  void DrawCreditChar();
+
+ protected:
+  void ReadFormData() override;
+};
+
+// The one main window; set as soon as it is allocated, before its controls exist.
+extern TForm1* Form1;
+
+// The file FormCreate loads into the introduction panel.
+inline constexpr std::u16string_view kIntroductionFile = u"uvodTesmira.txt";
+// What the explanation panel shows until the first operation.
+inline constexpr std::u16string_view kExplanationPlaceholder =
+    u"Zde se zobrazí příslušný fragment programu";
+
+}  // namespace tesmira

@@ -1,0 +1,34 @@
+// Starts Tesmira: the run-time settings, the application object, the main window, the loop.
+#include <cstdio>
+
+#include "application.h"
+#include "display_check.h"
+#include "form1.h"
+#include "format_settings.h"
+#include "generator.h"
+#include "x87.h"
+
+int main(int argc, char** argv) {
+  if (const auto problem = tesmira::DisplayProblem()) {
+    std::fprintf(stderr, "tesmira: cannot open a display: %s\n", problem->c_str());
+    return 1;
+  }
+  // The run-time start: the standard floating-point settings (every exception masked, as the
+  // core tests the flags), the number format of the user's locale, the generator's seed.
+  tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl);
+  tesmira::GetFormatSettings(tesmira::FormatSettings);
+  tesmira::SeedGenerator();
+
+  // The program takes no arguments, so Qt gets the program name alone and reads none either.
+  int app_argc = argc > 0 ? 1 : 0;
+  char* app_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  int status = 0;
+  {
+    tesmira::TApplication application(app_argc, app_argv);
+    application.Initialize();
+    application.MainFormOnTaskBar = true;
+    application.CreateForm(tesmira::Form1);
+    status = application.Run();
+  }
+  return status;
+}
