@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,26 +56,38 @@ std::string MakeText(SplitMix64& rng, bool allow_negative, int min_exp, int max_
   std::string digits(1, static_cast<char>('1' + rng.Below(9)));
   for (int i = 1; i < count; ++i) digits += static_cast<char>('0' + rng.Below(10));
   std::string text = allow_negative && rng.Below(4) == 0 ? "-" : "";
-  const int exp10 = rng.Between(min_exp, max_exp);  // the value is d1.d2... x 10^exp10
-  const bool fixed = rng.Below(2) == 0 && exp10 >= -5 && exp10 < 20;
+  // Half of the texts in each form; fixed form for values from 10^-5 to below 10^20, as people
+  // write them.
+  const bool fixed = rng.Below(2) == 0;
+  const int exp10 = fixed ? rng.Between(std::max(min_exp, -5), std::min(max_exp, 19))
+                          : rng.Between(min_exp, max_exp);  // the value is d1.d2... x 10^exp10
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "0." + std::string at -O3.
+  const auto n = [](int v) { return static_cast<std::size_t>(v); };
   if (fixed) {
     const int integer_digits = exp10 + 1;
     if (integer_digits <= 0) {
-      text += "0." + std::string(static_cast<std::size_t>(-integer_digits), '0') + digits;
+      text += "0.";
+      text.append(n(-integer_digits), '0');
+      text += digits;
     } else if (integer_digits >= count) {
-      text += digits + std::string(static_cast<std::size_t>(integer_digits - count), '0');
+      text += digits;
+      text.append(n(integer_digits - count), '0');
     } else {
-      text += digits.substr(0, static_cast<std::size_t>(integer_digits)) + "." +
-              digits.substr(static_cast<std::size_t>(integer_digits));
+      text.append(digits, 0, n(integer_digits));
+      text += '.';
+      text.append(digits, n(integer_digits));
     }
   } else {
-    text += digits.substr(0, 1);
-    if (count > 1) text += "." + digits.substr(1);
-    text += rng.Below(2) == 0 ? "E" : "e";
+    text += digits[0];
+    if (count > 1) {
+      text += '.';
+      text.append(digits, 1);
+    }
+    text += rng.Below(2) == 0 ? 'E' : 'e';
     if (exp10 < 0)
-      text += "-";
+      text += '-';
     else if (rng.Below(3) == 0)
-      text += "+";
+      text += '+';
     text += std::to_string(exp10 < 0 ? -exp10 : exp10);
   }
   return text;
@@ -292,6 +305,14 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console")
       console = false;
+  }
+  // The corpora themselves, for whoever compares these figures with another tool's.
+  if (argc == 2 && std::string_view(argv[1]) == "--print_corpus") {
+    for (const auto& t : Conversions().texts) std::cout << t << '\n';
+    for (const auto& p : Operands())
+      std::cout << std::string(p.x.begin(), p.x.end()) << ' ' << std::string(p.y.begin(), p.y.end())
+                << '\n';
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -59,7 +59,9 @@ struct Child {
   int err = -1;  // its standard error
 };
 
-Child Spawn(std::vector<std::string> args, const std::string& lc_all) {
+// Starts the driver with pipes on its standard streams, or its output sent to `stdout_file`.
+Child Spawn(std::vector<std::string> args, const std::string& lc_all,
+            const char* stdout_file = nullptr) {
   signal(SIGPIPE, SIG_IGN);  // a driver that dies early must fail the test, not kill it
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -67,14 +69,26 @@ Child Spawn(std::vector<std::string> args, const std::string& lc_all) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (stdout_file != nullptr)
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_file, O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  // The driver gets the default SIGPIPE that a shell gives it, not our ignored one.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &pipe_signal);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   args.insert(args.begin(), TESMIRA_CALC_PATH);
   std::vector<std::string> env = ChildEnvironment(lc_all);
   Child child;
-  const int rc = posix_spawn(&child.pid, TESMIRA_CALC_PATH, &actions, nullptr,
-                             Pointers(args).data(), Pointers(env).data());
+  const int rc = posix_spawn(&child.pid, TESMIRA_CALC_PATH, &actions, &attr, Pointers(args).data(),
+                             Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -255,19 +269,23 @@ TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   EXPECT_EQ(r.out, "1.5\n");
 }
 
-// A full disk must not pass for success.
+// A full disk must not pass for success, in either mode.
 TEST(CalcCommandLine, ReportsAFailedWrite) {
-  Child child = Spawn({"1", "2", "3"}, "C");
-  ASSERT_GE(child.pid, 0);
-  close(child.in);
-  close(child.out);  // nobody reads: the write fails with EPIPE
-  std::string out, err;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(child.err, buf, sizeof buf)) > 0) err.append(buf, static_cast<std::size_t>(n));
-  close(child.err);
-  EXPECT_EQ(Reap(child), 1);
-  EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"1", "2", "3"}, std::vector<std::string>{"--batch"}}) {
+    SCOPED_TRACE(args[0]);
+    Child child = Spawn(args, "C", "/dev/full");
+    ASSERT_GE(child.pid, 0);
+    const std::string request = "{\"seed\": 1}\n";
+    if (args[0] == "--batch") {
+      ASSERT_GT(write(child.in, request.data(), request.size()), 0);
+    }
+    close(child.in);
+    std::string out, err;
+    ASSERT_TRUE(Drain(child, out, err));
+    EXPECT_EQ(Reap(child), 1);
+    EXPECT_EQ(err, "tesmira-calc: cannot write to standard output\n");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
