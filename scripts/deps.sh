@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libfmt-dev libfast-float-dev
-  fonts-dejavu-core fonts-liberation fonts-liberation2 fontconfig)
+  fonts-dejavu-core fonts-liberation fonts-liberation2 fontconfig libxcb1-dev)
 test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db)
@@ -25,18 +25,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Locales the tests switch between; generated once.
+# Locales the tests switch between, each as its line in /etc/locale.gen and the name that
+# locale -a lists it by; generated once.
 if [ "${1:-}" = "--test" ]; then
+  test_locales=("cs_CZ.UTF-8 UTF-8:cs_CZ.utf8" "de_DE.UTF-8 UTF-8:de_DE.utf8"
+    "cs_CZ ISO-8859-2:cs_CZ.iso88592")
   need_gen=0
-  for l in cs_CZ.UTF-8 de_DE.UTF-8; do
-    norm=$(echo "$l" | sed 's/UTF-8/utf8/')
-    locale -a 2>/dev/null | grep -qx "$norm" || need_gen=1
+  for l in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qx "${l#*:}" || need_gen=1
   done
   if [ $need_gen -eq 1 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    for l in "cs_CZ.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8"; do
-      grep -qx "$l" /etc/locale.gen 2>/dev/null || echo "$l" | $sudo tee -a /etc/locale.gen >/dev/null
+    for l in "${test_locales[@]}"; do
+      grep -qx "${l%%:*}" /etc/locale.gen 2>/dev/null || echo "${l%%:*}" | $sudo tee -a /etc/locale.gen >/dev/null
     done
     $sudo locale-gen >/dev/null
   fi

@@ -57,11 +57,7 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication() {
   // The forms go first, while the application they draw on still exists.
-  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-    delete it->form;
-    it->forget_reference();
-  }
-  forms_.clear();
+  while (!forms_.empty()) delete forms_.back().form;  // each one leaves forms_ as it goes
   main_form_ = nullptr;
   if (Application == this) Application = nullptr;
 }
@@ -73,6 +69,15 @@ void TApplication::Initialize() {
 
 void TApplication::AdoptForm(TForm* form, std::function<void()> forget_reference) {
   forms_.push_back({form, std::move(forget_reference)});
+  connect(form, &QObject::destroyed, this, [this, form] {
+    for (auto it = forms_.begin(); it != forms_.end(); ++it) {
+      if (it->form != form) continue;
+      it->forget_reference();
+      forms_.erase(it);
+      break;
+    }
+    if (main_form_ == form) main_form_ = nullptr;
+  });
   // Building a window must leave the floating-point settings as they were.
   const std::uint16_t control = x87::ControlWord();
   form->Load();
@@ -82,9 +87,14 @@ void TApplication::AdoptForm(TForm* form, std::function<void()> forget_reference
 
 int TApplication::Run() {
   if (main_form_ == nullptr) return 0;
+  ShowMainForm();
+  return exec();
+}
+
+void TApplication::ShowMainForm() {
+  if (main_form_ == nullptr) return;
   main_form_->show();
   main_form_->FocusFirstControl();
-  return exec();
 }
 
 void TApplication::HandleException(QObject* sender) noexcept {

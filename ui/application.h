@@ -34,7 +34,8 @@ class TApplication : public QApplication {
 
   // Allocates a form of class T, sets the reference to it at once (the form's own code reaches
   // itself through it), builds it from its form data and runs its OnCreate. The first form
-  // created becomes the main form.
+  // created becomes the main form. The application deletes its forms when it ends; a form
+  // deleted before that is forgotten, and its reference reset.
   template <class T>
   void CreateForm(T*& reference) {
     auto* form = new T();
@@ -45,6 +46,8 @@ class TApplication : public QApplication {
   // Shows the main form with the focus in its first control and runs the message loop until
   // the main form is closed.
   int Run();
+  // The first half of Run: shows the main form and puts the focus into it.
+  void ShowMainForm();
 
   // The reporting entry of every catch point; call it inside the catch block, with the object
   // whose dispatch failed. Returns when the error has been shown.

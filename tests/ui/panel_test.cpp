@@ -1,0 +1,316 @@
+// Loading a text panel from a file: encodings, line breaks, NUL, the unchanged-text case, and
+// every way a file can fail to load.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include "controls.h"
+#include "errors.h"
+#include "panel_file.h"
+#include "test_support.h"
+
+using namespace tesmira;
+using tesmira::testing::Q;
+using tesmira::testing::ScopedEnv;
+
+namespace {
+
+QByteArray Utf16(const QString& text, bool big_endian) {
+  QByteArray bytes;
+  for (QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
+    bytes += big_endian ? QByteArray{&hi, 1} + QByteArray{&lo, 1}
+                        : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+  }
+  return bytes;
+}
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+const QString kCzech = QStringLiteral("Příliš žluťoučký kůň\núpěl ďábelské ódy");
+const QString kCzechCrLf = QStringLiteral("Příliš žluťoučký kůň\r\núpěl ďábelské ódy");
+
+// Forks a process that holds a POSIX lock of the given type on the whole file until
+// Release(), as another program would.
+class LockingProcess {
+ public:
+  LockingProcess(const QString& path, short type) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+      (void)!::write(ready[1], &ok, 1);
+      char c;
+      (void)!::read(release[0], &c, 1);  // returns when the parent closes its end
+      _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char ok = '0';
+    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == '1';
+    ::close(ready[0]);
+  }
+  ~LockingProcess() { Release(); }
+  bool Locked() const { return locked_; }
+  void Release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+}  // namespace
+
+class PanelTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_cwd_;
+  std::unique_ptr<TMemo> memo_;
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  // Loads a file into the panel and reports the error's kind and message, if any.
+  QString LoadError(const QString& name) {
+    try {
+      LoadPanelFromFile(*memo_, name.toStdU16String());
+    } catch (const Exception& e) {
+      return QString::fromLatin1(e.ClassName()) + QStringLiteral(": ") + Q(e.Message);
+    }
+    return {};
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    previous_cwd_ = QDir::currentPath();
+    // Relative names resolve against the working directory, as the program's do.
+    QVERIFY(QDir::setCurrent(dir_.path()));
+  }
+  void cleanupTestCase() { QDir::setCurrent(previous_cwd_); }
+  void init() {
+    memo_ = std::make_unique<TMemo>(nullptr);
+    memo_->SetText(u"Memo1");
+  }
+  void cleanup() { memo_.reset(); }
+
+  void decodes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8 mark, Czech") << kUtf8Mark + kCzech.toUtf8() << kCzechCrLf;
+    QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE") + Utf16(kCzech, false) << kCzechCrLf;
+    QTest::newRow("UTF-16 BE twin") << QByteArray("\xFE\xFF") + Utf16(kCzech, true) << kCzechCrLf;
+    QTest::newRow("UTF-16 LE odd last byte")
+        << QByteArray("\xFF\xFE") + Utf16(QStringLiteral("Ab"), false) + "C"
+        << QStringLiteral("Ab");
+    // Each bad sequence shows as U+FFFD instead of emptying the panel without a word.
+    QTest::newRow("invalid UTF-8 behind the mark") << kUtf8Mark + QByteArray(
+                                                                      "ab\xFF"
+                                                                      "cd\xC3")
+                                                   << QStringLiteral("ab\uFFFDcd\uFFFD");
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("UTF-8 mark only") << kUtf8Mark << QString();
+    QTest::newRow("UTF-16 mark only") << QByteArray("\xFF\xFE") << QString();
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\nc") << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("LF only") << QByteArray("a\nb\nc") << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("CR only") << QByteArray("a\rb\rc") << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("break at the end") << QByteArray("a\n") << QStringLiteral("a\r\n");
+    QTest::newRow("NUL ends the text") << QByteArray("ab\0cd\nef", 8) << QStringLiteral("ab");
+    QTest::newRow("UTF-16 LE without a mark")
+        << Utf16(QStringLiteral("Ahoj"), false) << QStringLiteral("A");
+    QTest::newRow("no mark, UTF-8 locale") << kCzech.toUtf8() << kCzechCrLf;
+    QTest::newRow("no-break spaces kept")
+        << kUtf8Mark + QStringLiteral("1\u00A0000 a\u00A0b").toUtf8()
+        << QStringLiteral("1\u00A0000 a\u00A0b");
+  }
+  void decodes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    ScopedEnv lc_all("LC_ALL", "C.UTF-8");
+    testing::WriteFile(Path("fixture.txt"), bytes);
+    QCOMPARE(LoadError("fixture.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), shown);
+    // Shown from its start, caret first, nothing selected.
+    QCOMPARE(memo_->textCursor().position(), 0);
+    QVERIFY(!memo_->textCursor().hasSelection());
+  }
+
+  void locale_decides_unmarked_files_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    // Plain ASCII is no real choice on Linux: such files are UTF-8.
+    QTest::newRow("C reads UTF-8")
+        << "C" << QByteArray("k\xC5\xAF\xC5\x88") << QStringLiteral("kůň");
+    QTest::newRow("Latin-2 shows UTF-8 as other letters")
+        << "cs_CZ.ISO-8859-2" << QByteArray("k\xC5\xAF\xC5\x88") << QStringLiteral("kĹŻĹ\u0088");
+    QTest::newRow("Latin-2 reads its own bytes")
+        << "cs_CZ.ISO-8859-2" << QByteArray("k\xF9\xF2") << QStringLiteral("kůň");
+  }
+  void locale_decides_unmarked_files() {
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QByteArray name = locale.toLatin1();
+    if (!testing::HasLocale(name.constData()))
+      QSKIP("locale not installed (scripts/deps.sh --test)");
+    ScopedEnv lc_all("LC_ALL", name.constData());
+    testing::WriteFile(Path("fixture.txt"), bytes);
+    QCOMPARE(LoadError("fixture.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), shown);
+  }
+
+  // The same file loaded again leaves the panel alone; after an edit it brings the text back.
+  void unchanged_file_leaves_panel_untouched() {
+    QString text;
+    for (int i = 0; i < 60; ++i) text += QStringLiteral("Řádek\u00A0%1 s pevnou mezerou\n").arg(i);
+    testing::WriteFile(Path("stejny.txt"), kUtf8Mark + text.toUtf8());
+    memo_->resize(200, 80);
+    memo_->show();
+    QCOMPARE(LoadError("stejny.txt"), QString());
+    QTextCursor cursor = memo_->textCursor();
+    cursor.setPosition(300);
+    cursor.setPosition(310, QTextCursor::KeepAnchor);
+    memo_->setTextCursor(cursor);
+    memo_->verticalScrollBar()->setValue(20);
+    const int scroll = memo_->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    QSignalSpy changed(memo_.get(), &QPlainTextEdit::textChanged);
+    QCOMPARE(LoadError("stejny.txt"), QString());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(memo_->textCursor().anchor(), 300);
+    QCOMPARE(memo_->textCursor().position(), 310);
+    QCOMPARE(memo_->verticalScrollBar()->value(), scroll);
+
+    memo_->insertPlainText(QStringLiteral("vloženo"));
+    QCOMPARE(LoadError("stejny.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    QCOMPARE(memo_->textCursor().position(), 0);
+  }
+
+  void missing_file_names_full_path_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("C") << "C"
+                       << "chybi.txt"
+                       << "/chybi.txt"
+                       << "No such file or directory";
+    QTest::newRow("Czech") << "cs_CZ.UTF-8"
+                           << "chybi.txt"
+                           << "/chybi.txt"
+                           << "Adresář nebo soubor neexistuje";
+    QTest::newRow("dots folded") << "C"
+                                 << "./sub/../chybi.txt"
+                                 << "/chybi.txt"
+                                 << "No such file or directory";
+    QTest::newRow("a directory") << "C"
+                                 << "slozka"
+                                 << "/slozka"
+                                 << "Is a directory";
+  }
+  void missing_file_names_full_path() {
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, full);
+    QFETCH(QString, reason);
+    const QByteArray locale_name = locale.toLatin1();
+    if (!testing::HasLocale(locale_name.constData()))
+      QSKIP("locale not installed (scripts/deps.sh --test)");
+    ScopedEnv lc_all("LC_ALL", locale_name.constData());
+    ScopedEnv language("LANGUAGE", nullptr);
+    QDir(dir_.path()).mkpath(QStringLiteral("slozka"));
+    const QString cwd = QDir::currentPath();
+    QCOMPARE(LoadError(name),
+             QStringLiteral("EFOpenError: Cannot open file \"%1%2\". %3").arg(cwd, full, reason));
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+  }
+
+  // A FIFO never blocks the window: it reads what it holds now.
+  void fifo_reads_what_it_holds() {
+    const QString path = Path("roura.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QCOMPARE(LoadError("roura.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), QString());
+
+    const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::write(writer, "abc\n", 4), ssize_t(4));
+    QCOMPARE(LoadError("roura.txt"), QString());
+    ::close(writer);
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("abc\r\n"));
+  }
+
+  // A text that could not fit is refused before a byte is read, and the panel stays.
+  void huge_file_gives_capacity_error() {
+    QFile file(Path("obri.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(3) << 30));  // sparse: nothing is written
+    file.close();
+    QCOMPARE(LoadError("obri.txt"),
+             QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+  }
+
+  void write_lock_refuses_read_lock_shares() {
+    ScopedEnv lc_all("LC_ALL", "C");
+    const QString path = Path("zamceny.txt");
+    testing::WriteFile(path, "obsah");
+    {
+      LockingProcess writer(path, F_WRLCK);
+      QVERIFY(writer.Locked());
+      QCOMPARE(
+          LoadError("zamceny.txt"),
+          QStringLiteral("EFOpenError: Cannot open file \"%1\". Resource temporarily unavailable")
+              .arg(path));
+      QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+    }
+    LockingProcess reader(path, F_RDLCK);
+    QVERIFY(reader.Locked());
+    QCOMPARE(LoadError("zamceny.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("obsah"));
+  }
+
+  // A failed read is reported instead of showing a cut text; the panel stays as it was.
+  void read_error_is_reported() {
+    ScopedEnv lc_all("LC_ALL", "C");
+    // Reading a process's memory at offset 0 fails with EIO: nothing is mapped there.
+    QCOMPARE(LoadError("/proc/self/mem"),
+             QStringLiteral("EReadError: Cannot read file \"/proc/self/mem\". Input/output error"));
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+  }
+
+  void system_error_text_is_trimmed() {
+    ScopedEnv lc_all("LC_ALL", "C");
+    QCOMPARE(Q(SystemErrorText(ENOENT)), QStringLiteral("No such file or directory"));
+    QCOMPARE(Q(FullPathName(u"/a/./b//../c.txt")), QStringLiteral("/a/c.txt"));
+    QCOMPARE(Q(FullPathName(u"/../x")), QStringLiteral("/x"));
+  }
+};
+
+TESMIRA_TEST_MAIN(PanelTest)
+#include "panel_test.moc"

@@ -1,0 +1,101 @@
+// Shared pieces of the window tests: the application object, fixture files, an error-box
+// recorder.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "error_dialog.h"
+#include "x87.h"
+
+namespace tesmira::testing {
+
+// Runs a Qt Test class under our application object, with the program's floating-point
+// settings, as the program's entry sets them up.
+#define TESMIRA_TEST_MAIN(TestClass)                             \
+  int main(int argc, char** argv) {                              \
+    tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl); \
+    int app_argc = 1;                                            \
+    char* app_argv[] = {argv[0], nullptr};                       \
+    tesmira::TApplication application(app_argc, app_argv);       \
+    application.Initialize();                                    \
+    TestClass test;                                              \
+    return QTest::qExec(&test, argc, argv);                      \
+  }
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QString Q(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Takes the error box's place while it lives and keeps what would have been shown.
+class ErrorRecorder {
+ public:
+  struct Shown {
+    QString title;
+    QString text;
+    bool main_window_visible;  // whether any top-level window was visible at the time
+  };
+
+  ErrorRecorder() {
+    ErrorBox = [this](QWidget*, const QString& title, const QString& text) {
+      bool visible = false;
+      for (QWidget* w : QApplication::topLevelWidgets()) visible = visible || w->isVisible();
+      shown.push_back({title, text, visible});
+    };
+  }
+  ~ErrorRecorder() { ErrorBox = ShowErrorBox; }
+  ErrorRecorder(const ErrorRecorder&) = delete;
+  ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+  QStringList Texts() const {
+    QStringList texts;
+    for (const auto& s : shown) texts << s.text;
+    return texts;
+  }
+
+  std::vector<Shown> shown;
+};
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// True when the C library has that locale installed.
+bool HasLocale(const char* name);
+
+}  // namespace tesmira::testing

@@ -1,0 +1,427 @@
+// The main window: start-up, layout, focus, the nineteen buttons, and what errors leave.
+#include <QIcon>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "application.h"
+#include "form1.h"
+#include "format_settings.h"
+#include "generator.h"
+#include "operations.h"
+#include "test_support.h"
+#include "x87.h"
+
+using namespace tesmira;
+using tesmira::testing::ErrorRecorder;
+using tesmira::testing::Q;
+
+namespace {
+
+const QByteArray kMark("\xEF\xBB\xBF");
+
+// The text each fixture file holds, so a panel shows which file it came from.
+QString FixtureText(const QString& name) {
+  return QStringLiteral("Obsah %1: příklad").arg(name);
+}
+
+// A working directory with the introduction and the nineteen explanation files.
+void WriteTexts(const QString& dir, bool with_introduction) {
+  if (with_introduction)
+    testing::WriteFile(dir + "/uvodTesmira.txt", kMark + FixtureText("uvodTesmira.txt").toUtf8());
+  for (const OperationRow& row : kOperationTable) {
+    const QString name = Q(row.explanation_file);
+    testing::WriteFile(dir + "/" + name, kMark + FixtureText(name).toUtf8());
+  }
+}
+
+TButton* ButtonOfRow(int row) {
+  return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString previous_cwd_;
+  std::unique_ptr<ErrorRecorder> errors_;
+
+  // Starts the window as the program does, from a working directory of fixture files.
+  void Start(bool with_introduction = true) {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    WriteTexts(dir_->path(), with_introduction);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    errors_ = std::make_unique<ErrorRecorder>();
+    FormatSettings = TFormatSettings{};
+    Application->CreateForm(Form1);
+    QVERIFY(Form1 != nullptr);
+    // The marquee would draw from the generator at its own pace.
+    Form1->Timer1->SetEnabled(false);
+    Application->ShowMainForm();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+  }
+
+  void Click(int row) { QTest::mouseClick(ButtonOfRow(row), Qt::LeftButton); }
+
+ private slots:
+  void initTestCase() { previous_cwd_ = QDir::currentPath(); }
+  void cleanup() {
+    delete Form1;
+    QCOMPARE(Form1, nullptr);
+    QCOMPARE(Application->MainForm(), nullptr);
+    errors_.reset();
+    QDir::setCurrent(previous_cwd_);
+    dir_.reset();
+  }
+
+  void normal_start() {
+    const std::uint16_t control = x87::ControlWord();
+    Start();
+    QCOMPARE(x87::ControlWord(), control);
+    QVERIFY(errors_->shown.empty());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tesmira"));
+    QCOMPARE(Form1->Width(), 800);
+    QCOMPARE(Form1->Height(), 600);
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("1"));
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("1"));
+    QCOMPARE(Form1->Edit3->text(), QString());
+    QCOMPARE(Q(Form1->Memo1->Text()), QStringLiteral("Zde se zobrazí příslušný fragment programu"));
+    QCOMPARE(Q(Form1->Memo2->Text()), FixtureText("uvodTesmira.txt"));
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("1"));
+    QCOMPARE(Form1->Edit3->palette().color(QPalette::Base), QColor(192, 220, 192));
+    QVERIFY(Form1->Timer1 != nullptr);
+    QCOMPARE(Form1->Timer1->Interval(), 100);
+    const QList<QSize> sizes = Form1->windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+  }
+
+  // Places, sizes and captions as the form data gives them, including the one-pixel offsets.
+  void layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 58, 13) << "Operand x";
+    QTest::newRow("Label3") << "Label3" << QRect(8, 78, 51, 13) << "Výsledek";
+    QTest::newRow("Edit2") << "Edit2" << QRect(77, 35, 145, 21) << "1";
+    QTest::newRow("Edit3") << "Edit3" << QRect(77, 78, 145, 21) << "";
+    QTest::newRow("Memo1") << "Memo1" << QRect(264, 8, 520, 406) << "";
+    QTest::newRow("Memo2") << "Memo2" << QRect(8, 432, 777, 126) << "";
+    QTest::newRow("Button3") << "Button3" << QRect(134, 138, 41, 41) << "*";
+    QTest::newRow("Button10") << "Button10" << QRect(87, 232, 41, 41) << "cos";
+    QTest::newRow("Button16") << "Button16" << QRect(181, 279, 41, 41) << "frac(x)";
+    QTest::newRow("Button18") << "Button18" << QRect(134, 326, 88, 41) << "Round(x)";
+    QTest::newRow("Button19") << "Button19" << QRect(40, 373, 182, 41) << "Random ---------> x";
+  }
+  void layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    Start();
+    auto* control = Form1->findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->geometry(), place);
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+    if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->text(), caption);
+  }
+
+  // Fonts at 11 pixels, Tahoma or its installed stand-in; every caption fits its control.
+  void fonts_and_captions_fit() {
+    Start();
+    for (QWidget* control : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QFontInfo info(control->font());
+      QVERIFY2(info.family() == "Tahoma" || info.family() == "Liberation Sans",
+               qPrintable(control->objectName() + ": " + info.family()));
+      QCOMPARE(info.pixelSize(), 11);
+      QString text;
+      int room = control->width();
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        QVERIFY(info.bold());
+        text = label->text();
+      } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QVERIFY(!info.bold());
+        text = button->text();
+        room -= 6;  // the frame and a little air on each side
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
+      }
+      QVERIFY2(control->fontMetrics().horizontalAdvance(text) <= room,
+               qPrintable(control->objectName() + " does not fit " + text));
+    }
+  }
+
+  void accessible_names() {
+    Start();
+    QCOMPARE(Form1->Edit1->accessibleName(), QStringLiteral("Operand x"));
+    QCOMPARE(Form1->Edit2->accessibleName(), QStringLiteral("Operand y"));
+    QCOMPARE(Form1->Edit3->accessibleName(), QStringLiteral("Výsledek"));
+    QCOMPARE(Form1->Label3->buddy(), Form1->Edit3);
+    QVERIFY(!Form1->Memo1->accessibleName().isEmpty());
+    QVERIFY(!Form1->Memo2->accessibleName().isEmpty());
+    for (const OperationRow& row : kOperationTable)
+      QCOMPARE(ButtonOfRow(row.row)->accessibleName(), Q(row.caption));
+  }
+
+  // Tab runs Edit1, Edit2, Memo1, Button1 ... Button19, Edit3, Memo2 and back; the labels are
+  // skipped, and the panels pass Tab on instead of taking it as text.
+  void tab_order() {
+    Start();
+    QStringList expected{"Edit2", "Memo1"};
+    for (int i = 1; i <= 19; ++i) expected << QStringLiteral("Button%1").arg(i);
+    expected << "Edit3"
+             << "Memo2"
+             << "Edit1";
+    QStringList seen;
+    for (int i = 0; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(Q(Form1->Memo1->Text()), QStringLiteral("Zde se zobrazí příslušný fragment programu"));
+  }
+
+  // The keyboard selects a field's text when it takes the focus; a click does not.
+  void focus_selection() {
+    Start();
+    QTest::keyClick(Form1->Edit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit2);
+    QCOMPARE(Form1->Edit2->selectedText(), QStringLiteral("1"));
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton, {}, QPoint(100, 10));
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QCOMPARE(Form1->Edit1->selectedText(), QString());
+  }
+
+  void each_button_runs_its_row_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("+") << 1 << "1"
+                       << "2"
+                       << "3"
+                       << "soucet.txt";
+    QTest::newRow("-") << 2 << "5"
+                       << "3"
+                       << "2"
+                       << "rozdil.txt";
+    QTest::newRow("*") << 3 << "2.5"
+                       << "4"
+                       << "10"
+                       << "soucin.txt";
+    QTest::newRow("/") << 4 << "6"
+                       << "3"
+                       << "2"
+                       << "podil.txt";
+    QTest::newRow("sqr(x)") << 5 << "3"
+                            << "1"
+                            << "9"
+                            << "mocnina.txt";
+    QTest::newRow("sqrt(x)") << 6 << "2"
+                             << "1"
+                             << "1.4142135623731"
+                             << "odmocnina.txt";
+    QTest::newRow("abs(x)") << 7 << "-2.5"
+                            << "1"
+                            << "2.5"
+                            << "absolut.txt";
+    QTest::newRow("1/x") << 8 << "4"
+                         << "1"
+                         << "0.25"
+                         << "prevracena.txt";
+    QTest::newRow("sin") << 9 << "0"
+                         << "1"
+                         << "0"
+                         << "sinus.txt";
+    QTest::newRow("cos") << 10 << "0"
+                         << "1"
+                         << "1"
+                         << "kosinus.txt";
+    QTest::newRow("arctan") << 11 << "1"
+                            << "1"
+                            << "0.785398163397448"
+                            << "atan.txt";
+    QTest::newRow("tg(x)") << 12 << "1e19"
+                           << "1"
+                           << "1"
+                           << "tangens.txt";
+    QTest::newRow("exp") << 13 << "0"
+                         << "1"
+                         << "1"
+                         << "exponent.txt";
+    QTest::newRow("ln") << 14 << "1"
+                        << "1"
+                        << "0"
+                        << "p_log.txt";
+    QTest::newRow("Int(x)") << 15 << "-2.5"
+                            << "1"
+                            << "-2"
+                            << "f_int.txt";
+    QTest::newRow("frac(x)") << 16 << "-2.5"
+                             << "1"
+                             << "-0.5"
+                             << "f_frac.txt";
+    QTest::newRow("Round(x) truncates") << 18 << "2.7"
+                                        << "1"
+                                        << "2"
+                                        << "f_round.txt";
+    QTest::newRow("Random rounds to even") << 19 << "2.5"
+                                           << "1"
+                                           << "2"
+                                           << "f_random.txt";
+  }
+  void each_button_runs_its_row() {
+    QFETCH(int, row);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QString, result);
+    QFETCH(QString, file);
+    Start();
+    Form1->Edit1->setText(x);
+    Form1->Edit2->setText(y);
+    Click(row);
+    QCOMPARE(errors_->Texts(), QStringList());
+    QCOMPARE(Form1->Edit3->text(), result);
+    QCOMPARE(Form1->Edit1->text(), x);
+    QCOMPARE(Q(Form1->Memo1->Text()), FixtureText(file));
+  }
+
+  // "Trunc(x)" draws a fraction into operand x whatever the fields hold; the result stays.
+  void random_draw_with_empty_operands() {
+    Start();
+    Form1->Edit1->clear();
+    Form1->Edit2->clear();
+    Form1->Edit3->setText(QStringLiteral("7"));
+    GeneratorSeed = 0;
+    Click(17);
+    QCOMPARE(errors_->Texts(), QStringList());
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365387E-10"));  // 2^-32
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("7"));
+    QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("f_trunc.txt"));
+  }
+
+  void enter_on_focused_button_runs_it() {
+    Start();
+    Form1->Button1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form1->Button1, Qt::Key_Return);
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
+  }
+
+  // An error ends the handler where it arises: nothing after it changes.
+  void errors_keep_fields_and_panel_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("x not a number") << 1 << "abc"
+                                    << "1"
+                                    << "'abc' is not a valid floating point value.";
+    QTest::newRow("y not a number, row of x alone") << 5 << "6"
+                                                    << "abc"
+                                                    << "'abc' is not a valid floating point value.";
+    QTest::newRow("markup typed") << 1 << "<b>1"
+                                  << "1"
+                                  << "'<b>1' is not a valid floating point value.";
+    QTest::newRow("division by zero") << 4 << "1"
+                                      << "0"
+                                      << "Floating point division by zero.";
+    QTest::newRow("0 / 0") << 4 << "0"
+                           << "0"
+                           << "Invalid floating point operation.";
+    QTest::newRow("overflow at the store") << 1 << "1e400"
+                                           << "1"
+                                           << "Floating point overflow.";
+    QTest::newRow("Round(x) out of range") << 18 << "9.3e18"
+                                           << "1"
+                                           << "Invalid floating point operation.";
+  }
+  void errors_keep_fields_and_panel() {
+    QFETCH(int, row);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QString, shown);
+    Start();
+    Click(1);  // 1 + 1: a result and a panel to keep
+    Form1->Edit1->setText(x);
+    Form1->Edit2->setText(y);
+    Click(row);
+    QCOMPARE(errors_->Texts(), QStringList{shown});
+    QCOMPARE(errors_->shown.at(0).title, Q(Application->Title()));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
+    QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
+    QCOMPARE(Form1->Edit1->text(), x);
+    // The program goes on: the next click runs normally.
+    Form1->Edit1->setText(QStringLiteral("2.5"));
+    Form1->Edit2->setText(QStringLiteral("1"));
+    Click(19);
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
+    QCOMPARE(errors_->shown.size(), std::size_t(1));
+  }
+
+  // The result is shown before the explanation file is found missing; the panel stays.
+  void missing_explanation_after_result() {
+    Start();
+    QVERIFY(QFile::remove(QStringLiteral("podil.txt")));
+    Form1->Edit1->setText(QStringLiteral("6"));
+    Form1->Edit2->setText(QStringLiteral("3"));
+    setenv("LC_ALL", "C", 1);
+    Click(4);
+    unsetenv("LC_ALL");
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
+    QCOMPARE(
+        errors_->Texts(),
+        QStringList{QStringLiteral("Cannot open file \"%1/podil.txt\". No such file or directory.")
+                        .arg(QDir::currentPath())});
+    QCOMPARE(Q(Form1->Memo1->Text()), QStringLiteral("Zde se zobrazí příslušný fragment programu"));
+  }
+
+  // Without the introduction the dialog comes first, then the window with its design texts.
+  void start_without_introduction() {
+    setenv("LC_ALL", "C", 1);
+    Start(false);
+    unsetenv("LC_ALL");
+    QCOMPARE(errors_->shown.size(), std::size_t(1));
+    QCOMPARE(errors_->shown[0].text,
+             QStringLiteral("Cannot open file \"%1/uvodTesmira.txt\". No such file or directory.")
+                 .arg(QDir::currentPath()));
+    QVERIFY(!errors_->shown[0].main_window_visible);
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(Q(Form1->Memo1->Text()), QStringLiteral("Memo1"));
+    QCOMPARE(Q(Form1->Memo2->Text()), QStringLiteral("Memo2"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tesmira"));
+    QCOMPARE(Form1->Width(), 800);
+    QCOMPARE(Form1->Height(), 600);
+  }
+
+  void resizing_moves_nothing() {
+    Start();
+    QHash<QString, QRect> before;
+    for (QWidget* w : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      before[w->objectName()] = w->geometry();
+    for (QSize size : {QSize(1000, 800), QSize(300, 200)}) {
+      Form1->resize(size);
+      QCoreApplication::processEvents();
+      for (QWidget* w : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QCOMPARE(w->geometry(), before.value(w->objectName()));
+    }
+  }
+
+  // Closing ends the program at once, with no question, typed text or not.
+  void closing_ends_at_once() {
+    Start();
+    Form1->Edit2->setText(QStringLiteral("typed"));
+    Form1->Memo2->insertPlainText(QStringLiteral("typed"));
+    QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
+    QVERIFY(Form1->close());
+    QCOMPARE(last.count(), 1);
+    QVERIFY(errors_->shown.empty());
+    QVERIFY(!Form1->isVisible());
+  }
+};
+
+TESMIRA_TEST_MAIN(WindowTest)
+#include "window_test.moc"
