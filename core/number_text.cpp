@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "errors.h"
+#include "trace.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -113,35 +114,30 @@ bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
 
-// The pieces of a text that fits the grammar.
-struct Lexed {
-  bool negative = false;
-  std::size_t digits_begin = 0;  // integer digits, separator, fraction digits
-  std::size_t digits_end = 0;
-  std::int64_t fraction_digits = 0;
-  int exponent = 0;  // signed, |exponent| <= 4999
-};
-
-// Reads the text by the grammar; false when it breaks it.
-bool Lex(std::u16string_view text, char16_t separator, Lexed& out) {
+// Reads the text by the grammar; false when it breaks it. `out.stop` tells where reading ended.
+bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && text[i] == u' ') ++i;
   if (i < n && (text[i] == u'+' || text[i] == u'-')) {
     out.negative = text[i] == u'-';
+    out.sign = i;
     ++i;
   }
   out.digits_begin = i;
   while (i < n && IsDigit(text[i])) ++i;
   if (i < n && text[i] == separator) {
+    out.separator = i;
     ++i;
     const std::size_t fraction_begin = i;
     while (i < n && IsDigit(text[i])) ++i;
     out.fraction_digits = static_cast<std::int64_t>(i - fraction_begin);
   }
   out.digits_end = i;
+  out.stop = i;
   if (i == out.digits_begin) return false;  // neither a digit nor the separator
   if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+    out.exponent_letter = i;
     ++i;
     bool exponent_negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
@@ -153,30 +149,58 @@ bool Lex(std::u16string_view text, char16_t separator, Lexed& out) {
     while (i < n && IsDigit(text[i]) && exponent < 500)
       exponent = exponent * 10 + (text[i++] - u'0');
     out.exponent = exponent_negative ? -exponent : exponent;
+    out.exponent_end = i;
   }
   while (i < n && text[i] == u' ') ++i;
+  out.stop = i;
   return i == n;
 }
 
 }  // namespace
 
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
-  if (n == 0) return x;
+  return ScaleByPowerOfTen(x, n, nullptr);
+}
+
+Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
+  if (n == 0) {
+    if (trace) trace->ScaledWithoutTables(0, x);
+    return x;
+  }
   const bool up = n > 0;
   // Widened before negating: -INT32_MIN does not fit.
   const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
-  if (m >= kScaleLimit) return up ? kPositiveInfinity : Extended{};
+  if (m >= kScaleLimit) {
+    const Extended r = up ? kPositiveInfinity : Extended{};
+    if (trace) trace->ScaledWithoutTables(n, r);
+    return r;
+  }
   const auto apply = up ? x87::Multiply : x87::Divide;
   Extended r = apply(x, kPowersA[m % 32]);
+  if (trace) trace->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
-  if (k % 16 != 0) r = apply(r, kPowersB[k % 16]);
-  if (k / 16 != 0) r = apply(r, kPowersC[k / 16]);
+  if (k % 16 != 0) {
+    const Extended before = r;
+    r = apply(r, kPowersB[k % 16]);
+    if (trace) trace->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
+  }
+  if (k / 16 != 0) {
+    const Extended before = r;
+    r = apply(r, kPowersC[k / 16]);
+    if (trace) trace->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
+  }
   return r;
 }
 
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
-  Lexed lexed;
-  if (!Lex(text, settings.DecimalSeparator, lexed)) throw InvalidFloatError(text);
+  return ParseNumber(text, settings, nullptr);
+}
+
+Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
+  TextPieces lexed;
+  const bool valid = Lex(text, settings.DecimalSeparator, lexed);
+  if (trace) trace->Grammar(text, settings.DecimalSeparator, lexed, valid);
+  if (!valid) throw InvalidFloatError(text);
 
   x87::Session fpu;
   // Up to 19 digits the integer is exact, as every rounded step of M := M x 10 + digit is.
@@ -199,13 +223,20 @@ Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) 
     }
     if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
     m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(digit));
+    if (trace) trace->Accumulate(i, m);
   }
   if (in_integer) m = FromUnsigned(exact);
+  if (trace) trace->Accumulated(m);
 
   std::int64_t n = lexed.exponent - lexed.fraction_digits;
+  if (trace) trace->DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
   if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
-  Extended v = ScaleByPowerOfTen(m, static_cast<std::int32_t>(n));
-  if (lexed.negative) v = v.Negated();
+  Extended v = ScaleByPowerOfTen(m, static_cast<std::int32_t>(n), trace);
+  if (lexed.negative) {
+    v = v.Negated();
+    if (trace) trace->Negated(v);
+  }
+  if (trace) trace->Parsed(v);
 
   const x87::Flags flags = fpu.TakeFlags();
   if (flags.overflow || flags.invalid) throw InvalidFloatError(text);
@@ -213,19 +244,29 @@ Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) 
 }
 
 DigitForm Digits15(const Extended& x) {
+  return Digits15(x, nullptr);
+}
+
+DigitForm Digits15(const Extended& x, Trace* trace) {
   x87::Session fpu;
   const Extended a = x.Abs();
   int d = FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
+  if (trace) trace->Estimate(a.BinaryExponent(), d);
   const auto eighteen_digits = [&](int decimal_exponent) {
-    return x87::RoundToInteger(ScaleByPowerOfTen(a, 18 - decimal_exponent));
+    const Extended s = x87::RoundToInteger(ScaleByPowerOfTen(a, 18 - decimal_exponent, trace));
+    if (trace) trace->EighteenDigits(s);
+    return s;
   };
   Extended s_ext = eighteen_digits(d);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
-    s = ToUnsigned(x87::RoundToInteger(x87::Divide(s_ext, kTen)));
+    const Extended tenth = x87::RoundToInteger(x87::Divide(s_ext, kTen));
+    s = ToUnsigned(tenth);
     ++d;
+    if (trace) trace->TooManyDigits(tenth, d);
   } else if (s < kTenTo17) {
     --d;
+    if (trace) trace->TooFewDigits(d);
     s = ToUnsigned(eighteen_digits(d));
   }
 
@@ -243,6 +284,7 @@ DigitForm Digits15(const Extended& x) {
   form.exponent = d;
   form.digits = std::to_string(fifteen);
   while (form.digits.size() > 1 && form.digits.back() == '0') form.digits.pop_back();
+  if (trace) trace->FifteenDigits(s, form);
   return form;
 }
 
@@ -282,12 +324,29 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
+  return FormatNumber(value, settings, nullptr);
+}
+
+namespace {
+
+// The texts that need no digits.
+std::u16string Special(std::u16string_view text, Trace* trace) {
+  if (trace) trace->Formatted(text, nullptr);
+  return std::u16string(text);
+}
+
+}  // namespace
+
+std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings, Trace* trace) {
   // An unnormal (exponent set, integer bit clear) is no number to the unit either.
   const bool unnormal = value.BiasedExponent() != 0 && (value.significand >> 63) == 0;
-  if (value.IsNaN() || unnormal) return u"NAN";
-  if (value.IsInfinity()) return value.Negative() ? u"-INF" : u"INF";
-  if (value.IsZero()) return u"0";
-  return LayoutNumber(Digits15(value), settings.DecimalSeparator);
+  if (value.IsNaN() || unnormal) return Special(u"NAN", trace);
+  if (value.IsInfinity()) return Special(value.Negative() ? u"-INF" : u"INF", trace);
+  if (value.IsZero()) return Special(u"0", trace);
+  const DigitForm form = Digits15(value, trace);
+  std::u16string text = LayoutNumber(form, settings.DecimalSeparator);
+  if (trace) trace->Formatted(text, &form);
+  return text;
 }
 
 }  // namespace tesmira

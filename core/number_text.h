@@ -10,16 +10,20 @@
 
 namespace tesmira {
 
+class Trace;  // trace.h; every function below that takes one reports its steps to it
+
 // Computes x * 10^n in Extended with the correctly rounded powers of ten 10^i (i < 32),
 // 10^(32 j) (j < 16) and 10^(512 k) (k < 10), one rounded product or quotient per table used.
 // ScaleByPowerOfTen(1, 3) -> 1000. From n >= 5120 the result is +infinity, from n <= -5120 zero.
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n);
+Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace);
 
 // Converts an operand field's whole text to Extended, or throws EConvertError quoting the text.
 // Grammar: spaces, one sign, digits, settings.DecimalSeparator and digits, an exponent letter
 // with an optional sign and digits (read up to the first digit that takes it to 500 or more),
 // spaces. ParseNumber(u"  12.5  ") -> 12.5; ParseNumber(u".") -> 0; ParseNumber(u"1E5000") throws.
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings);
+Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace);
 
 // A number in digit form: |x| = 0.d1 d2 ... x 10^exponent, d1 not zero.
 struct DigitForm {
@@ -32,6 +36,7 @@ struct DigitForm {
 // from Extended products, then d16 >= 5 rounds d1 ... d15 up. Digits15(1/3) -> {"333333333333333",
 // 0}.
 DigitForm Digits15(const Extended& x);
+DigitForm Digits15(const Extended& x, Trace* trace);
 
 // Writes a digit form in fixed form for -3 <= exponent <= 15, else in scientific form.
 // LayoutNumber({false, "15", 301}, '.') -> "1.5E300".
@@ -40,5 +45,6 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator);
 // Writes a value in the general format with 15 significant digits: FormatNumber(0.5, ',') -> "0,5",
 // FormatNumber(2^53) -> "9.00719925474099E15", NaN -> "NAN", -infinity -> "-INF". Never fails.
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings);
+std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings, Trace* trace);
 
 }  // namespace tesmira

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "generator.h"
 #include "number_text.h"
+#include "trace.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -14,37 +15,62 @@ double OperandY = 0;
 double ResultValue = 0;
 
 // One run's x87 work. Every step is followed by a look at the flags it raised: the three
-// conditions the standard settings trap on become the error of that step.
+// conditions the standard settings trap on become the error of that step. With a trace, each
+// step is reported before its error is raised.
 class Steps {
  public:
-  Extended Load(double x) { return x87::Load(x); }
-  Extended One() { return x87::One(); }
-  Extended Log2e() { return x87::Log2e(); }
-  Extended Ln2() { return x87::Ln2(); }
+  explicit Steps(Trace* trace) : trace_(trace) {}
 
-  Extended Add(const Extended& a, const Extended& b) { return Checked(x87::Add(a, b)); }
-  Extended Subtract(const Extended& a, const Extended& b) { return Checked(x87::Subtract(a, b)); }
-  Extended Multiply(const Extended& a, const Extended& b) { return Checked(x87::Multiply(a, b)); }
-  Extended Divide(const Extended& a, const Extended& b) { return Checked(x87::Divide(a, b)); }
-  Extended SquareRoot(const Extended& x) { return Checked(x87::SquareRoot(x)); }
-  Extended Absolute(const Extended& x) { return Checked(x87::Absolute(x)); }
-  Extended ArcTangent(const Extended& y, const Extended& x) {
-    return Checked(x87::ArcTangent(y, x));
+  Extended Load(double x) {
+    const Extended r = x87::Load(x);
+    if (trace_) trace_->Loaded(x, r);
+    return r;
   }
-  Extended TwoToXMinusOne(const Extended& x) { return Checked(x87::TwoToXMinusOne(x)); }
-  Extended Scale(const Extended& x, const Extended& n) { return Checked(x87::Scale(x, n)); }
-  Extended YLog2X(const Extended& y, const Extended& x) { return Checked(x87::YLog2X(y, x)); }
-  Extended RoundToInteger(const Extended& x) { return Checked(x87::RoundToInteger(x)); }
-  Extended Sine(const Extended& x) { return Checked(x87::Sine(x)); }
-  Extended Cosine(const Extended& x) { return Checked(x87::Cosine(x)); }
-  Extended ReducedSine(const Extended& x) { return Checked(x87::ReducedSine(x)); }
-  Extended ReducedCosine(const Extended& x) { return Checked(x87::ReducedCosine(x)); }
+  Extended One() { return Constant("fld1", x87::One()); }
+  Extended Log2e() { return Constant("fldl2e", x87::Log2e()); }
+  Extended Ln2() { return Constant("fldln2", x87::Ln2()); }
+
+  Extended Add(const Extended& a, const Extended& b) {
+    return Checked("fadd", x87::Add(a, b), a, b);
+  }
+  Extended Subtract(const Extended& a, const Extended& b) {
+    return Checked("fsub", x87::Subtract(a, b), a, b);
+  }
+  Extended Multiply(const Extended& a, const Extended& b) {
+    return Checked("fmul", x87::Multiply(a, b), a, b);
+  }
+  Extended Divide(const Extended& a, const Extended& b) {
+    return Checked("fdiv", x87::Divide(a, b), a, b);
+  }
+  Extended SquareRoot(const Extended& x) { return Checked("fsqrt", x87::SquareRoot(x), x); }
+  Extended Absolute(const Extended& x) { return Checked("fabs", x87::Absolute(x), x); }
+  Extended ArcTangent(const Extended& y, const Extended& x) {
+    return Checked("fpatan", x87::ArcTangent(y, x), y, x);
+  }
+  Extended TwoToXMinusOne(const Extended& x) { return Checked("f2xm1", x87::TwoToXMinusOne(x), x); }
+  Extended Scale(const Extended& x, const Extended& n) {
+    return Checked("fscale", x87::Scale(x, n), x, n);
+  }
+  Extended YLog2X(const Extended& y, const Extended& x) {
+    return Checked("fyl2x", x87::YLog2X(y, x), y, x);
+  }
+  Extended RoundToInteger(const Extended& x) {
+    return Checked("frndint", x87::RoundToInteger(x), x);
+  }
+  Extended Sine(const Extended& x) { return Checked("fsin", x87::Sine(x), x); }
+  Extended Cosine(const Extended& x) { return Checked("fcos", x87::Cosine(x), x); }
+  Extended ReducedSine(const Extended& x) { return Checked("sinl", x87::ReducedSine(x), x); }
+  Extended ReducedCosine(const Extended& x) { return Checked("cosl", x87::ReducedCosine(x), x); }
 
   // The integer of x by the rounding in force, as fistp gives it, converted back exactly.
   Extended ToInt64AndBack(const Extended& x) {
     const std::int64_t i = x87::StoreInteger(x);
-    Raise(fpu_.TakeFlags());
-    return x87::LoadInteger(i);
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (trace_) trace_->IntegerStored(x, i, flags);
+    Raise(flags);
+    const Extended r = x87::LoadInteger(i);
+    if (trace_) trace_->IntegerLoaded(i, r);
+    return r;
   }
 
   // Runs one rounding toward zero and switches back to nearest on every path.
@@ -52,16 +78,24 @@ class Steps {
   Extended TowardZero(Step step) {
     struct Restore {
       x87::Session& fpu;
-      ~Restore() { fpu.SetRounding(x87::Rounding::Nearest); }
-    } restore{fpu_};
+      Trace* trace;
+      ~Restore() {
+        fpu.SetRounding(x87::Rounding::Nearest);
+        if (trace) trace->RoundingSwitched(x87::Rounding::Nearest);
+      }
+    } restore{fpu_, trace_};
     fpu_.SetRounding(x87::Rounding::TowardZero);
+    if (trace_) trace_->RoundingSwitched(x87::Rounding::TowardZero);
     return step();
   }
 
-  // The store of a value into a double, which overflows above the largest finite double.
-  double Store(const Extended& x) {
+  // The store of a value into the working value `target`, which overflows above the largest
+  // finite double.
+  double Store(const char* target, const Extended& x) {
     const double d = x87::Store(x);
-    Raise(fpu_.TakeFlags());
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (trace_) trace_->Stored(target, x, d, flags);
+    Raise(flags);
     return d;
   }
 
@@ -71,12 +105,20 @@ class Steps {
     if (flags.zero_divide) throw EZeroDivide();
     if (flags.overflow) throw EOverflow();
   }
-  Extended Checked(const Extended& value) {
-    Raise(fpu_.TakeFlags());
+  template <typename... Operands>
+  Extended Checked(const char* instruction, const Extended& value, const Operands&... operands) {
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (trace_) trace_->Instruction(instruction, value, flags, {operands...});
+    Raise(flags);
+    return value;
+  }
+  Extended Constant(const char* instruction, const Extended& value) {
+    if (trace_) trace_->Constant(instruction, value);
     return value;
   }
 
   x87::Session fpu_;
+  Trace* trace_;
 };
 
 namespace {
@@ -215,32 +257,50 @@ namespace {
 
 // Parses an operand text and stores it as a double; the store overflows above the largest
 // finite double.
-double ParseOperand(Steps& fpu, std::u16string_view text, const TFormatSettings& settings) {
-  return fpu.Store(ParseNumber(text, settings));
+double ParseOperand(Steps& fpu, const char* name, const char* target, std::u16string_view text,
+                    const TFormatSettings& settings, Trace* trace) {
+  if (trace) trace->BeginOperand(name, text);
+  return fpu.Store(target, ParseNumber(text, settings, trace));
+}
+
+// The text of a working value, widened exactly to Extended.
+std::u16string TextOf(double value, const char* name, const TFormatSettings& settings,
+                      Trace* trace) {
+  const Extended widened = Widen(value);
+  if (trace) trace->BeginFormat(name, value, widened);
+  return FormatNumber(widened, settings, trace);
 }
 
 }  // namespace
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
+  return RunOperation(row, x_text, y_text, settings, nullptr);
+}
+
+OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                              const TFormatSettings& settings, Trace* trace) {
   const OperationRow* op = FindOperation(row);
   if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
-  Steps fpu;
+  Steps fpu(trace);
   if (op->compute == nullptr) {
     // The random draw reads no operand text.
+    const std::uint32_t seed = GeneratorSeed;
     OperandX = RandomFraction();
-    return {op->target, FormatNumber(Widen(OperandX), settings),
+    if (trace) trace->Drawn(seed, GeneratorSeed, OperandX);
+    return {op->target, TextOf(OperandX, "OperandX", settings, trace),
             std::u16string(op->explanation_file)};
   }
-  OperandX = ParseOperand(fpu, x_text, settings);
-  OperandY = ParseOperand(fpu, y_text, settings);
-  ResultValue = fpu.Store(op->compute(fpu, OperandX, OperandY));
-  return {op->target, FormatNumber(Widen(ResultValue), settings),
+  OperandX = ParseOperand(fpu, "x", "OperandX", x_text, settings, trace);
+  OperandY = ParseOperand(fpu, "y", "OperandY", y_text, settings, trace);
+  if (trace) trace->BeginCompute(op->row, op->caption);
+  ResultValue = fpu.Store("ResultValue", op->compute(fpu, OperandX, OperandY));
+  return {op->target, TextOf(ResultValue, "ResultValue", settings, trace),
           std::u16string(op->explanation_file)};
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text) {
-  return RunOperation(row, x_text, y_text, FormatSettings);
+  return RunOperation(row, x_text, y_text, FormatSettings, nullptr);
 }
 
 }  // namespace tesmira

@@ -48,6 +48,11 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption);
 // EZeroDivide, EOverflow) and std::out_of_range for a row outside 1 ... 19.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings);
+class Trace;  // trace.h
+// The same, reporting every step to `trace` when it is not null (TraceOperation in trace.h
+// also ties an error to its step).
+OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                              const TFormatSettings& settings, Trace* trace);
 // The same, with the process's format settings.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text);
 

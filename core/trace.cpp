@@ -1,0 +1,953 @@
+#include "trace.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <utility>
+
+#include "utf.h"
+
+namespace tesmira {
+
+namespace {
+
+// ---- Exact arithmetic --------------------------------------------------------------------
+// Integers only: the trace runs between the core's x87 steps and must not touch the unit.
+
+// An unsigned integer of any size in 32-bit words, least significant first, without leading
+// zero words.
+struct Big {
+  std::vector<std::uint32_t> w;
+
+  static Big Of(std::uint64_t v) {
+    Big b;
+    for (; v != 0; v >>= 32) b.w.push_back(static_cast<std::uint32_t>(v));
+    return b;
+  }
+  bool IsZero() const { return w.empty(); }
+  void Trim() {
+    while (!w.empty() && w.back() == 0) w.pop_back();
+  }
+  // this := this * m + a
+  void MulAdd(std::uint32_t m, std::uint32_t a) {
+    std::uint64_t carry = a;
+    for (auto& x : w) {
+      const std::uint64_t t = std::uint64_t{x} * m + carry;
+      x = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) w.push_back(static_cast<std::uint32_t>(carry));
+  }
+  void ShiftLeft(std::int64_t bits) {
+    if (IsZero() || bits <= 0) return;
+    const int rest = static_cast<int>(bits % 32);
+    if (rest != 0) {
+      std::uint32_t carry = 0;
+      for (auto& x : w) {
+        const std::uint32_t out = x >> (32 - rest);
+        x = (x << rest) | carry;
+        carry = out;
+      }
+      if (carry != 0) w.push_back(carry);
+    }
+    w.insert(w.begin(), static_cast<std::size_t>(bits / 32), 0);
+  }
+  void MulPow5(std::int64_t k) {
+    if (IsZero()) return;
+    for (; k >= 13; k -= 13) MulAdd(1220703125u, 0);  // 5^13, the largest power in a word
+    std::uint32_t p = 1;
+    for (; k > 0; --k) p *= 5;
+    if (p != 1) MulAdd(p, 0);
+  }
+  // this := this / d; returns the remainder.
+  std::uint32_t DivSmall(std::uint32_t d) {
+    std::uint64_t rem = 0;
+    for (std::size_t i = w.size(); i-- > 0;) {
+      const std::uint64_t cur = (rem << 32) | w[i];
+      w[i] = static_cast<std::uint32_t>(cur / d);
+      rem = cur % d;
+    }
+    Trim();
+    return static_cast<std::uint32_t>(rem);
+  }
+  std::string ToDecimal() const {
+    if (IsZero()) return "0";
+    Big q = *this;
+    std::vector<std::uint32_t> chunks;
+    while (!q.IsZero()) chunks.push_back(q.DivSmall(1000000000u));
+    std::string out = std::to_string(chunks.back());
+    char buf[16];
+    for (std::size_t i = chunks.size() - 1; i-- > 0;) {
+      std::snprintf(buf, sizeof buf, "%09u", chunks[i]);
+      out += buf;
+    }
+    return out;
+  }
+};
+
+int CompareBig(const Big& a, const Big& b) {
+  if (a.w.size() != b.w.size()) return a.w.size() < b.w.size() ? -1 : 1;
+  for (std::size_t i = a.w.size(); i-- > 0;)
+    if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+  return 0;
+}
+
+Big SumBig(const Big& a, const Big& b) {
+  Big r;
+  const std::size_t n = std::max(a.w.size(), b.w.size());
+  r.w.resize(n);
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t t = carry + (i < a.w.size() ? a.w[i] : 0) + (i < b.w.size() ? b.w[i] : 0);
+    r.w[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  if (carry != 0) r.w.push_back(static_cast<std::uint32_t>(carry));
+  return r;
+}
+
+// a - b for a >= b.
+Big DifferenceBig(const Big& a, const Big& b) {
+  Big r = a;
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < r.w.size(); ++i) {
+    std::int64_t t = std::int64_t{r.w[i]} - (i < b.w.size() ? b.w[i] : 0) - borrow;
+    borrow = t < 0;
+    if (t < 0) t += std::int64_t{1} << 32;
+    r.w[i] = static_cast<std::uint32_t>(t);
+  }
+  r.Trim();
+  return r;
+}
+
+Big ProductBig(const Big& a, const Big& b) {
+  Big r;
+  if (a.IsZero() || b.IsZero()) return r;
+  r.w.assign(a.w.size() + b.w.size(), 0);
+  for (std::size_t i = 0; i < a.w.size(); ++i) {
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < b.w.size(); ++j) {
+      const std::uint64_t t = std::uint64_t{a.w[i]} * b.w[j] + r.w[i + j] + carry;
+      r.w[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    r.w[i + b.w.size()] = static_cast<std::uint32_t>(carry);
+  }
+  r.Trim();
+  return r;
+}
+
+// A finite number (-1)^negative x mag x 2^p2 x 5^p5. Every binary floating-point value and
+// every decimal text is one, and so are their sums and products.
+struct Exact {
+  bool negative = false;
+  Big mag;
+  std::int64_t p2 = 0;
+  std::int64_t p5 = 0;
+};
+
+bool IsUnnormal(const Extended& x) {
+  return x.BiasedExponent() != 0 && (x.significand >> 63) == 0;
+}
+
+// For a finite, normal or denormal value.
+Exact ExactOf(const Extended& x) {
+  Exact e;
+  e.negative = x.Negative();
+  e.mag = Big::Of(x.significand);
+  const int biased = x.BiasedExponent();
+  // A denormal has the exponent of the smallest normal, without the integer bit.
+  e.p2 = (biased == 0 ? 1 : biased) - Extended::kBias - 63;
+  return e;
+}
+
+Exact PowerOfTen(std::int64_t n) {
+  Exact e;
+  e.mag = Big::Of(1);
+  e.p2 = e.p5 = n;
+  return e;
+}
+
+int Sign(const Exact& a) {
+  return a.mag.IsZero() ? 0 : a.negative ? -1 : 1;
+}
+
+Exact Negate(Exact a) {
+  a.negative = !a.negative;
+  return a;
+}
+
+Exact Plus(const Exact& a, const Exact& b) {
+  if (a.mag.IsZero()) return b;
+  if (b.mag.IsZero()) return a;
+  Exact r;
+  r.p2 = std::min(a.p2, b.p2);
+  r.p5 = std::min(a.p5, b.p5);
+  Big am = a.mag, bm = b.mag;
+  am.ShiftLeft(a.p2 - r.p2);
+  am.MulPow5(a.p5 - r.p5);
+  bm.ShiftLeft(b.p2 - r.p2);
+  bm.MulPow5(b.p5 - r.p5);
+  if (a.negative == b.negative) {
+    r.negative = a.negative;
+    r.mag = SumBig(am, bm);
+  } else if (CompareBig(am, bm) >= 0) {
+    r.negative = a.negative;
+    r.mag = DifferenceBig(am, bm);
+  } else {
+    r.negative = b.negative;
+    r.mag = DifferenceBig(bm, am);
+  }
+  return r;
+}
+
+Exact Minus(const Exact& a, const Exact& b) {
+  return Plus(a, Negate(b));
+}
+
+Exact Times(const Exact& a, const Exact& b) {
+  Exact r;
+  r.negative = a.negative != b.negative;
+  r.mag = ProductBig(a.mag, b.mag);
+  r.p2 = a.p2 + b.p2;
+  r.p5 = a.p5 + b.p5;
+  return r;
+}
+
+int Compare(const Exact& a, const Exact& b) {
+  return Sign(Minus(a, b));
+}
+
+// |v| = d1.d2d3... x 10^exponent, without trailing zeros; no digits for zero.
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  std::int64_t exponent = 0;
+};
+
+Digits DigitsOf(const Exact& v) {
+  Digits d;
+  d.negative = v.negative;
+  if (v.mag.IsZero()) return d;
+  // 2^p2 5^p5 = 5^(p5 - p2) 10^p2 = 2^(p2 - p5) 10^p5: an integer times a power of ten.
+  Big m = v.mag;
+  std::int64_t t;
+  if (v.p5 >= v.p2) {
+    m.MulPow5(v.p5 - v.p2);
+    t = v.p2;
+  } else {
+    m.ShiftLeft(v.p2 - v.p5);
+    t = v.p5;
+  }
+  d.digits = m.ToDecimal();
+  d.exponent = t + static_cast<std::int64_t>(d.digits.size()) - 1;
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  return d;
+}
+
+// Positional while that takes at most `limit` digits, else the first `shown` digits and "E".
+std::string Written(const Digits& d, std::int64_t limit, std::size_t shown = 40) {
+  if (d.digits.empty()) return d.negative ? "-0" : "0";
+  std::string out = d.negative ? "-" : "";
+  const auto len = static_cast<std::int64_t>(d.digits.size());
+  const std::int64_t e = d.exponent;
+  const std::int64_t positional = e >= len - 1 ? e + 1 : e >= 0 ? len : len - e;
+  if (positional <= limit) {
+    if (e >= len - 1) {
+      out += d.digits;
+      out.append(static_cast<std::size_t>(e - len + 1), '0');
+    } else if (e >= 0) {
+      out += d.digits.substr(0, static_cast<std::size_t>(e + 1));
+      out += '.';
+      out += d.digits.substr(static_cast<std::size_t>(e + 1));
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-e - 1), '0');
+      out += d.digits;
+    }
+    return out;
+  }
+  out += d.digits[0];
+  if (len > 1) {
+    out += '.';
+    out += d.digits.substr(1, shown - 1);
+    if (d.digits.size() > shown) out += "...";
+  }
+  out += 'E';
+  out += std::to_string(e);
+  return out;
+}
+
+std::string Written(const Exact& v) {
+  return Written(DigitsOf(v), 60);
+}
+
+// A number for a line of text: exact when it is short, else rounded to six digits.
+std::string Brief(const Exact& v) {
+  Digits d = DigitsOf(v);
+  if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return Written(d, 60);
+  std::string about;
+  if (d.digits.size() > 6) {
+    about = "about ";
+    const bool up = d.digits[6] >= '5';
+    d.digits.resize(6);
+    if (up) {
+      int i = 5;
+      for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i)
+        d.digits[static_cast<std::size_t>(i)] = '0';
+      if (i < 0) {
+        d.digits.insert(d.digits.begin(), '1');
+        ++d.exponent;
+      } else {
+        ++d.digits[static_cast<std::size_t>(i)];
+      }
+    }
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  }
+  return about + Written(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+}
+
+std::string Signed(const Exact& v) {
+  return Sign(v) > 0 ? "+" + Brief(v) : Brief(v);
+}
+
+Exact Magnitude(Exact v) {
+  v.negative = false;
+  return v;
+}
+
+bool IsFiniteNumber(const Extended& x) {
+  return x.IsFinite() && !IsUnnormal(x);
+}
+
+// The exponent of a double's unit in the last place: 2^-1074 for zero and the subnormals.
+std::int64_t UlpExponent(double d) {
+  const auto biased = static_cast<std::int64_t>((std::bit_cast<std::uint64_t>(d) >> 52) & 0x7FF);
+  return (biased == 0 ? 1 : biased) - 1075;
+}
+
+std::string Shown(const Extended& x) {
+  return ExactDecimal(x) + " [" + ToHex(x) + "]";
+}
+
+std::string Shown(double d) {
+  return ExactDecimal(d) + " [" + DoubleToHex(d) + "]";
+}
+
+void SetValue(TraceStep& s, const Extended& x) {
+  s.value = ToHex(x);
+  s.exact = ExactDecimal(x);
+}
+
+void SetValue(TraceStep& s, double d) {
+  s.value = DoubleToHex(d);
+  s.exact = ExactDecimal(d);
+}
+
+bool Fails(const x87::Flags& f) {
+  return f.invalid || f.zero_divide || f.overflow;
+}
+
+std::vector<std::string> FlagNames(const x87::Flags& f) {
+  std::vector<std::string> names;
+  if (f.invalid) names.emplace_back("IE");
+  if (f.denormal) names.emplace_back("DE");
+  if (f.zero_divide) names.emplace_back("ZE");
+  if (f.overflow) names.emplace_back("OE");
+  if (f.underflow) names.emplace_back("UE");
+  if (f.precision) names.emplace_back("PE");
+  return names;
+}
+
+std::string FlagWords(const x87::Flags& f) {
+  std::string out;
+  const auto add = [&](bool on, const char* word) {
+    if (!on) return;
+    out += out.empty() ? "; " : ", ";
+    out += word;
+  };
+  add(f.invalid, "invalid operation");
+  add(f.denormal, "denormal operand");
+  add(f.zero_divide, "division by zero");
+  add(f.overflow, "overflow");
+  add(f.underflow, "underflow");
+  add(f.precision, "inexact");
+  return out;
+}
+
+const char* RoundingWord(int compared) {
+  return compared == 0 ? "exact" : compared > 0 ? "up" : "down";
+}
+
+std::string Quoted(std::u16string_view text) {
+  return "\"" + ToUtf8(text) + "\"";
+}
+
+// A character of an operand text as a person can see it, also a space or a control character.
+std::string CharacterAt(std::u16string_view text, std::size_t i) {
+  const char16_t c = text[i];
+  if (c > 0x20 && c < 0x7F) return std::string("\"") + static_cast<char>(c) + "\"";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+}  // namespace
+
+std::string ExactDecimal(const Extended& x) {
+  if (x.IsInfinity()) return x.Negative() ? "-INF" : "INF";
+  if (!IsFiniteNumber(x)) return "NAN";
+  return Written(ExactOf(x));
+}
+
+std::string ExactDecimal(double d) {
+  return ExactDecimal(Widen(d));
+}
+
+// ---- Steps -------------------------------------------------------------------------------
+
+std::vector<std::string> Trace::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(steps_.size());
+  for (const auto& s : steps_) lines.push_back(s.phase + ": " + s.line);
+  return lines;
+}
+
+TraceStep& Trace::Add(std::string step, std::string line) {
+  TraceStep& s = steps_.emplace_back();
+  s.phase = phase_;
+  s.step = std::move(step);
+  s.line = std::move(line);
+  return s;
+}
+
+void Trace::MarkFailure() {
+  if (failed_at_ < 0) failed_at_ = static_cast<std::ptrdiff_t>(steps_.size()) - 1;
+}
+
+std::string Trace::Name(const Extended& x) const {
+  // The latest value with those bits: operands are mostly the results just computed.
+  for (auto it = names_.rbegin(); it != names_.rend(); ++it)
+    if (it->first == x) return it->second;
+  return ToHex(x);
+}
+
+void Trace::BeginOperand(std::string_view name, std::u16string_view text) {
+  phase_ = name;
+  TraceStep& s = Add("text", "operand " + std::string(name) + " text " + Quoted(text));
+  s.fields.push_back({"text", ToUtf8(text)});
+}
+
+void Trace::Grammar(std::u16string_view text, char16_t separator, const TextPieces& p, bool valid) {
+  text_ = text;
+  separator_ = separator;
+  pieces_ = p;
+  significant_.clear();
+  prefix_.clear();
+  prefix_end_ = p.digits_begin;
+  prefix_digits_ = inexact_from_ = infinite_from_ = 0;
+
+  const auto piece = [&](std::size_t b, std::size_t e) {
+    return ToUtf8(text.substr(b, e > b ? e - b : 0));
+  };
+  const std::size_t integer_end = p.separator != TextPieces::kNone ? p.separator : p.digits_end;
+  const std::string sign = p.sign != TextPieces::kNone ? piece(p.sign, p.sign + 1) : "";
+  const std::string integer = piece(p.digits_begin, integer_end);
+  const std::string sep =
+      p.separator != TextPieces::kNone ? piece(p.separator, p.separator + 1) : "";
+  const std::string fraction =
+      p.separator != TextPieces::kNone ? piece(p.separator + 1, p.digits_end) : "";
+  const std::string exponent =
+      p.exponent_letter != TextPieces::kNone ? piece(p.exponent_letter, p.exponent_end) : "";
+  const bool nothing = p.digits_end == p.digits_begin;
+
+  std::string line = "grammar: ";
+  line += sign.empty() ? "no sign" : "sign \"" + sign + "\"";
+  line += integer.empty() ? "; no integer digits" : "; integer digits \"" + integer + "\"";
+  if (!sep.empty())
+    line += "; separator \"" + sep + "\", " +
+            (fraction.empty() ? "no fraction digits" : "fraction digits \"" + fraction + "\"");
+  else if (!nothing)
+    line += "; no separator";
+  if (!exponent.empty())
+    line += "; exponent \"" + exponent + "\" read as " + std::to_string(p.exponent);
+  else if (valid)
+    line += "; no exponent";
+  if (nothing) {
+    line += "; neither a digit nor the separator";
+    if (p.stop < text.size())
+      line += " where character " + std::to_string(p.stop + 1) + " (" + CharacterAt(text, p.stop) +
+              ") stands";
+    line += ", so there is no number";
+  } else if (p.stop < text.size()) {
+    line += "; stopped at character " + std::to_string(p.stop + 1) + " (" +
+            CharacterAt(text, p.stop) + ")";
+    const char16_t c = text[p.stop];
+    if (!exponent.empty() && p.stop == p.exponent_end && c >= u'0' && c <= u'9' &&
+        (p.exponent >= 500 || p.exponent <= -500))
+      line += ", left unread because the exponent reached 500 or more with the digit before it";
+    line += ": the text must end here";
+  } else {
+    line += "; read to the end";
+  }
+
+  TraceStep& s = Add("grammar", line);
+  s.fields.push_back({"sign", sign});
+  s.fields.push_back({"integer", integer});
+  s.fields.push_back({"separator", sep});
+  s.fields.push_back({"fraction", fraction});
+  s.fields.push_back({"exponent_text", exponent});
+  s.fields.push_back({"exponent", std::int64_t{p.exponent}});
+  s.fields.push_back({"stop", static_cast<std::int64_t>(p.stop)});
+  s.fields.push_back({"valid", valid});
+  if (!valid) {
+    MarkFailure();
+    return;
+  }
+  for (std::size_t i = p.digits_begin; i < p.digits_end; ++i) {
+    const char16_t c = text[i];
+    if (c == separator || (significant_.empty() && c == u'0')) continue;
+    significant_ += static_cast<char>(c);
+  }
+  exponent10_ = p.exponent - p.fraction_digits;
+}
+
+void Trace::Accumulate(std::size_t index, const Extended& m) {
+  Big prefix;
+  const bool checking = inexact_from_ == 0;
+  if (checking) prefix.w = std::move(prefix_);
+  for (; prefix_end_ <= index && prefix_end_ < text_.size(); ++prefix_end_) {
+    const char16_t c = text_[prefix_end_];
+    if (c == separator_) continue;
+    const auto digit = static_cast<std::uint32_t>(c - u'0');
+    if (prefix_digits_ == 0 && digit == 0) continue;
+    ++prefix_digits_;
+    if (checking) prefix.MulAdd(10, digit);
+  }
+  if (m.IsInfinity()) {
+    if (infinite_from_ == 0) infinite_from_ = prefix_digits_;
+    if (inexact_from_ == 0) inexact_from_ = prefix_digits_;
+    return;
+  }
+  if (checking) {
+    Exact exact;
+    exact.mag = std::move(prefix);
+    if (Compare(ExactOf(m), exact) != 0) inexact_from_ = prefix_digits_;
+    prefix_ = std::move(exact.mag.w);
+  }
+}
+
+void Trace::Accumulated(const Extended& m) {
+  const auto n = static_cast<std::int64_t>(significant_.size());
+  const std::string count =
+      std::to_string(n) + (n == 1 ? " significant digit" : " significant digits");
+  std::string line;
+  if (m.IsInfinity()) {
+    line = "digits: M = M * 10 + digit left the Extended range at digit " +
+           std::to_string(infinite_from_) + " of " + std::to_string(n) + ": " + Shown(m);
+  } else {
+    line = "digits: M = " + Shown(m);
+    if (n == 0)
+      line += ", no significant digit";
+    else if (inexact_from_ == 0)
+      line += ", exact (" + count + ")";
+    else if (inexact_from_ == 1)
+      line += ", rounded from the first digit on (" + count + ")";
+    else
+      line += ", exact through digit " + std::to_string(inexact_from_ - 1) +
+              ", rounded from digit " + std::to_string(inexact_from_) + " on (" + count + ")";
+  }
+  TraceStep& s = Add("digits", line);
+  SetValue(s, m);
+  s.fields.push_back({"significant_digits", n});
+  s.fields.push_back({"exact", inexact_from_ == 0});
+  s.fields.push_back({"rounded_from", inexact_from_});
+  if (m.IsInfinity()) MarkFailure();
+}
+
+void Trace::DecimalExponent(int e, std::int64_t f, std::int64_t n) {
+  std::string line = "exponent: n = e - f = " + std::to_string(e) + " - " + std::to_string(f) +
+                     " = " + std::to_string(n);
+  TraceStep& s = Add("exponent", line);
+  s.fields.push_back({"e", std::int64_t{e}});
+  s.fields.push_back({"f", f});
+  s.fields.push_back({"n", n});
+}
+
+void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended& before,
+                   const Extended& entry, const Extended& result) {
+  const std::int64_t power = table == 'A' ? index : table == 'B' ? 32 * index : 512 * index;
+  const std::string name = std::string(1, table) + "[" + std::to_string(index) + "]";
+  const std::string ten = "10^" + std::to_string(power);
+  const int entry_rounding = Compare(ExactOf(entry), PowerOfTen(power));
+  TraceStep& t = Add(
+      "table", "table " + name + " = " + ten + ": " + Shown(entry) + ", " +
+                   (entry_rounding == 0
+                        ? std::string("exact")
+                        : std::string("rounded ") + RoundingWord(entry_rounding) + " from " + ten));
+  SetValue(t, entry);
+  t.fields.push_back({"table", std::string(1, table)});
+  t.fields.push_back({"index", index});
+  t.fields.push_back({"power", power});
+  t.fields.push_back({"rounding", std::string(RoundingWord(entry_rounding))});
+
+  std::string rounding, words;
+  if (!IsFiniteNumber(before)) {
+    rounding = "none";
+    words = "the value stays " + ExactDecimal(before);
+  } else if (!IsFiniteNumber(result)) {
+    rounding = "overflow";
+    words = "overflow: beyond the largest Extended";
+  } else {
+    // The quotient r of b / entry is compared through r * entry with b.
+    const int c = multiply ? Compare(ExactOf(result), Times(ExactOf(before), ExactOf(entry)))
+                           : Compare(Times(ExactOf(result), ExactOf(entry)), ExactOf(before));
+    rounding = RoundingWord(c);
+    words = c == 0 ? "exact" : "rounded " + rounding;
+  }
+  TraceStep& s =
+      Add(multiply ? "multiply" : "divide", std::string(multiply ? "multiply by " : "divide by ") +
+                                                name + ": " + Shown(result) + ", " + words);
+  SetValue(s, result);
+  s.fields.push_back({"table", std::string(1, table)});
+  s.fields.push_back({"index", index});
+  s.fields.push_back({"rounding", rounding});
+  if (rounding == "overflow") MarkFailure();
+}
+
+void Trace::ScaledWithoutTables(std::int64_t n, const Extended& result) {
+  std::string line = "scale: ";
+  if (n == 0)
+    line += "n = 0, the value stays as it is: ";
+  else if (n > 0)
+    line += "n >= 5120 lies beyond the tables: ";
+  else
+    line += "n <= -5120 lies beyond the tables: ";
+  TraceStep& s = Add("scale", line + Shown(result));
+  SetValue(s, result);
+  s.fields.push_back({"n", n});
+  if (result.IsInfinity()) MarkFailure();
+}
+
+void Trace::Negated(const Extended& v) {
+  TraceStep& s = Add("negate", "sign \"-\": the value is negated: " + Shown(v));
+  SetValue(s, v);
+}
+
+void Trace::Parsed(const Extended& v) {
+  std::string line = "80-bit value: " + Shown(v);
+  if (!IsFiniteNumber(v)) line += ", outside the Extended range, so the text is rejected";
+  TraceStep& s = Add("extended", line);
+  SetValue(s, v);
+}
+
+void Trace::Stored(std::string_view target, const Extended& from, double to,
+                   const x87::Flags& flags) {
+  const bool operand = target == "OperandX" || target == "OperandY";
+  if (target == "OperandX") {
+    operand_x_ = to;
+    have_x_ = true;
+  } else if (target == "OperandY") {
+    operand_y_ = to;
+    have_y_ = true;
+  }
+  const Extended widened = Widen(to);
+  std::string line = "store into " + std::string(target) + ": " + Shown(to);
+  std::vector<TraceField> fields{{"target", std::string(target)}};
+  if (flags.overflow) {
+    line += ": overflow, the value lies above the largest finite double";
+    fields.push_back({"rounding", std::string("overflow")});
+  } else if (!IsFiniteNumber(from) || !IsFiniteNumber(widened)) {
+    line += FlagWords(flags);
+  } else {
+    const Exact error = Minus(ExactOf(widened), ExactOf(from));
+    Exact ulps = error;
+    ulps.p2 -= UlpExponent(to);
+    const std::string rounding = RoundingWord(Sign(error));
+    if (Sign(error) == 0)
+      line += ", exact";
+    else
+      line += ", rounded " + rounding + " by " + Brief(Magnitude(error)) + " (" +
+              Brief(Magnitude(ulps)) + " ulp)";
+    if (flags.underflow) line += "; underflow, which is no error";
+    fields.push_back({"rounding", rounding});
+    fields.push_back({"error", Written(error)});
+    fields.push_back({"error_ulp", Written(ulps)});
+    // Texts of absurd length are read, but not compared digit by digit.
+    if (operand && significant_.size() <= 100000) {
+      Exact text;
+      text.negative = pieces_.negative;
+      for (std::size_t i = 0; i < significant_.size(); i += 9) {
+        const std::size_t len = std::min<std::size_t>(9, significant_.size() - i);
+        std::uint32_t chunk = 0, scale = 1;
+        for (std::size_t j = 0; j < len; ++j) {
+          chunk = chunk * 10 + static_cast<std::uint32_t>(significant_[i + j] - '0');
+          scale *= 10;
+        }
+        text.mag.MulAdd(scale, chunk);
+      }
+      text.p2 = text.p5 = exponent10_;
+      Exact distance = Minus(ExactOf(widened), text);
+      distance.p2 -= UlpExponent(to);
+      line += "; distance from the text's exact value: " +
+              (Sign(distance) == 0 ? std::string("0") : Signed(distance)) + " ulp";
+      fields.push_back({"text_ulp", Written(distance)});
+    }
+  }
+  TraceStep& s = Add("store", line);
+  SetValue(s, to);
+  s.fields = std::move(fields);
+  s.fields.push_back({"flags", FlagNames(flags)});
+  if (Fails(flags)) MarkFailure();
+}
+
+void Trace::BeginCompute(int row, std::u16string_view caption) {
+  phase_ = "compute";
+  TraceStep& s = Add("operation", "row " + std::to_string(row) + " " + Quoted(caption) +
+                                      " on the stored doubles, in the x87 unit");
+  s.fields.push_back({"row", std::int64_t{row}});
+  s.fields.push_back({"caption", ToUtf8(caption)});
+}
+
+void Trace::Loaded(double d, const Extended& r) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  std::string label;
+  if (have_x_ && bits == std::bit_cast<std::uint64_t>(operand_x_))
+    label = "x";
+  else if (have_y_ && bits == std::bit_cast<std::uint64_t>(operand_y_))
+    label = "y";
+  if (!label.empty()) names_.emplace_back(r, label);
+  TraceStep& s =
+      Add("fld", "fld " + (label.empty() ? DoubleToHex(d) : label) + ": " + Shown(r) + ", exact");
+  SetValue(s, r);
+  s.fields.push_back({"operand", label.empty() ? DoubleToHex(d) : label});
+}
+
+void Trace::Constant(std::string_view instruction, const Extended& r) {
+  const std::string label = instruction == "fld1"     ? "1"
+                            : instruction == "fldl2e" ? "log2(e)"
+                            : instruction == "fldln2" ? "ln(2)"
+                                                      : std::string(instruction);
+  names_.emplace_back(r, label);
+  TraceStep& s =
+      Add(std::string(instruction), std::string(instruction) + " " + label +
+                                        (label == "1" ? ": " : " rounded to 80 bits: ") + Shown(r));
+  SetValue(s, r);
+}
+
+void Trace::Instruction(std::string_view instruction, const Extended& result,
+                        const x87::Flags& flags, std::initializer_list<Extended> operands) {
+  std::vector<std::string> names, bits;
+  for (const Extended& op : operands) {
+    names.push_back(Name(op));
+    bits.push_back(ToHex(op));
+  }
+  const std::string a = names.empty() ? "" : names[0];
+  const std::string b = names.size() < 2 ? "" : names[1];
+  std::string formula;
+  if (instruction == "fadd")
+    formula = a + " + " + b;
+  else if (instruction == "fsub")
+    formula = a + " - " + b;
+  else if (instruction == "fmul")
+    formula = a + " * " + b;
+  else if (instruction == "fdiv")
+    formula = a + " / " + b;
+  else if (instruction == "fsqrt")
+    formula = "sqrt(" + a + ")";
+  else if (instruction == "fabs")
+    formula = "|" + a + "|";
+  else if (instruction == "fsin")
+    formula = "sin(" + a + ")";
+  else if (instruction == "fcos")
+    formula = "cos(" + a + ")";
+  else if (instruction == "sinl")
+    formula = "sin(" + a + ") by the C library, which reduces |x| >= 2^63 exactly";
+  else if (instruction == "cosl")
+    formula = "cos(" + a + ") by the C library, which reduces |x| >= 2^63 exactly";
+  else if (instruction == "fpatan")
+    formula = "arctan(" + a + " / " + b + ")";
+  else if (instruction == "f2xm1")
+    formula = "2^" + a + " - 1";
+  else if (instruction == "fscale")
+    formula = a + " * 2^trunc(" + b + ")";
+  else if (instruction == "fyl2x")
+    formula = a + " * log2(" + b + ")";
+  else if (instruction == "frndint")
+    formula = a + (rounding_ == x87::Rounding::TowardZero ? " rounded to an integer toward zero"
+                                                          : " rounded to the nearest integer");
+  else
+    formula = a;
+  const std::string name = "r" + std::to_string(++results_);
+  TraceStep& s =
+      Add(std::string(instruction), name + " = " + std::string(instruction) + " " + formula +
+                                        " = " + Shown(result) + FlagWords(flags));
+  names_.emplace_back(result, name);
+  SetValue(s, result);
+  s.fields.push_back({"name", name});
+  s.fields.push_back({"operands", bits});
+  s.fields.push_back({"flags", FlagNames(flags)});
+  if (Fails(flags)) MarkFailure();
+}
+
+void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags& flags) {
+  std::string line = "fistp " + Name(from) + " to a 64-bit integer " +
+                     (rounding_ == x87::Rounding::TowardZero ? "toward zero" : "to nearest") + ": ";
+  if (flags.invalid)
+    line += "invalid operation: outside -2^63 ... 2^63 - 1 (the integer indefinite)";
+  else
+    line += std::to_string(i) + FlagWords(flags);
+  TraceStep& s = Add("fistp", line);
+  s.exact = std::to_string(i);
+  s.fields.push_back({"integer", i});
+  s.fields.push_back({"flags", FlagNames(flags)});
+  if (Fails(flags)) MarkFailure();
+}
+
+void Trace::IntegerLoaded(std::int64_t i, const Extended& r) {
+  const std::string name = "r" + std::to_string(++results_);
+  TraceStep& s = Add(
+      "fild", name + " = fild " + std::to_string(i) + " back to 80 bits: " + Shown(r) + ", exact");
+  names_.emplace_back(r, name);
+  SetValue(s, r);
+  s.fields.push_back({"name", name});
+}
+
+void Trace::RoundingSwitched(x87::Rounding rounding) noexcept {
+  rounding_ = rounding;
+  try {
+    const bool toward_zero = rounding == x87::Rounding::TowardZero;
+    TraceStep& s =
+        Add("rounding", toward_zero ? "rounding switched to toward zero for the next step"
+                                    : "rounding switched back to nearest, ties to even");
+    s.fields.push_back({"rounding", std::string(toward_zero ? "toward zero" : "nearest")});
+  } catch (...) {
+    // Out of memory while an error unwinds: the step is lost, the computation is not.
+  }
+}
+
+void Trace::Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fraction) {
+  phase_ = "draw";
+  TraceStep& s = Add(
+      "draw", "GeneratorSeed " + std::to_string(seed_before) + " -> " + std::to_string(seed_after) +
+                  " (seed * 134775813 + 1, modulo 2^32); fraction = " + std::to_string(seed_after) +
+                  " * 2^-32 = " + Shown(fraction) + ", stored in OperandX");
+  SetValue(s, fraction);
+  s.fields.push_back({"seed_before", std::int64_t{seed_before}});
+  s.fields.push_back({"seed_after", std::int64_t{seed_after}});
+}
+
+void Trace::BeginFormat(std::string_view name, double value, const Extended& widened) {
+  phase_ = "format";
+  TraceStep& s = Add("widen", "widen " + std::string(name) + " " + DoubleToHex(value) +
+                                  " exactly to 80 bits: " + Shown(widened));
+  SetValue(s, widened);
+  s.fields.push_back({"name", std::string(name)});
+}
+
+void Trace::Estimate(int e, int d) {
+  TraceStep& s =
+      Add("estimate", "e = " + std::to_string(e) + " (2^e <= |x| < 2^(e+1)); D = floor(" +
+                          std::to_string(e) + " * 19728 / 65536) + 1 = " + std::to_string(d) +
+                          "; |x| is scaled by 10^(18 - D) = 10^" + std::to_string(18 - d));
+  s.fields.push_back({"e", std::int64_t{e}});
+  s.fields.push_back({"D", std::int64_t{d}});
+}
+
+void Trace::EighteenDigits(const Extended& s_ext) {
+  TraceStep& s = Add("round", "frndint to the nearest integer: S = " + Shown(s_ext));
+  SetValue(s, s_ext);
+}
+
+void Trace::TooManyDigits(const Extended& s_ext, int d) {
+  TraceStep& s = Add("correct", "S >= 10^18 has 19 digits: S = S / 10 rounded to an integer = " +
+                                    Shown(s_ext) + "; D = D + 1 = " + std::to_string(d));
+  SetValue(s, s_ext);
+  s.fields.push_back({"D", std::int64_t{d}});
+}
+
+void Trace::TooFewDigits(int d) {
+  TraceStep& s = Add("correct", "S < 10^17 has 17 digits: D = D - 1 = " + std::to_string(d) +
+                                    ", and S is computed again");
+  s.fields.push_back({"D", std::int64_t{d}});
+}
+
+void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
+  const std::uint64_t fifteen = s18 / 1000;
+  const auto d16 = static_cast<int>((s18 / 100) % 10);
+  const bool up = d16 >= 5;
+  const bool carry = up && fifteen + 1 == 1000000000000000ULL;
+  const int d18 = form.exponent - (carry ? 1 : 0);
+  const std::string digits = std::to_string(s18);
+
+  TraceStep& a = Add("digits18", "18 digits: S = " + digits + ", D = " + std::to_string(d18));
+  a.exact = digits;
+  a.fields.push_back({"S", digits});
+  a.fields.push_back({"D", std::int64_t{d18}});
+
+  std::string line =
+      "15 digits: d1 ... d15 = " + digits.substr(0, 15) + ", d16 = " + std::to_string(d16);
+  if (!up)
+    line += " < 5: d1 ... d15 stay";
+  else if (!carry)
+    line += " >= 5: d1 ... d15 go up by one to " + std::to_string(fifteen + 1);
+  else
+    line += " >= 5: d1 ... d15 go up by one and carry out of d1: the digit 1, D = D + 1 = " +
+            std::to_string(form.exponent);
+  line += " (d17 and d18 are not looked at); without trailing zeros: " + form.digits;
+  TraceStep& b = Add("digits15", line);
+  b.exact = form.digits;
+  b.fields.push_back({"d16", std::int64_t{d16}});
+  b.fields.push_back({"rounded_up", up});
+  b.fields.push_back({"digits", form.digits});
+  b.fields.push_back({"D", std::int64_t{form.exponent}});
+}
+
+void Trace::Formatted(std::u16string_view text, const DigitForm* form) {
+  std::string how;
+  std::string kind = "fixed";
+  if (form == nullptr) {
+    kind = "special";
+    how = text == u"NAN" ? "not a number" : text == u"0" ? "zero (of either sign)" : "infinity";
+  } else if (form->exponent >= 1 && form->exponent <= 15) {
+    how = "fixed form (1 <= D <= 15)";
+  } else if (form->exponent >= -3 && form->exponent <= 0) {
+    how = "fixed form (-3 <= D <= 0)";
+  } else {
+    kind = "scientific";
+    how = "scientific form (D > 15 or D < -3), exponent D - 1 = " +
+          std::to_string(form->exponent - 1);
+  }
+  TraceStep& s = Add("layout", "layout: " + how + ": " + Quoted(text));
+  s.fields.push_back({"form", kind});
+  s.fields.push_back({"text", ToUtf8(text)});
+}
+
+void Trace::Failed(const Exception& error) {
+  std::string at = "?", at_phase = phase_;
+  if (failed_at_ >= 0) {
+    at = steps_[static_cast<std::size_t>(failed_at_)].step;
+    at_phase = steps_[static_cast<std::size_t>(failed_at_)].phase;
+  } else if (!steps_.empty()) {
+    at = steps_.back().step;
+    at_phase = steps_.back().phase;
+  }
+  TraceStep& s = Add("error", "error at the step " + at + " (" + at_phase +
+                                  "): " + error.ClassName() + ": " + ToUtf8(error.Message));
+  s.fields.push_back({"at", at});
+  s.fields.push_back({"at_phase", at_phase});
+  s.fields.push_back({"kind", std::string(error.ClassName())});
+  s.fields.push_back({"message", ToUtf8(error.Message)});
+}
+
+OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                                const TFormatSettings& settings, Trace& trace) {
+  try {
+    return RunOperation(row, x_text, y_text, settings, &trace);
+  } catch (const Exception& error) {
+    trace.Failed(error);
+    throw;
+  }
+}
+
+}  // namespace tesmira
