@@ -28,8 +28,8 @@ prints the result as the calculator's result field shows it: computed on the
 x87 unit in 80-bit extended precision, stored once as a double, and written
 with at most 15 significant digits.
 
-ROW is a row number or a button caption (quote captions that the shell would
-change):
+ROW is a row number or a button caption, spelt exactly as below (quote the
+captions that the shell would change):
    1  +                     x + y
    2  -                     x - y
    3  *                     x * y
@@ -48,7 +48,7 @@ change):
   16  frac(x)               x minus its integer part
   17  Trunc(x)              a pseudo-random fraction, 0 <= value < 1
   18  Round(x)              x truncated toward zero to a 64-bit integer
-  19  Random ---------> x   x rounded to the nearest 64-bit integer, ties to even
+  19  Random ---------> x   x rounded to a 64-bit integer, ties to even
 
 X and Y are operand texts as typed into the calculator's fields: spaces, an
 optional sign, digits with at most one decimal separator, an optional exponent
@@ -59,8 +59,9 @@ neither, and X may be left out.
 
 Options:
   --separator C  use C as the decimal separator in operand texts and results
-                 instead of the locale's: one character, not a digit, a sign,
-                 "E", "e", a space or a control character
+                 instead of the locale's: one character of the Basic
+                 Multilingual Plane, not a digit, a sign, "E", "e", a space or
+                 a control character
   --seed N       set the generator's seed to N (0 to 4294967295) before the
                  first draw, so that row 17 and batch draws repeat; without it
                  the seed comes from the monotonic clock
@@ -84,38 +85,42 @@ standard output. Arguments and output are UTF-8.
 Batch mode reads one JSON object a line from standard input and writes one
 JSON answer a line to standard output, in order, flushed after each answer.
 "sep" is optional wherever it is taken; its default is the --separator option
-or the locale's separator.
+or the locale's separator. The answers below are shown as they are printed.
   {"run": R, "x": "X", "y": "Y", "sep": "."}
       R is a row number or a caption, as ROW above; "y" defaults to "1"; "x"
       may be left out for row 17 only.
-      -> {"target": "result", "text": "3", "file": "soucet.txt"}
-         "target" is "result" for the result field, "x" for the operand x
+      -> {"target":"result","text":"3","file":"soucet.txt"}
+         "target" is "result" for the result field or "x" for the operand x
          field (row 17); "file" is the row's explanation file.
-      -> {"error": "EConvertError", "message": "..."}
-         the error's kind and its message, without the period that the error
+      -> {"error":"EZeroDivide","message":"Floating point division by zero"}
+         the error's kind (EConvertError, EOverflow, EZeroDivide or
+         EInvalidOp) and its message, without the period that the error
          dialog appends.
   {"parse": "TEXT", "sep": "."}
-      -> {"extended": "3FFF8000000000000000", "double": "3FF0000000000000"}
+      -> {"extended":"3FFF8000000000000000","double":"3FF0000000000000"}
          the 80-bit value of TEXT as 20 hexadecimal digits (sign and exponent,
          then the 64-bit significand) and the double stored from it as 16.
-      -> {"extended": "...", "error": "EOverflow", "message": "..."}
+      -> {"extended":"...","error":"EOverflow",
+          "message":"Floating point overflow"}  (on one line)
          when the value is too large for a double.
-      -> {"error": "EConvertError", "message": "..."}
+      -> {"error":"EConvertError",
+          "message":"'TEXT' is not a valid floating point value"}  (on one line)
          when TEXT is not a number.
   {"format": "D", "sep": "."}
       D is a double's 64 bits as 16 hexadecimal digits.
-      -> {"text": "..."}
+      -> {"text":"0.3"}
   {"seed": N}
       N from 0 to 4294967295 becomes the generator's seed.
-      -> {"ok": true}
+      -> {"ok":true}
   {"draw": "int", "n": N}
       N from 1 to 2147483647.
-      -> {"value": K}, 0 <= K < N
+      -> {"value":K}, 0 <= K < N
   {"draw": "fraction"}
-      -> {"value": "D"}, the fraction's 64 bits as 16 hexadecimal digits.
-A line that is not JSON, not one of these requests, or holds a member that its
-request does not take gets {"error": "request", "message": "..."}, and the
-next line is read. Batch mode ends at the end of standard input.
+      -> {"value":"D"}, the fraction's 64 bits as 16 hexadecimal digits.
+A line that is not JSON (invalid UTF-8 included), not one of these requests,
+or holds a member that its request does not take gets
+{"error":"request","message":"..."}, and the next line is read. Batch mode
+ends at the end of standard input.
 
 Exit status:
   0  the result was printed; in batch mode, the input ended
