@@ -42,8 +42,9 @@ done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "architecture is not $(dpkg --print-architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6widgets6; do
-  grep -q "\b$lib\b" <<<"$depends" || fail "Depends does not name $lib (shlibdeps): $depends"
+# The libraries come from shlibdeps; the font is named by hand.
+for lib in libc6 libstdc++6 libqt6widgets6 fonts-liberation2; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"
