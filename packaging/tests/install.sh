@@ -48,7 +48,10 @@ fi
 for page in tesmira tesmira-calc; do
   file="$prefix/share/man/man1/$page.1.gz"
   [ -e "$file" ] || continue
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) || true
+  # A long scratch prefix cannot be broken or adjusted to the width; that is not a fault of the
+  # page, so only the other warnings count.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null |
+    grep -v -e 'cannot adjust line' -e 'cannot break line') || true
   [ -z "$warnings" ] || fail "man page $page has warnings: $warnings"
 done
 [ ! -e "$prefix/share/man/man1/tesmira.1.gz" ] ||
