@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,5 +99,29 @@ class ScopedEnv {
 
 // True when the C library has that locale installed.
 bool HasLocale(const char* name);
+
+// The text of each fixture file, so a panel shows which file it came from.
+QString FixtureText(const QString& name);
+
+// The main window started as the program starts it, from a working directory of fixture text
+// files (the introduction and the nineteen explanations), with error boxes recorded. The
+// marquee timer is stopped so that tests decide when it steps.
+class StartedWindow {
+ public:
+  StartedWindow() = default;
+  ~StartedWindow();
+  StartedWindow(const StartedWindow&) = delete;
+  StartedWindow& operator=(const StartedWindow&) = delete;
+
+  // Check QTest::currentTestFailed() afterwards.
+  void Start(bool with_introduction = true);
+  QString Dir() const { return dir_ ? dir_->path() : QString(); }
+
+  ErrorRecorder errors;
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString previous_cwd_;
+};
 
 }  // namespace tesmira::testing
