@@ -52,6 +52,7 @@ std::optional<std::string> DisplayProblem() {
   if (!platform.empty() && platform != "xcb" && !wayland) return std::nullopt;
   if (wayland) {
     if (WaylandSocketExists()) return std::nullopt;
+    if (Env("WAYLAND_DISPLAY").empty()) return std::string("WAYLAND_DISPLAY is not set");
     return "no Wayland compositor at WAYLAND_DISPLAY=" + Env("WAYLAND_DISPLAY");
   }
   if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())

@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Starts the built tesmira in a real X window under Xvfb, as a learner would from texts/,
+and uses it: the window's size and colours, a click on "+", the result read back through the
+accessibility bus, and closing the window ending the program.
+
+Run it inside its own session bus (dbus-run-session), which the accessibility bus needs.
+Usage: window_e2e.py TESMIRA TEXTS_DIR OUT_DIR
+"""
+import ctypes
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, probe, seconds=20.0, step=0.1):
+    """Polls probe() until it returns something true; fails after a bounded wait."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(step)
+    fail("timed out waiting for " + what)
+
+
+def start_xvfb():
+    """Starts Xvfb on a free display number, which it reports through -displayfd."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+         "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], 20)
+    if not ready:
+        xvfb.kill()
+        fail("Xvfb did not start")
+    number = os.read(read_end, 64).decode().strip()
+    os.close(read_end)
+    return xvfb, ":" + number
+
+
+def run(env, *command):
+    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=30)
+
+
+def pixel(env, shot, x, y):
+    out = run(env, "convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-").stdout
+    match = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+    return tuple(int(v) for v in match.groups())
+
+
+def close_window(display, window_id):
+    """Asks the window to close as a window manager's close box does: WM_DELETE_WINDOW."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        fail("cannot open " + display)
+    event = Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = window_id
+    event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event))
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XFlush(dpy)
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay(dpy)
+
+
+def accessible_text(app_name, field_name):
+    """The text of the named field of the named application, read over AT-SPI."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is None or app.name != app_name:
+            continue
+        # The label beside a field has the same name; the field is the one that is editable.
+        for found in pyatspi.findAllDescendants(
+                app, lambda a: a is not None and a.name == field_name
+                and a.getRole() != pyatspi.ROLE_LABEL):
+            try:
+                text = found.queryText()
+            except NotImplementedError:
+                continue
+            return text.getText(0, text.characterCount)
+    return None
+
+
+def main():
+    tesmira, texts, out_dir = sys.argv[1:4]
+    if not os.path.exists(os.path.join(texts, "uvodTesmira.txt")):
+        print("SKIP: %s holds no uvodTesmira.txt" % texts)
+        return SKIP
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        fail("run me inside dbus-run-session")
+    os.makedirs(out_dir, exist_ok=True)
+
+    xvfb, display = start_xvfb()
+    runtime = tempfile.mkdtemp(prefix="tesmira-e2e-")
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    program = None
+    try:
+        program = subprocess.Popen([tesmira], cwd=texts, env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+        def find_window():
+            found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Tesmira$").stdout
+            return found.split()[0] if found.split() else None
+
+        window = wait_for("the window to be mapped", find_window)
+        info = run(env, "xwininfo", "-id", window).stdout
+        width = int(re.search(r"Width: (\d+)", info).group(1))
+        height = int(re.search(r"Height: (\d+)", info).group(1))
+        left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        # No window manager runs here, so there is no frame: the client is the whole 800 x 600.
+        if (width, height) != (800, 600):
+            fail("window is %dx%d, not 800x600" % (width, height))
+
+        # Let the marquee type a few characters, then look at the window.
+        time.sleep(1.5)
+        shot = os.path.join(out_dir, "window_e2e.png")
+        run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top), shot)
+        result_colour = pixel(env, shot, 77 + 100, 78 + 10)
+        if result_colour != (192, 220, 192):
+            fail("the result field is %s, not the pale green (192, 220, 192)" % (result_colour,))
+
+        # 1 + 1, clicked as a person would.
+        run(env, "xdotool", "mousemove", str(left + 40 + 20), str(top + 137 + 20), "click", "1")
+        result = wait_for("the result 2 over AT-SPI",
+                          lambda: accessible_text("tesmira", "Výsledek") == "2" and "2",
+                          seconds=20, step=0.25)
+        explanation = accessible_text("tesmira", "Fragment programu") or ""
+        expected = open(os.path.join(texts, "soucet.txt"), encoding="utf-8-sig").read()
+        first_line = expected.splitlines()[0].strip() if expected.strip() else ""
+        if first_line and first_line not in explanation:
+            fail("the explanation panel does not show soucet.txt")
+        run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
+            os.path.join(out_dir, "window_e2e_after_click.png"))
+
+        # Closing the window ends the program at once.
+        close_window(display, int(window, 0) if window.startswith("0x") else int(window))
+        try:
+            status = program.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the program did not end when its window was closed")
+        output = program.stdout.read()
+        if status != 0:
+            fail("the program ended with status %d: %s" % (status, output))
+        print("window 800x600, result field pale green, 1 + 1 = %s, closed cleanly" % result)
+        return 0
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
