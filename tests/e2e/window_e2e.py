@@ -115,6 +115,50 @@ def accessible_text(app_name, field_name):
     return None
 
 
+def visible_windows(env, title):
+    """The mapped windows titled exactly so (xdotool's own match ignores case)."""
+    found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout
+    return [w for w in found.split()
+            if run(env, "xdotool", "getwindowname", w).stdout.rstrip("\n") == title]
+
+
+def end_program(program, display, window):
+    """Closes the window and checks that the program ends at once, cleanly."""
+    close_window(display, int(window))
+    try:
+        status = program.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        fail("the program did not end when its window was closed")
+    output = program.stdout.read()
+    if status != 0:
+        fail("the program ended with status %d: %s" % (status, output))
+
+
+def start_without_introduction(tesmira, env, display):
+    """From a folder without the texts, the error box comes first, titled by the program file,
+    and only after it the window, with the panels' design texts."""
+    empty = tempfile.mkdtemp(prefix="tesmira-e2e-empty-")
+    program = subprocess.Popen([tesmira], cwd=empty, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        box = wait_for("the error box", lambda: visible_windows(env, "tesmira"))
+        if visible_windows(env, "Tesmira"):
+            fail("the main window showed before the error box was closed")
+        run(env, "xdotool", "key", "--window", box[0], "Return")
+        window = wait_for("the window after the error box",
+                          lambda: visible_windows(env, "Tesmira"))[0]
+        icon = run(env, "xprop", "-id", window, "_NET_WM_ICON").stdout
+        if "Icon (16 x 16)" not in icon or "Icon (32 x 32)" not in icon:
+            fail("the window has no 16 and 32 pixel icon")
+        wait_for("the introduction panel's design text",
+                 lambda: accessible_text("tesmira", "Úvod") == "Memo2", seconds=10, step=0.25)
+        end_program(program, display, window)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
 def main():
     tesmira, texts, out_dir = sys.argv[1:4]
     if not os.path.exists(os.path.join(texts, "uvodTesmira.txt")):
@@ -136,11 +180,8 @@ def main():
         program = subprocess.Popen([tesmira], cwd=texts, env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
-        def find_window():
-            found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Tesmira$").stdout
-            return found.split()[0] if found.split() else None
-
-        window = wait_for("the window to be mapped", find_window)
+        window = wait_for("the window to be mapped",
+                          lambda: visible_windows(env, "Tesmira"))[0]
         info = run(env, "xwininfo", "-id", window).stdout
         width = int(re.search(r"Width: (\d+)", info).group(1))
         height = int(re.search(r"Height: (\d+)", info).group(1))
@@ -172,15 +213,11 @@ def main():
             os.path.join(out_dir, "window_e2e_after_click.png"))
 
         # Closing the window ends the program at once.
-        close_window(display, int(window, 0) if window.startswith("0x") else int(window))
-        try:
-            status = program.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the program did not end when its window was closed")
-        output = program.stdout.read()
-        if status != 0:
-            fail("the program ended with status %d: %s" % (status, output))
+        end_program(program, display, window)
         print("window 800x600, result field pale green, 1 + 1 = %s, closed cleanly" % result)
+
+        start_without_introduction(tesmira, env, display)
+        print("without the introduction: the error box first, then the window")
         return 0
     finally:
         if program is not None and program.poll() is None:
