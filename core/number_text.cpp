@@ -156,15 +156,10 @@ bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
   return i == n;
 }
 
-}  // namespace
-
-Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
-  return ScaleByPowerOfTen(x, n, nullptr);
-}
-
-Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
+template <typename Observer>
+Extended Scale(const Extended& x, std::int32_t n, Observer& trace) {
   if (n == 0) {
-    if (trace) trace->ScaledWithoutTables(0, x);
+    trace.ScaledWithoutTables(0, x);
     return x;
   }
   const bool up = n > 0;
@@ -172,34 +167,31 @@ Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
   const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
   if (m >= kScaleLimit) {
     const Extended r = up ? kPositiveInfinity : Extended{};
-    if (trace) trace->ScaledWithoutTables(n, r);
+    trace.ScaledWithoutTables(n, r);
     return r;
   }
   const auto apply = up ? x87::Multiply : x87::Divide;
   Extended r = apply(x, kPowersA[m % 32]);
-  if (trace) trace->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
+  trace.Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
     r = apply(r, kPowersB[k % 16]);
-    if (trace) trace->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
+    trace.Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
     r = apply(r, kPowersC[k / 16]);
-    if (trace) trace->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
+    trace.Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
 }
 
-Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
-  return ParseNumber(text, settings, nullptr);
-}
-
-Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
+template <typename Observer>
+Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observer& trace) {
   TextPieces lexed;
   const bool valid = Lex(text, settings.DecimalSeparator, lexed);
-  if (trace) trace->Grammar(text, settings.DecimalSeparator, lexed, valid);
+  trace.Grammar(text, settings.DecimalSeparator, lexed, valid);
   if (!valid) throw InvalidFloatError(text);
 
   x87::Session fpu;
@@ -223,38 +215,36 @@ Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, 
     }
     if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
     m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(digit));
-    if (trace) trace->Accumulate(i, m);
+    trace.Accumulate(i, m);
   }
   if (in_integer) m = FromUnsigned(exact);
-  if (trace) trace->Accumulated(m);
+  trace.Accumulated(m);
 
   std::int64_t n = lexed.exponent - lexed.fraction_digits;
-  if (trace) trace->DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
+  trace.DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
   if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
-  Extended v = ScaleByPowerOfTen(m, static_cast<std::int32_t>(n), trace);
+  Extended v = Scale(m, static_cast<std::int32_t>(n), trace);
   if (lexed.negative) {
     v = v.Negated();
-    if (trace) trace->Negated(v);
+    trace.Negated(v);
   }
-  if (trace) trace->Parsed(v);
+  trace.Parsed(v);
 
   const x87::Flags flags = fpu.TakeFlags();
   if (flags.overflow || flags.invalid) throw InvalidFloatError(text);
   return v;
 }
 
-DigitForm Digits15(const Extended& x) {
-  return Digits15(x, nullptr);
-}
-
-DigitForm Digits15(const Extended& x, Trace* trace) {
+template <typename Observer>
+DigitForm Digits(const Extended& x, Observer& trace) {
   x87::Session fpu;
   const Extended a = x.Abs();
-  int d = FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
-  if (trace) trace->Estimate(a.BinaryExponent(), d);
+  const int e = a.BinaryExponent();
+  int d = FloorDiv(e * 19728, 65536) + 1;
+  trace.Estimate(e, d);
   const auto eighteen_digits = [&](int decimal_exponent) {
-    const Extended s = x87::RoundToInteger(ScaleByPowerOfTen(a, 18 - decimal_exponent, trace));
-    if (trace) trace->EighteenDigits(s);
+    const Extended s = x87::RoundToInteger(Scale(a, 18 - decimal_exponent, trace));
+    trace.EighteenDigits(s);
     return s;
   };
   Extended s_ext = eighteen_digits(d);
@@ -263,10 +253,10 @@ DigitForm Digits15(const Extended& x, Trace* trace) {
     const Extended tenth = x87::RoundToInteger(x87::Divide(s_ext, kTen));
     s = ToUnsigned(tenth);
     ++d;
-    if (trace) trace->TooManyDigits(tenth, d);
+    trace.TooManyDigits(tenth, d);
   } else if (s < kTenTo17) {
     --d;
-    if (trace) trace->TooFewDigits(d);
+    trace.TooFewDigits(d);
     s = ToUnsigned(eighteen_digits(d));
   }
 
@@ -284,8 +274,80 @@ DigitForm Digits15(const Extended& x, Trace* trace) {
   form.exponent = d;
   form.digits = std::to_string(fifteen);
   while (form.digits.size() > 1 && form.digits.back() == '0') form.digits.pop_back();
-  if (trace) trace->FifteenDigits(s, form);
+  trace.FifteenDigits(s, form);
   return form;
+}
+
+// The texts that need no digits.
+template <typename Observer>
+std::u16string Special(std::u16string_view text, Observer& trace) {
+  trace.Formatted(text, nullptr);
+  return std::u16string(text);
+}
+
+// A finite non-zero value in digits. Its own function, so that the text is built in the
+// caller's result without a move.
+template <typename Observer>
+std::u16string Written(const Extended& value, char16_t separator, Observer& trace) {
+  const DigitForm form = Digits(value, trace);
+  std::u16string text = LayoutNumber(form, separator);
+  trace.Formatted(text, &form);
+  return text;
+}
+
+// Inlined into the public entry points, which are thin wrappers around it.
+template <typename Observer>
+[[gnu::always_inline]] inline std::u16string Format(const Extended& value,
+                                                    const TFormatSettings& settings,
+                                                    Observer& trace) {
+  // An unnormal (exponent set, integer bit clear) is no number to the unit either.
+  const bool unnormal = value.BiasedExponent() != 0 && (value.significand >> 63) == 0;
+  if (value.IsNaN() || unnormal) return Special(u"NAN", trace);
+  if (value.IsInfinity()) return Special(value.Negative() ? u"-INF" : u"INF", trace);
+  if (value.IsZero()) return Special(u"0", trace);
+  return Written(value, settings.DecimalSeparator, trace);
+}
+
+}  // namespace
+
+Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
+  NoTrace none;
+  return Scale(x, n, none);
+}
+
+Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
+  if (trace) return Scale(x, n, *trace);
+  return ScaleByPowerOfTen(x, n);
+}
+
+Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
+  NoTrace none;
+  return Parse(text, settings, none);
+}
+
+Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
+  if (trace) return Parse(text, settings, *trace);
+  return ParseNumber(text, settings);
+}
+
+DigitForm Digits15(const Extended& x) {
+  NoTrace none;
+  return Digits(x, none);
+}
+
+DigitForm Digits15(const Extended& x, Trace* trace) {
+  if (trace) return Digits(x, *trace);
+  return Digits15(x);
+}
+
+std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
+  NoTrace none;
+  return Format(value, settings, none);
+}
+
+std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings, Trace* trace) {
+  if (trace) return Format(value, settings, *trace);
+  return FormatNumber(value, settings);
 }
 
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
@@ -321,32 +383,6 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
     out.append(magnitude.begin(), magnitude.end());
   }
   return out;
-}
-
-std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
-  return FormatNumber(value, settings, nullptr);
-}
-
-namespace {
-
-// The texts that need no digits.
-std::u16string Special(std::u16string_view text, Trace* trace) {
-  if (trace) trace->Formatted(text, nullptr);
-  return std::u16string(text);
-}
-
-}  // namespace
-
-std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings, Trace* trace) {
-  // An unnormal (exponent set, integer bit clear) is no number to the unit either.
-  const bool unnormal = value.BiasedExponent() != 0 && (value.significand >> 63) == 0;
-  if (value.IsNaN() || unnormal) return Special(u"NAN", trace);
-  if (value.IsInfinity()) return Special(value.Negative() ? u"-INF" : u"INF", trace);
-  if (value.IsZero()) return Special(u"0", trace);
-  const DigitForm form = Digits15(value, trace);
-  std::u16string text = LayoutNumber(form, settings.DecimalSeparator);
-  if (trace) trace->Formatted(text, &form);
-  return text;
 }
 
 }  // namespace tesmira

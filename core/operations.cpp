@@ -16,14 +16,16 @@ double ResultValue = 0;
 
 // One run's x87 work. Every step is followed by a look at the flags it raised: the three
 // conditions the standard settings trap on become the error of that step. With a trace, each
-// step is reported before its error is raised.
+// step is reported before its error is raised; the reports sit in cold functions of their own,
+// so that without a trace a step costs one test more than it would without any trace at all.
 class Steps {
  public:
   explicit Steps(Trace* trace) : trace_(trace) {}
 
   Extended Load(double x) {
     const Extended r = x87::Load(x);
-    if (trace_) trace_->Loaded(x, r);
+    if (trace_) [[unlikely]]
+      ReportLoad(x, r);
     return r;
   }
   Extended One() { return Constant("fld1", x87::One()); }
@@ -65,12 +67,10 @@ class Steps {
   // The integer of x by the rounding in force, as fistp gives it, converted back exactly.
   Extended ToInt64AndBack(const Extended& x) {
     const std::int64_t i = x87::StoreInteger(x);
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (trace_) trace_->IntegerStored(x, i, flags);
-    Raise(flags);
-    const Extended r = x87::LoadInteger(i);
-    if (trace_) trace_->IntegerLoaded(i, r);
-    return r;
+    if (trace_) [[unlikely]]
+      return IntegerAndReported(x, i);
+    Raise(fpu_.TakeFlags());
+    return x87::LoadInteger(i);
   }
 
   // Runs one rounding toward zero and switches back to nearest on every path.
@@ -81,11 +81,13 @@ class Steps {
       Trace* trace;
       ~Restore() {
         fpu.SetRounding(x87::Rounding::Nearest);
-        if (trace) trace->RoundingSwitched(x87::Rounding::Nearest);
+        if (trace) [[unlikely]]
+          trace->RoundingSwitched(x87::Rounding::Nearest);
       }
     } restore{fpu_, trace_};
     fpu_.SetRounding(x87::Rounding::TowardZero);
-    if (trace_) trace_->RoundingSwitched(x87::Rounding::TowardZero);
+    if (trace_) [[unlikely]]
+      trace_->RoundingSwitched(x87::Rounding::TowardZero);
     return step();
   }
 
@@ -93,9 +95,9 @@ class Steps {
   // finite double.
   double Store(const char* target, const Extended& x) {
     const double d = x87::Store(x);
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (trace_) trace_->Stored(target, x, d, flags);
-    Raise(flags);
+    if (trace_) [[unlikely]]
+      return StoredAndReported(target, x, d);
+    Raise(fpu_.TakeFlags());
     return d;
   }
 
@@ -107,14 +109,40 @@ class Steps {
   }
   template <typename... Operands>
   Extended Checked(const char* instruction, const Extended& value, const Operands&... operands) {
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (trace_) trace_->Instruction(instruction, value, flags, {operands...});
-    Raise(flags);
+    if (trace_) [[unlikely]]
+      return CheckedAndReported(instruction, value, operands...);
+    Raise(fpu_.TakeFlags());
     return value;
   }
   Extended Constant(const char* instruction, const Extended& value) {
-    if (trace_) trace_->Constant(instruction, value);
+    if (trace_) [[unlikely]]
+      trace_->Constant(instruction, value);
     return value;
+  }
+
+  // The same steps with their reports, kept out of the way of the normal path.
+  [[gnu::cold, gnu::noinline]] void ReportLoad(double x, Extended r) { trace_->Loaded(x, r); }
+  template <typename... Operands>
+  [[gnu::cold, gnu::noinline]] Extended CheckedAndReported(const char* instruction, Extended value,
+                                                           Operands... operands) {
+    const x87::Flags flags = fpu_.TakeFlags();
+    trace_->Instruction(instruction, value, flags, {operands...});
+    Raise(flags);
+    return value;
+  }
+  [[gnu::cold, gnu::noinline]] double StoredAndReported(const char* target, Extended x, double d) {
+    const x87::Flags flags = fpu_.TakeFlags();
+    trace_->Stored(target, x, d, flags);
+    Raise(flags);
+    return d;
+  }
+  [[gnu::cold, gnu::noinline]] Extended IntegerAndReported(Extended x, std::int64_t i) {
+    const x87::Flags flags = fpu_.TakeFlags();
+    trace_->IntegerStored(x, i, flags);
+    Raise(flags);
+    const Extended r = x87::LoadInteger(i);
+    trace_->IntegerLoaded(i, r);
+    return r;
   }
 
   x87::Session fpu_;
@@ -255,52 +283,86 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption) {
 
 namespace {
 
+// The normal path and the traced one run the same template; these pick the conversion of
+// each, so that the normal path calls exactly what it would call without any trace.
+Trace* Pointer(NoTrace&) {
+  return nullptr;
+}
+Trace* Pointer(Trace& trace) {
+  return &trace;
+}
+Extended Parse(std::u16string_view text, const TFormatSettings& settings, NoTrace&) {
+  return ParseNumber(text, settings);
+}
+Extended Parse(std::u16string_view text, const TFormatSettings& settings, Trace& trace) {
+  return ParseNumber(text, settings, &trace);
+}
+std::u16string Format(const Extended& value, const TFormatSettings& settings, NoTrace&) {
+  return FormatNumber(value, settings);
+}
+std::u16string Format(const Extended& value, const TFormatSettings& settings, Trace& trace) {
+  return FormatNumber(value, settings, &trace);
+}
+
 // Parses an operand text and stores it as a double; the store overflows above the largest
 // finite double.
+template <typename Observer>
 double ParseOperand(Steps& fpu, const char* name, const char* target, std::u16string_view text,
-                    const TFormatSettings& settings, Trace* trace) {
-  if (trace) trace->BeginOperand(name, text);
-  return fpu.Store(target, ParseNumber(text, settings, trace));
+                    const TFormatSettings& settings, Observer& trace) {
+  trace.BeginOperand(name, text);
+  return fpu.Store(target, Parse(text, settings, trace));
 }
 
 // The text of a working value, widened exactly to Extended.
+template <typename Observer>
 std::u16string TextOf(double value, const char* name, const TFormatSettings& settings,
-                      Trace* trace) {
+                      Observer& trace) {
   const Extended widened = Widen(value);
-  if (trace) trace->BeginFormat(name, value, widened);
-  return FormatNumber(widened, settings, trace);
+  trace.BeginFormat(name, value, widened);
+  return Format(widened, settings, trace);
+}
+
+// Inlined into the public entry points, which are thin wrappers around it.
+template <typename Observer>
+[[gnu::always_inline]] inline OperationOutcome Run(int row, std::u16string_view x_text,
+                                                   std::u16string_view y_text,
+                                                   const TFormatSettings& settings,
+                                                   Observer& trace) {
+  const OperationRow* op = FindOperation(row);
+  if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
+  Steps fpu(Pointer(trace));
+  if (op->compute == nullptr) {
+    // The random draw reads no operand text.
+    const std::uint32_t seed = GeneratorSeed;
+    OperandX = RandomFraction();
+    trace.Drawn(seed, GeneratorSeed, OperandX);
+    return {op->target, TextOf(OperandX, "OperandX", settings, trace),
+            std::u16string(op->explanation_file)};
+  }
+  OperandX = ParseOperand(fpu, "x", "OperandX", x_text, settings, trace);
+  OperandY = ParseOperand(fpu, "y", "OperandY", y_text, settings, trace);
+  trace.BeginCompute(op->row, op->caption);
+  ResultValue = fpu.Store("ResultValue", op->compute(fpu, OperandX, OperandY));
+  return {op->target, TextOf(ResultValue, "ResultValue", settings, trace),
+          std::u16string(op->explanation_file)};
 }
 
 }  // namespace
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
-  return RunOperation(row, x_text, y_text, settings, nullptr);
+  NoTrace none;
+  return Run(row, x_text, y_text, settings, none);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings, Trace* trace) {
-  const OperationRow* op = FindOperation(row);
-  if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
-  Steps fpu(trace);
-  if (op->compute == nullptr) {
-    // The random draw reads no operand text.
-    const std::uint32_t seed = GeneratorSeed;
-    OperandX = RandomFraction();
-    if (trace) trace->Drawn(seed, GeneratorSeed, OperandX);
-    return {op->target, TextOf(OperandX, "OperandX", settings, trace),
-            std::u16string(op->explanation_file)};
-  }
-  OperandX = ParseOperand(fpu, "x", "OperandX", x_text, settings, trace);
-  OperandY = ParseOperand(fpu, "y", "OperandY", y_text, settings, trace);
-  if (trace) trace->BeginCompute(op->row, op->caption);
-  ResultValue = fpu.Store("ResultValue", op->compute(fpu, OperandX, OperandY));
-  return {op->target, TextOf(ResultValue, "ResultValue", settings, trace),
-          std::u16string(op->explanation_file)};
+  if (trace) return Run(row, x_text, y_text, settings, *trace);
+  return RunOperation(row, x_text, y_text, settings);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text) {
-  return RunOperation(row, x_text, y_text, FormatSettings, nullptr);
+  return RunOperation(row, x_text, y_text, FormatSettings);
 }
 
 }  // namespace tesmira

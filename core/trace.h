@@ -138,6 +138,51 @@ class Trace {
   std::ptrdiff_t failed_at_ = -1;
 };
 
+// Stands in for a Trace on the normal path. Its reports are empty inline functions, so the
+// compiler drops them together with the values made only for them: the conversions are
+// templates over the observer, and with this one they compile to the code they would be
+// without any trace.
+struct NoTrace {
+  template <typename... Args>
+  void BeginOperand(const Args&...) {}
+  template <typename... Args>
+  void Grammar(const Args&...) {}
+  template <typename... Args>
+  void Accumulate(const Args&...) {}
+  template <typename... Args>
+  void Accumulated(const Args&...) {}
+  template <typename... Args>
+  void DecimalExponent(const Args&...) {}
+  template <typename... Args>
+  void Scaled(const Args&...) {}
+  template <typename... Args>
+  void ScaledWithoutTables(const Args&...) {}
+  template <typename... Args>
+  void Negated(const Args&...) {}
+  template <typename... Args>
+  void Parsed(const Args&...) {}
+  template <typename... Args>
+  void Stored(const Args&...) {}
+  template <typename... Args>
+  void BeginCompute(const Args&...) {}
+  template <typename... Args>
+  void Drawn(const Args&...) {}
+  template <typename... Args>
+  void BeginFormat(const Args&...) {}
+  template <typename... Args>
+  void Estimate(const Args&...) {}
+  template <typename... Args>
+  void EighteenDigits(const Args&...) {}
+  template <typename... Args>
+  void TooManyDigits(const Args&...) {}
+  template <typename... Args>
+  void TooFewDigits(const Args&...) {}
+  template <typename... Args>
+  void FifteenDigits(const Args&...) {}
+  template <typename... Args>
+  void Formatted(const Args&...) {}
+};
+
 // Runs a row as RunOperation does, on the same code path, and records every step in `trace`.
 // On failure the last step recorded names the error, which is then thrown on unchanged.
 OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
