@@ -42,12 +42,19 @@ def start_xvfb():
          "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 20)
-    if not ready:
-        xvfb.kill()
-        fail("Xvfb did not start")
-    number = os.read(read_end, 64).decode().strip()
+    # Xvfb writes the number and then a newline in two writes: closing our end before the
+    # newline has arrived would kill it with SIGPIPE.
+    data = b""
+    deadline = time.monotonic() + 20
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            fail("Xvfb did not start")
+        data += chunk
     os.close(read_end)
+    number = data.decode().strip()
     return xvfb, ":" + number
 
 
@@ -223,6 +230,10 @@ def main():
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
+            print("the program said: " + program.stdout.read())
+        elif program is not None and program.returncode != 0:
+            print("the program ended with status %d and said: %s"
+                  % (program.returncode, program.stdout.read()))
         xvfb.terminate()
         xvfb.wait()
 
