@@ -560,7 +560,7 @@ void Trace::Accumulated(const Extended& m) {
   TraceStep& s = Add("digits", line);
   SetValue(s, m);
   s.fields.push_back({"significant_digits", n});
-  s.fields.push_back({"exact", inexact_from_ == 0});
+  s.fields.push_back({"m_exact", inexact_from_ == 0});
   s.fields.push_back({"rounded_from", inexact_from_});
   if (m.IsInfinity()) MarkFailure();
 }

@@ -222,7 +222,7 @@ TEST(Trace, KnownSteps) {
        {{"x",
          "digits",
          "405FC77487FB61B9F076",
-         {{"significant_digits", "30"}, {"exact", "false"}, {"rounded_from", "21"}}}}},
+         {{"significant_digits", "30"}, {"m_exact", "false"}, {"rounded_from", "21"}}}}},
       {"M leaves the Extended range while the digits are summed",
        7,
        huge.c_str(),
@@ -475,6 +475,12 @@ TEST(Trace, EveryRowGivesTheSameOutcomeTracedOrNot) {
       EXPECT_EQ(plain.flags, 0);
       // The trace ends with what the caller gets: the error, or the text.
       ASSERT_FALSE(steps.empty());
+      // A step's own fields sit beside these members in the batch answer's objects.
+      for (const auto& step : steps)
+        for (const auto& f : step.fields)
+          EXPECT_TRUE(f.name != "step" && f.name != "phase" && f.name != "value" &&
+                      f.name != "exact" && f.name != "line")
+              << f.name << " in " << step.line;
       const TraceStep& last = steps.back();
       if (last.step == "error") {
         EXPECT_EQ(Field(last, "kind").value_or("") + ": " + Field(last, "message").value_or(""),
