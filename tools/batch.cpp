@@ -12,6 +12,7 @@
 #include "extended.h"
 #include "generator.h"
 #include "number_text.h"
+#include "trace_output.h"
 #include "utf.h"
 #include "x87.h"
 
@@ -74,31 +75,42 @@ TFormatSettings RequestSettings(const Json& request, const TFormatSettings& defa
   return settings;
 }
 
+// Also answers {"trace": R, ...}: the same run, its answer led by every step (trace_output.h).
 Answer Run(const Json& request, const TFormatSettings& defaults) {
-  const Json& row = request["run"];
+  const std::string kind = request.contains("trace") ? "trace" : "run";
+  const Json& row = request[kind];
   const OperationRow* op = nullptr;
   std::int64_t number = 0;
   if (IntegerIn(row, 1, kOperationCount, number))
     op = FindOperation(static_cast<int>(number));
   else if (row.is_string())
     op = ResolveRow(FromUtf8(row.get_ref<const std::string&>()));
-  if (op == nullptr) Reject("\"run\" must be a row number from 1 to 19 or a button caption");
+  if (op == nullptr)
+    Reject("\"" + kind + "\" must be a row number from 1 to 19 or a button caption");
 
   std::u16string x, y = u"1";
   if (const Json* v = Member(request, "x"))
     x = StringMember(*v, "x");
   else if (op->compute != nullptr)
-    Reject("a run request of row " + std::to_string(op->row) + " needs \"x\"");
+    Reject("a " + kind + " request of row " + std::to_string(op->row) + " needs \"x\"");
   if (const Json* v = Member(request, "y")) y = StringMember(*v, "y");
   const TFormatSettings settings = RequestSettings(request, defaults);
 
+  Trace trace;
+  Answer a;
   OperationOutcome outcome;
   try {
-    outcome = RunOperation(op->row, x, y, settings);
+    if (kind == "trace") {
+      outcome = TraceOperation(op->row, x, y, settings, trace);
+      a["trace"] = TraceJson(trace);
+    } else {
+      outcome = RunOperation(op->row, x, y, settings);
+    }
   } catch (const Exception& error) {
-    return ErrorAnswer(error);
+    if (kind == "trace") a["trace"] = TraceJson(trace);
+    a.update(ErrorAnswer(error));
+    return a;
   }
-  Answer a;
   a["target"] = outcome.target == Target::OperandXField ? "x" : "result";
   a["text"] = ToUtf8(outcome.text);
   a["file"] = ToUtf8(outcome.explanation_file);
@@ -180,8 +192,9 @@ struct RequestKind {
   Answer (*answer)(const Json& request, const TFormatSettings& defaults);
 };
 
-constexpr std::array<RequestKind, 5> kRequestKinds{{
+constexpr std::array<RequestKind, 6> kRequestKinds{{
     {"run", {"run", "x", "y", "sep"}, Run},
+    {"trace", {"trace", "x", "y", "sep"}, Run},
     {"parse", {"parse", "sep"}, Parse},
     {"format", {"format", "sep"}, Format},
     {"seed", {"seed"}, Seed},
@@ -207,13 +220,15 @@ Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
   for (const auto& k : kRequestKinds) {
     if (!request.contains(k.key)) continue;
     if (kind != nullptr)
-      Reject(std::string("a request has one of \"run\", \"parse\", \"format\", \"seed\", "
-                         "\"draw\"; this one has \"") +
+      Reject(std::string("a request has one of \"run\", \"trace\", \"parse\", \"format\", "
+                         "\"seed\", \"draw\"; this one has \"") +
              kind->key + "\" and \"" + k.key + "\"");
     kind = &k;
   }
   if (kind == nullptr)
-    Reject("unknown request; expected one of \"run\", \"parse\", \"format\", \"seed\", \"draw\"");
+    Reject(
+        "unknown request; expected one of \"run\", \"trace\", \"parse\", \"format\", \"seed\", "
+        "\"draw\"");
   // A misspelt member would otherwise be ignored silently and its default used instead.
   for (const auto& [name, value] : request.items()) {
     const bool taken = std::any_of(kind->members.begin(), kind->members.end(),

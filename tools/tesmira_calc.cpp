@@ -11,6 +11,7 @@
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
+#include "trace_output.h"
 #include "utf.h"
 #include "x87.h"
 
@@ -19,7 +20,7 @@ namespace {
 using namespace tesmira;
 
 constexpr std::string_view kUsage =
-    R"(Usage: tesmira-calc [--separator C] [--seed N] ROW X [Y]
+    R"(Usage: tesmira-calc [--separator C] [--seed N] [--trace] ROW X [Y]
        tesmira-calc [--separator C] [--seed N] --batch
        tesmira-calc --help | --version
 
@@ -65,6 +66,9 @@ Options:
   --seed N       set the generator's seed to N (0 to 4294967295) before the
                  first draw, so that row 17 and batch draws repeat; without it
                  the seed comes from the monotonic clock
+  --trace        print every step of the computation, one line a step (how
+                 each text is read and scaled, each x87 step, the stores into
+                 doubles and how the result is written), then the outcome
   --batch        answer JSON requests from standard input (see below)
   -h, --help     print this help and exit
   --version      print the version and exit
@@ -96,6 +100,15 @@ or the locale's separator. The answers below are shown as they are printed.
          the error's kind (EConvertError, EOverflow, EZeroDivide or
          EInvalidOp) and its message, without the period that the error
          dialog appends.
+  {"trace": R, "x": "X", "y": "Y", "sep": "."}
+      a run request that also answers every step of the computation
+      -> {"trace":[{"step":"text","phase":"x",...},...],"target":"result",
+          "text":"0.3","file":"soucet.txt"}  (on one line)
+         "trace" holds one object a step: "step", "phase" (x, y, compute,
+         draw or format), "value" (the bits in hexadecimal) and "exact" (their
+         exact decimal value) when the step gives a number, the step's own
+         fields, and "line", the step as --trace prints it; then the members
+         of the run answer, the error's included.
   {"parse": "TEXT", "sep": "."}
       -> {"extended":"3FFF8000000000000000","double":"3FF0000000000000"}
          the 80-bit value of TEXT as 20 hexadecimal digits (sign and exponent,
@@ -163,6 +176,7 @@ int Main(int argc, char** argv) {
   TFormatSettings settings = FormatSettings;
 
   bool batch = false;
+  bool trace = false;
   bool seeded = false;
   std::uint32_t seed = 0;
   std::vector<std::string_view> operands;
@@ -203,6 +217,8 @@ int Main(int argc, char** argv) {
     } else if (name == "--version") {
       std::cout << "tesmira-calc " TESMIRA_VERSION "\n";
       return Finish(std::cout);
+    } else if (name == "--trace") {
+      trace = true;
     } else if (name == "--batch") {
       batch = true;
     } else if (name == "--seed") {
@@ -226,6 +242,8 @@ int Main(int argc, char** argv) {
   else
     SeedGenerator();
 
+  if (batch && trace)
+    return UsageError("--trace takes ROW X [Y]; in batch mode send {\"trace\": ...} requests");
   if (batch) {
     if (!operands.empty()) return UsageError("--batch takes no ROW, X or Y");
     if (!calc::RunBatch(std::cin, std::cout, settings)) {
@@ -245,6 +263,7 @@ int Main(int argc, char** argv) {
     return UsageError("row " + std::to_string(op->row) + " needs the operand X");
   const std::u16string x = operands.size() > 1 ? FromUtf8(operands[1]) : std::u16string();
   const std::u16string y = operands.size() > 2 ? FromUtf8(operands[2]) : std::u16string(u"1");
+  if (trace) return calc::PrintTrace(*op, x, y, settings, std::cout, std::cerr);
 
   OperationOutcome outcome;
   try {

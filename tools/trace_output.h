@@ -1,0 +1,27 @@
+// tesmira-calc --trace and the batch request {"trace": ...}: every step of one computation, as
+// lines for a person and as JSON objects for a program. The steps come from the core's own
+// computation (Trace in trace.h); nothing here computes.
+#pragma once
+
+#include <iosfwd>
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
+
+#include "format_settings.h"
+#include "operations.h"
+#include "trace.h"
+
+namespace tesmira::calc {
+
+// The steps as a JSON array, one object a step: "step", "phase", "value" (the bits in
+// hexadecimal) and "exact" (their exact decimal value) when the step gives a number, the
+// step's own fields, and "line", the step as --trace prints it.
+nlohmann::ordered_json TraceJson(const Trace& trace);
+
+// Runs `op` with the trace on and prints each step on `out` as "phase: what was done", then
+// the outcome; on an error, the last step names it and `err` gets the text of the error
+// dialog. Returns the exit status: 0, or 1 for an error or a failed write.
+int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_view y,
+               const TFormatSettings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace tesmira::calc
