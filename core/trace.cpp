@@ -798,7 +798,6 @@ void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags
   else
     line += std::to_string(i) + FlagWords(flags);
   TraceStep& s = Add("fistp", line);
-  s.exact = std::to_string(i);
   s.fields.push_back({"integer", i});
   s.fields.push_back({"flags", FlagNames(flags)});
   if (Fails(flags)) MarkFailure();
@@ -881,7 +880,6 @@ void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
   const std::string digits = std::to_string(s18);
 
   TraceStep& a = Add("digits18", "18 digits: S = " + digits + ", D = " + std::to_string(d18));
-  a.exact = digits;
   a.fields.push_back({"S", digits});
   a.fields.push_back({"D", std::int64_t{d18}});
 
@@ -896,7 +894,6 @@ void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
             std::to_string(form.exponent);
   line += " (d17 and d18 are not looked at); without trailing zeros: " + form.digits;
   TraceStep& b = Add("digits15", line);
-  b.exact = form.digits;
   b.fields.push_back({"d16", std::int64_t{d16}});
   b.fields.push_back({"rounded_up", up});
   b.fields.push_back({"digits", form.digits});
