@@ -1,0 +1,303 @@
+// tesmira-calc --trace and the batch request {"trace": ...}: the answer in process, and the
+// built driver as a teacher or a script runs it.
+#include "trace_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch.h"
+#include "format_settings.h"
+#include "operations.h"
+#include "trace.h"
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::json;
+using tesmira::TFormatSettings;
+
+const TFormatSettings kPoint{u'.', u','};
+
+Json Answer(const std::string& line) {
+  return Json::parse(tesmira::calc::AnswerLine(line, kPoint));
+}
+
+std::vector<std::string> CoreLines(int row, const std::u16string& x, const std::u16string& y) {
+  tesmira::Trace trace;
+  try {
+    tesmira::TraceOperation(row, x, y, kPoint, trace);
+  } catch (const tesmira::Exception&) {
+  }
+  return trace.Lines();
+}
+
+// ---- The batch answer --------------------------------------------------------------------------
+
+TEST(TraceBatch, LeadsWithTheStepsThenAnswersAsARun) {
+  const std::string line =
+      tesmira::calc::AnswerLine(R"({"trace": "+", "x": "0.1", "y": "0.2"})", kPoint);
+  const auto a = nlohmann::ordered_json::parse(line);
+  ASSERT_TRUE(a.is_object()) << line;
+  ASSERT_TRUE(a.begin().key() == "trace") << "the steps come first";
+  const auto& steps = a["trace"];
+  ASSERT_TRUE(steps.is_array());
+
+  // Every step is the core's, in order, and carries its line.
+  const auto lines = CoreLines(1, u"0.1", u"0.2");
+  ASSERT_EQ(steps.size(), lines.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& s = steps[i];
+    EXPECT_EQ(s["phase"].get<std::string>() + ": " + s["line"].get<std::string>(), lines[i]);
+    EXPECT_TRUE(s["step"].is_string());
+    // A number is given as its bits and its exact decimal value, both or neither.
+    EXPECT_EQ(s.contains("value"), s.contains("exact")) << s.dump();
+  }
+
+  const auto find = [&](const char* phase, const char* step) {
+    for (const auto& s : steps)
+      if (s["phase"] == phase && s["step"] == step) return s;
+    return nlohmann::ordered_json();
+  };
+  EXPECT_EQ(find("x", "extended")["value"], "3FFBCCCCCCCCCCCCCCCD");
+  EXPECT_EQ(find("x", "store")["value"], "3FB999999999999A");
+  EXPECT_EQ(find("x", "store")["rounding"], "up");
+  EXPECT_EQ(find("x", "store")["exact"],
+            "0.1000000000000000055511151231257827021181583404541015625");
+  EXPECT_EQ(find("compute", "store")["value"], "3FD3333333333334");
+  EXPECT_EQ(find("compute", "fadd")["flags"], Json::array());
+  EXPECT_EQ(find("format", "digits18")["S"], "300000000000000044");
+  EXPECT_EQ(find("format", "digits18")["D"], 0);
+  EXPECT_EQ(find("x", "grammar")["valid"], true);
+
+  // Without the steps, the answer is the run answer, member for member.
+  auto rest = a;
+  rest.erase("trace");
+  EXPECT_EQ(rest.dump(),
+            tesmira::calc::AnswerLine(R"({"run": "+", "x": "0.1", "y": "0.2"})", kPoint));
+}
+
+TEST(TraceBatch, ErrorsAnswerTheStepsAndTheRunsError) {
+  struct Case {
+    const char* request;
+    const char* run;
+    const char* at;
+    const char* at_phase;
+  };
+  const Case cases[] = {
+      {R"({"trace": 1, "x": "1E5000"})", R"({"run": 1, "x": "1E5000"})", "grammar", "x"},
+      {R"({"trace": "exp", "x": "709.9"})", R"({"run": "exp", "x": "709.9"})", "store", "compute"},
+      {R"({"trace": 13, "x": "100000"})", R"({"run": 13, "x": "100000"})", "fscale", "compute"},
+      {R"({"trace": 1, "x": "1", "y": "1,5"})", R"({"run": 1, "x": "1", "y": "1,5"})", "grammar",
+       "y"},
+      {R"({"trace": 18, "x": "2,5", "sep": ","})", R"({"run": 18, "x": "2,5", "sep": ","})", "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto a = nlohmann::ordered_json::parse(tesmira::calc::AnswerLine(c.request, kPoint));
+    ASSERT_TRUE(a.contains("trace"));
+    const auto steps = a["trace"];
+    a.erase("trace");
+    EXPECT_EQ(a.dump(), tesmira::calc::AnswerLine(c.run, kPoint));
+    if (*c.at != '\0') {
+      const auto& last = steps.back();
+      EXPECT_EQ(last["step"], "error");
+      EXPECT_EQ(last["at"], c.at);
+      EXPECT_EQ(last["at_phase"], c.at_phase);
+      EXPECT_EQ(last["kind"], a["error"]);
+      EXPECT_EQ(last["message"], a["message"]);
+    } else {
+      EXPECT_EQ(steps.back()["step"], "layout");
+      EXPECT_EQ(steps.back()["text"], "2");
+    }
+  }
+}
+
+TEST(TraceBatch, RejectsMalformedTraceRequests) {
+  for (const char* request :
+       {R"({"trace": 0, "x": "1"})", R"({"trace": 1})", R"({"trace": 1, "x": "1", "n": 2})",
+        R"({"trace": 1, "run": 1, "x": "1"})", R"({"trace": 1, "x": 1})",
+        R"({"trace": 1, "x": "1", "sep": "12"})"}) {
+    SCOPED_TRACE(request);
+    const Json a = Answer(request);
+    EXPECT_EQ(a["error"], "request") << a.dump();
+    EXPECT_FALSE(a.contains("trace"));
+  }
+  // Row 17 reads no text, so its trace needs no "x".
+  const Json draw = Answer(R"({"trace": 17})");
+  EXPECT_EQ(draw["target"], "x");
+  EXPECT_EQ(draw["trace"][0]["step"], "draw");
+}
+
+// ---- The built driver ----------------------------------------------------------------------
+
+struct Result {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs tesmira-calc with `input` on its standard input and its output in files, so that no
+// pipe can fill up; a driver that hangs is killed after 30 s instead of blocking the test.
+Result RunCalc(std::vector<std::string> args, const std::string& input = "") {
+  char dir[] = "/tmp/tesmira-trace-test-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
+                    err = std::string(dir) + "/err";
+  std::ofstream(in, std::ios::binary) << input;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  args.insert(args.begin(), TESMIRA_CALC_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The separator the expectations assume, whatever the machine's locale.
+  std::vector<std::string> env{"LC_ALL=C"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v = *e;
+    if (!v.starts_with("LC_ALL=") && !v.starts_with("LC_NUMERIC=") && !v.starts_with("LANG="))
+      env.emplace_back(v);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  Result r;
+  pid_t pid;
+  const int rc = posix_spawn(&pid, TESMIRA_CALC_PATH, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc == 0) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pid_t done;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "tesmira-calc did not finish";
+    } else if (WIFEXITED(status)) {
+      r.exit_code = WEXITSTATUS(status);
+    }
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+  } else {
+    ADD_FAILURE() << "cannot start " << TESMIRA_CALC_PATH;
+  }
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  rmdir(dir);
+  return r;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
+  const Result r = RunCalc({"--trace", "+", "0.1", "0.2"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Joined(CoreLines(1, u"0.1", u"0.2")) +
+                       "outcome: result field \"0.3\", explanation file soucet.txt\n");
+  // The lines a teacher reads for why 0.3 shows.
+  for (const char* piece :
+       {"x: store into OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
+        "[3FB999999999999A], rounded up",
+        "compute: store into ResultValue: 0.3000000000000000444089209850062616169452667236328125 "
+        "[3FD3333333333334]",
+        "format: 18 digits: S = 300000000000000044, D = 0\n",
+        "format: layout: fixed form (-3 <= D <= 0): \"0.3\"\n"})
+    EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
+
+  // The option may stand anywhere among the options, and the separator applies.
+  const Result comma = RunCalc({"--separator", ",", "+", "--trace", "0,1", "0,2"});
+  EXPECT_EQ(comma.exit_code, 0);
+  EXPECT_NE(comma.out.find("outcome: result field \"0,3\""), std::string::npos) << comma.out;
+}
+
+TEST(TraceCommandLine, AnErrorEndsTheTraceAndGoesToStandardErrorAsWithoutTrace) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* last_line;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--trace", "exp", "709.9"},
+       "compute: error at the step store (compute): EOverflow: Floating point overflow\n",
+       "Floating point overflow.\n"},
+      {{"--trace", "+", "1E5000"},
+       "x: error at the step grammar (x): EConvertError: '1E5000' is not a valid floating point "
+       "value\n",
+       "'1E5000' is not a valid floating point value.\n"},
+      {{"--trace", "Round(x)", "9.3e18"},
+       "compute: error at the step fistp (compute): EInvalidOp: Invalid floating point operation\n",
+       "Invalid floating point operation.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const Result r = RunCalc(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+    ASSERT_FALSE(r.out.empty());
+    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
+    EXPECT_EQ(r.out.substr(last == std::string::npos ? 0 : last + 1), c.last_line);
+    // The same error as the untraced run.
+    std::vector<std::string> plain(c.args.begin() + 1, c.args.end());
+    EXPECT_EQ(RunCalc(plain).err, c.err);
+  }
+}
+
+TEST(TraceCommandLine, BatchAnswersTraceRequestsLineByLine) {
+  const std::string input =
+      "{\"trace\": \"+\", \"x\": \"0.1\", \"y\": \"0.2\"}\n"
+      "{\"run\": 4, \"x\": \"1\", \"y\": \"0\"}\n"
+      "{\"trace\": 4, \"x\": \"1\", \"y\": \"0\"}\n";
+  const Result r = RunCalc({"--batch"}, input);
+  EXPECT_EQ(r.exit_code, 0);
+  std::istringstream in(input), out(r.out);
+  std::string request, answer;
+  int n = 0;
+  while (std::getline(in, request)) {
+    ASSERT_TRUE(std::getline(out, answer)) << "no answer to " << request;
+    EXPECT_EQ(answer, tesmira::calc::AnswerLine(request, kPoint));
+    ++n;
+  }
+  EXPECT_EQ(n, 3);
+  EXPECT_FALSE(std::getline(out, answer)) << "one answer a request";
+
+  const Result both = RunCalc({"--trace", "--batch"});
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.err.find("--help"), std::string::npos);
+  EXPECT_NE(RunCalc({"--help"}).out.find("--trace"), std::string::npos);
+}
+
+}  // namespace
