@@ -1,0 +1,157 @@
+// FormatNumber's texts read back: the parse of a text formats to the same text, both straight
+// from the Extended and through the double store the calculator makes; only the largest doubles,
+// whose 15-digit text lies above the store's limit, fail there, with the overflow error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "extended.h"
+#include "number_text.h"
+#include "operations.h"
+#include "oracle.h"
+#include "utf.h"
+
+namespace tesmira {
+namespace {
+
+const TFormatSettings kPoint{u'.', u','};
+const TFormatSettings kComma{u',', u'.'};
+
+double FromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Doubles from every region that matters: any bit pattern (mostly huge and tiny magnitudes),
+// subnormals, values of everyday size, integers near the 15- and 16-digit edges.
+double RandomDouble(std::mt19937_64& rng) {
+  switch (rng() % 5) {
+    case 0:
+      return FromBits(rng());
+    case 1:
+      return FromBits((rng() & 0x800FFFFFFFFFFFFFULL));  // subnormal or zero
+    case 2:
+      return std::ldexp(static_cast<double>(rng() >> 11) * 0x1p-53,
+                        static_cast<int>(rng() % 200) - 100) *
+             (rng() % 2 ? 1 : -1);
+    case 3:
+      return static_cast<double>(static_cast<std::int64_t>(rng() % 20000000000000000ULL)) *
+             (rng() % 2 ? 1 : -1);
+    default: {
+      // Halfway cases of the 16th digit: k + 0.5 at the 15-digit edge.
+      const double k = static_cast<double>(rng() % 1000000000000000ULL);
+      return (k + 0.5) * std::pow(10.0, static_cast<int>(rng() % 40) - 30);
+    }
+  }
+}
+
+class Failures {
+ public:
+  void Add(std::string what) {
+    if (list_.size() < 20) list_.push_back(std::move(what));
+    ++count_;
+  }
+  ~Failures() {
+    std::string all;
+    for (const auto& f : list_) all += "  " + f + "\n";
+    EXPECT_EQ(count_, 0u) << all;
+  }
+
+ private:
+  std::vector<std::string> list_;
+  std::size_t count_ = 0;
+};
+
+// The digits against glibc's exact expansion and the layout rules, both in oracle.h.
+TEST(FormatNumberProperty, DigitsAndLayoutMatchTheExactExpansion) {
+  std::mt19937_64 rng(0xF0A0);
+  Failures failures;
+  int undecided_count = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double d = RandomDouble(rng);
+    const TFormatSettings& settings = i % 3 == 0 ? kComma : kPoint;
+    const std::u16string text = FormatNumber(Widen(d), settings);
+    bool undecided = false;
+    const std::string wrong = oracle::CheckFormatted(d, text, settings.DecimalSeparator, undecided);
+    if (!wrong.empty()) failures.Add(DoubleToHex(d) + " -> '" + ToUtf8(text) + "': " + wrong);
+    undecided_count += undecided;
+  }
+  // The band the exact digits cannot decide is thin; a wide one would check little.
+  EXPECT_LT(undecided_count, 400);
+}
+
+TEST(FormatNumberProperty, OwnTextReadsBackToTheSameText) {
+  std::mt19937_64 rng(0xF0A1);
+  Failures failures;
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double d = RandomDouble(rng);
+    if (!std::isfinite(d)) continue;
+    const TFormatSettings& settings = i % 3 == 0 ? kComma : kPoint;
+    const std::u16string text = FormatNumber(Widen(d), settings);
+    const std::string shown = DoubleToHex(d) + " -> '" + ToUtf8(text) + "'";
+    try {
+      const std::u16string again = FormatNumber(ParseNumber(text, settings), settings);
+      if (again != text) failures.Add(shown + ": its parse formats as '" + ToUtf8(again) + "'");
+      // x + 0 is exact for every double, so row 1 shows the stored double's own text.
+      const std::u16string stored = RunOperation(1, text, u"0", settings).text;
+      if (stored != text && !(text == u"0" && stored == u"0"))
+        failures.Add(shown + ": through the double store it reads '" + ToUtf8(stored) + "'");
+      ++checked;
+    } catch (const Exception& e) {
+      failures.Add(shown + ": " + e.ClassName() + " " + ToUtf8(e.Message));
+    }
+  }
+  EXPECT_GT(checked, 15000);
+}
+
+// 1.79769313486232E308 lies above 2^1024 - 2^970, where the store into a double overflows; the
+// four largest doubles of each sign are written that way. One step below, the text rounds down
+// and reads back.
+TEST(FormatNumberProperty, LargestDoublesOverflowThroughTheStore) {
+  struct Case {
+    std::uint64_t bits;
+    const char16_t* text;
+    bool overflows;
+  };
+  const Case cases[] = {
+      {0x7FEFFFFFFFFFFFFFULL, u"1.79769313486232E308", true},
+      {0x7FEFFFFFFFFFFFFEULL, u"1.79769313486232E308", true},
+      {0x7FEFFFFFFFFFFFFDULL, u"1.79769313486232E308", true},
+      {0x7FEFFFFFFFFFFFFCULL, u"1.79769313486232E308", true},
+      {0x7FEFFFFFFFFFFFFBULL, u"1.79769313486231E308", false},
+      {0xFFEFFFFFFFFFFFFFULL, u"-1.79769313486232E308", true},
+      {0xFFEFFFFFFFFFFFFEULL, u"-1.79769313486232E308", true},
+      {0xFFEFFFFFFFFFFFFDULL, u"-1.79769313486232E308", true},
+      {0xFFEFFFFFFFFFFFFCULL, u"-1.79769313486232E308", true},
+      {0xFFEFFFFFFFFFFFFBULL, u"-1.79769313486231E308", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DoubleToHex(FromBits(c.bits)));
+    const std::u16string text = FormatNumber(Widen(FromBits(c.bits)), kPoint);
+    EXPECT_EQ(text, c.text);
+    // Inside the Extended range, so the parse itself succeeds; the store decides.
+    const Extended parsed = ParseNumber(text, kPoint);
+    EXPECT_EQ(FormatNumber(parsed, kPoint), text);
+    if (c.overflows) {
+      try {
+        RunOperation(1, text, u"0", kPoint);
+        ADD_FAILURE() << "no overflow at the store";
+      } catch (const EOverflow& e) {
+        EXPECT_EQ(e.Message, u"Floating point overflow");
+      }
+    } else {
+      EXPECT_EQ(RunOperation(1, text, u"0", kPoint).text, text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tesmira
