@@ -67,10 +67,12 @@ class Steps {
   // The integer of x by the rounding in force, as fistp gives it, converted back exactly.
   Extended ToInt64AndBack(const Extended& x) {
     const std::int64_t i = x87::StoreInteger(x);
-    if (trace_) [[unlikely]]
-      return IntegerAndReported(x, i);
-    Raise(fpu_.TakeFlags());
-    return x87::LoadInteger(i);
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (trace_) trace_->IntegerStored(x, i, flags);
+    Raise(flags);
+    const Extended r = x87::LoadInteger(i);
+    if (trace_) trace_->IntegerLoaded(i, r);
+    return r;
   }
 
   // Runs one rounding toward zero and switches back to nearest on every path.
@@ -81,13 +83,11 @@ class Steps {
       Trace* trace;
       ~Restore() {
         fpu.SetRounding(x87::Rounding::Nearest);
-        if (trace) [[unlikely]]
-          trace->RoundingSwitched(x87::Rounding::Nearest);
+        if (trace) trace->RoundingSwitched(x87::Rounding::Nearest);
       }
     } restore{fpu_, trace_};
     fpu_.SetRounding(x87::Rounding::TowardZero);
-    if (trace_) [[unlikely]]
-      trace_->RoundingSwitched(x87::Rounding::TowardZero);
+    if (trace_) trace_->RoundingSwitched(x87::Rounding::TowardZero);
     return step();
   }
 
@@ -136,15 +136,6 @@ class Steps {
     Raise(flags);
     return d;
   }
-  [[gnu::cold, gnu::noinline]] Extended IntegerAndReported(Extended x, std::int64_t i) {
-    const x87::Flags flags = fpu_.TakeFlags();
-    trace_->IntegerStored(x, i, flags);
-    Raise(flags);
-    const Extended r = x87::LoadInteger(i);
-    trace_->IntegerLoaded(i, r);
-    return r;
-  }
-
   x87::Session fpu_;
   Trace* trace_;
 };
@@ -283,42 +274,46 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption) {
 
 namespace {
 
-// The normal path and the traced one run the same template; these pick the conversion of
-// each, so that the normal path calls exactly what it would call without any trace.
-Trace* Pointer(NoTrace&) {
+// The normal path and the traced one run the same template, the normal one with a null
+// NoTrace*: inlined, its tests of the trace fold away. These pick the conversions of each, so
+// that the normal path calls exactly what it would call without any trace.
+Trace* Pointer(NoTrace*) {
   return nullptr;
 }
-Trace* Pointer(Trace& trace) {
-  return &trace;
+Trace* Pointer(Trace* trace) {
+  return trace;
 }
-Extended Parse(std::u16string_view text, const TFormatSettings& settings, NoTrace&) {
+Extended Parse(std::u16string_view text, const TFormatSettings& settings, NoTrace*) {
   return ParseNumber(text, settings);
 }
-Extended Parse(std::u16string_view text, const TFormatSettings& settings, Trace& trace) {
-  return ParseNumber(text, settings, &trace);
+Extended Parse(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
+  return ParseNumber(text, settings, trace);
 }
-std::u16string Format(const Extended& value, const TFormatSettings& settings, NoTrace&) {
+std::u16string Format(const Extended& value, const TFormatSettings& settings, NoTrace*) {
   return FormatNumber(value, settings);
 }
-std::u16string Format(const Extended& value, const TFormatSettings& settings, Trace& trace) {
-  return FormatNumber(value, settings, &trace);
+std::u16string Format(const Extended& value, const TFormatSettings& settings, Trace* trace) {
+  return FormatNumber(value, settings, trace);
 }
 
 // Parses an operand text and stores it as a double; the store overflows above the largest
 // finite double.
 template <typename Observer>
-double ParseOperand(Steps& fpu, const char* name, const char* target, std::u16string_view text,
-                    const TFormatSettings& settings, Observer& trace) {
-  trace.BeginOperand(name, text);
+[[gnu::always_inline]] inline double ParseOperand(Steps& fpu, const char* name, const char* target,
+                                                  std::u16string_view text,
+                                                  const TFormatSettings& settings,
+                                                  Observer* trace) {
+  if (trace) trace->BeginOperand(name, text);
   return fpu.Store(target, Parse(text, settings, trace));
 }
 
 // The text of a working value, widened exactly to Extended.
 template <typename Observer>
-std::u16string TextOf(double value, const char* name, const TFormatSettings& settings,
-                      Observer& trace) {
+[[gnu::always_inline]] inline std::u16string TextOf(double value, const char* name,
+                                                    const TFormatSettings& settings,
+                                                    Observer* trace) {
   const Extended widened = Widen(value);
-  trace.BeginFormat(name, value, widened);
+  if (trace) trace->BeginFormat(name, value, widened);
   return Format(widened, settings, trace);
 }
 
@@ -327,7 +322,7 @@ template <typename Observer>
 [[gnu::always_inline]] inline OperationOutcome Run(int row, std::u16string_view x_text,
                                                    std::u16string_view y_text,
                                                    const TFormatSettings& settings,
-                                                   Observer& trace) {
+                                                   Observer* trace) {
   const OperationRow* op = FindOperation(row);
   if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
   Steps fpu(Pointer(trace));
@@ -335,13 +330,13 @@ template <typename Observer>
     // The random draw reads no operand text.
     const std::uint32_t seed = GeneratorSeed;
     OperandX = RandomFraction();
-    trace.Drawn(seed, GeneratorSeed, OperandX);
+    if (trace) trace->Drawn(seed, GeneratorSeed, OperandX);
     return {op->target, TextOf(OperandX, "OperandX", settings, trace),
             std::u16string(op->explanation_file)};
   }
   OperandX = ParseOperand(fpu, "x", "OperandX", x_text, settings, trace);
   OperandY = ParseOperand(fpu, "y", "OperandY", y_text, settings, trace);
-  trace.BeginCompute(op->row, op->caption);
+  if (trace) trace->BeginCompute(op->row, op->caption);
   ResultValue = fpu.Store("ResultValue", op->compute(fpu, OperandX, OperandY));
   return {op->target, TextOf(ResultValue, "ResultValue", settings, trace),
           std::u16string(op->explanation_file)};
@@ -351,13 +346,12 @@ template <typename Observer>
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
-  NoTrace none;
-  return Run(row, x_text, y_text, settings, none);
+  return Run(row, x_text, y_text, settings, static_cast<NoTrace*>(nullptr));
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings, Trace* trace) {
-  if (trace) return Run(row, x_text, y_text, settings, *trace);
+  if (trace) return Run(row, x_text, y_text, settings, trace);
   return RunOperation(row, x_text, y_text, settings);
 }
 
