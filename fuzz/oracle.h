@@ -68,10 +68,9 @@ inline std::string Transliterate(std::u16string_view text, char16_t separator) {
 inline const regex_t& Grammar() {
   static regex_t re = [] {
     regex_t r;
-    // 1 sign, 2 integer digits, 3 separator part, 4 fraction digits, 5 exponent part,
-    // 6 exponent sign, 7 exponent digits.
-    const int rc =
-        regcomp(&r, "^ *([+-]?)([0-9]*)(S([0-9]*))?([Ee]([+-]?)([0-9]*))? *$", REG_EXTENDED);
+    // Without sub-matches glibc matches in linear time; with them, long texts take milliseconds.
+    const int rc = regcomp(&r, "^ *[+-]?([0-9]+(S[0-9]*)?|S[0-9]*)([Ee][+-]?[0-9]*)? *$",
+                           REG_EXTENDED | REG_NOSUB);
     if (rc != 0) std::abort();
     return r;
   }();
@@ -88,28 +87,32 @@ inline locale_t CLocale() {
 // Reads a text by the operand grammar; false when the text breaks it.
 inline bool ReadByGrammar(std::u16string_view text, char16_t separator, Reading& out) {
   const std::string t = detail::Transliterate(text, separator);
-  regmatch_t m[8];
-  if (regexec(&detail::Grammar(), t.c_str(), 8, m, 0) != 0) return false;
-  const auto group = [&](int i) -> std::string {
-    if (m[i].rm_so < 0) return {};
-    return t.substr(static_cast<std::size_t>(m[i].rm_so),
-                    static_cast<std::size_t>(m[i].rm_eo - m[i].rm_so));
-  };
-  const std::string integer = group(2), fraction = group(4), exponent = group(7);
-  if (integer.empty() && m[3].rm_so < 0) return false;  // neither a digit nor a separator
+  if (regexec(&detail::Grammar(), t.c_str(), 0, nullptr, 0) != 0) return false;
+
+  // The expression accepted the text, so its parts can be cut out by their characters alone.
+  const std::size_t first = t.find_first_not_of(' ');
+  const std::string body = t.substr(first, t.find_last_not_of(' ') + 1 - first);
+  const std::size_t letter = body.find_first_of("Ee");
+  std::string mantissa = body.substr(0, letter);
+  std::string exponent = letter == std::string::npos ? "" : body.substr(letter + 1);
+  out.negative = mantissa[0] == '-';
+  if (mantissa[0] == '+' || mantissa[0] == '-') mantissa.erase(0, 1);
+  const bool exponent_negative = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+  const std::size_t sep = mantissa.find('S');
+  const std::string fraction = sep == std::string::npos ? "" : mantissa.substr(sep + 1);
 
   // All exponent digits must be read: reading stops right after the digit with which the
   // exponent reaches 500, so every digit before the last one must leave it below 500.
   int value = 0;
-  for (std::size_t i = 0; i < exponent.size(); ++i) {
+  for (char c : exponent) {
     if (value >= 500) return false;
-    value = value * 10 + (exponent[i] - '0');
+    value = value * 10 + (c - '0');
   }
 
-  out.negative = group(1) == "-";
-  out.digits = integer + fraction;
+  out.digits = mantissa.substr(0, sep) + fraction;
   out.fraction_digits = static_cast<std::int64_t>(fraction.size());
-  out.exponent = group(6) == "-" ? -value : value;
+  out.exponent = exponent_negative ? -value : value;
   return true;
 }
 
