@@ -38,20 +38,39 @@ void ClearFlags() {
   asm volatile("fnclex");
 }
 
-Session::Session() : saved_(ControlWord()), current_(kWorkingControl) {
-  ClearFlags();
-  SetControlWord(current_);
+namespace {
+
+// The flags that fnclex clears: the six exception flags and the stack fault.
+constexpr std::uint16_t kFlagBits = 0x007F;
+// Infinity control has no effect on the unit; a caller whose word differs from the working one
+// only there already computes under the working settings.
+constexpr std::uint16_t kInfinityControl = 0x1000;
+
+// A control word change stalls the unit and fnclex is slow, so each is done only when needed.
+void ClearFlagsIfRaised(std::uint16_t status) {
+  if ((status & kFlagBits) != 0) ClearFlags();
+}
+
+}  // namespace
+
+Session::Session() : saved_(ControlWord()), current_(saved_) {
+  ClearFlagsIfRaised(StatusWord());
+  const std::uint16_t working = kWorkingControl | kReservedOne;
+  if ((saved_ | kInfinityControl) != working) {
+    current_ = working;
+    SetControlWord(current_);
+  }
 }
 
 Session::~Session() {
-  ClearFlags();
-  SetControlWord(saved_);
+  ClearFlagsIfRaised(StatusWord());
+  if (current_ != saved_) SetControlWord(saved_);
 }
 
 Flags Session::TakeFlags() {
-  const Flags f = Flags::FromStatus(StatusWord());
-  ClearFlags();
-  return f;
+  const std::uint16_t status = StatusWord();
+  ClearFlagsIfRaised(status);
+  return Flags::FromStatus(status);
 }
 
 void Session::SetRounding(Rounding rounding) {

@@ -11,21 +11,33 @@ namespace {
 
 const Extended kOne{0x8000000000000000, 0x3FFF};
 
+// The settings a session computes under, whatever the caller's word: every exception masked,
+// 64-bit significand, the rounding asked for. Infinity control has no effect and may differ.
+std::uint16_t Effective(std::uint16_t cw) {
+  return cw & 0x0F3F;
+}
+
 TEST(X87, SessionMasksAndRestores) {
-  x87::SetControlWord(0x037F);
-  {
-    x87::Session fpu;
-    EXPECT_EQ(x87::ControlWord(), x87::kWorkingControl | x87::kReservedOne);
-    x87::Divide(kOne, Extended{});
-    const x87::Flags f = fpu.TakeFlags();
-    EXPECT_TRUE(f.zero_divide);
-    EXPECT_FALSE(fpu.TakeFlags().zero_divide);  // taken once
-    fpu.SetRounding(x87::Rounding::TowardZero);
-    EXPECT_EQ(x87::ControlWord(), 0x1F7F);
-    x87::Divide(kOne, Extended{});  // left pending on purpose
+  // Linux's default, the working word, and a caller with double precision and traps unmasked.
+  for (std::uint16_t caller :
+       {std::uint16_t{0x037F}, std::uint16_t{0x133F}, std::uint16_t{0x0272}}) {
+    SCOPED_TRACE(caller);
+    x87::SetControlWord(caller);
+    {
+      x87::Session fpu;
+      EXPECT_EQ(Effective(x87::ControlWord()), 0x033F);
+      x87::Divide(kOne, Extended{});
+      const x87::Flags f = fpu.TakeFlags();
+      EXPECT_TRUE(f.zero_divide);
+      EXPECT_FALSE(fpu.TakeFlags().zero_divide);  // taken once
+      fpu.SetRounding(x87::Rounding::TowardZero);
+      EXPECT_EQ(Effective(x87::ControlWord()), 0x0F3F);
+      x87::Divide(kOne, Extended{});  // left pending on purpose
+    }
+    EXPECT_EQ(x87::ControlWord(), caller | x87::kReservedOne);
+    EXPECT_EQ(x87::StatusWord() & 0x7F, 0);
   }
-  EXPECT_EQ(x87::ControlWord(), 0x037F);
-  EXPECT_EQ(x87::StatusWord() & 0x3F, 0);
+  x87::SetControlWord(0x037F);
 }
 
 TEST(X87, StandardSettingsValue) {
