@@ -16,8 +16,8 @@ double ResultValue = 0;
 
 // One run's x87 work. Every step is followed by a look at the flags it raised: the three
 // conditions the standard settings trap on become the error of that step. With a trace, each
-// step is reported before its error is raised; the reports sit in cold functions of their own,
-// so that without a trace a step costs one test more than it would without any trace at all.
+// step is reported before its error is raised. The reports of the steps that the common rows
+// take sit in cold functions of their own, so that without a trace such a step costs one test.
 class Steps {
  public:
   explicit Steps(Trace* trace) : trace_(trace) {}
@@ -136,6 +136,7 @@ class Steps {
     Raise(flags);
     return d;
   }
+
   x87::Session fpu_;
   Trace* trace_;
 };
