@@ -230,7 +230,8 @@ Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
         "unknown request; expected one of \"run\", \"trace\", \"parse\", \"format\", \"seed\", "
         "\"draw\"");
   // A misspelt member would otherwise be ignored silently and its default used instead.
-  for (const auto& [name, value] : request.items()) {
+  for (const auto& item : request.items()) {
+    const std::string& name = item.key();
     const bool taken = std::any_of(kind->members.begin(), kind->members.end(),
                                    [&](const char* m) { return m != nullptr && name == m; });
     if (!taken) Reject("a \"" + std::string(kind->key) + "\" request takes no \"" + name + "\"");
