@@ -22,7 +22,7 @@ void DrawCreditStep(TCanvas& canvas, int width, int height) {
     CreditPos = 1;
     canvas.Font.Color = RGB(RandomInt(256), 0, 0);
   }
-  const QString text(QChar(CreditText[CreditPos - 1]));
+  const QString text{QChar(CreditText[CreditPos - 1])};
   const QPoint origin = CreditCellOrigin(CreditPos, width, height);
   canvas.TextOut(origin.x(), origin.y(), text);
 }
