@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <new>
@@ -127,11 +128,18 @@ void TApplication::ShowException(const Exception& error) noexcept {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   QWidget* owner = QApplication::activeWindow();
   if (owner == nullptr) owner = QApplication::activeModalWidget();
+  // Where the input was, to give it back: without a window manager nobody else would.
+  const QPointer<QWidget> was_active = QApplication::activeWindow();
+  const QPointer<QWidget> had_focus = QApplication::focusWidget();
   const std::u16string text = ErrorDialogText(error.Message);
   try {
     ErrorBox(owner, QString::fromStdU16String(title_), QString::fromStdU16String(text));
   } catch (...) {
     // The box itself failed (out of memory): the program goes on without it.
+  }
+  if (was_active && was_active->isVisible()) {
+    if (had_focus && had_focus->window() == was_active) had_focus->setFocus(Qt::OtherFocusReason);
+    was_active->activateWindow();
   }
 }
 

@@ -18,8 +18,16 @@ import time
 SKIP = 77
 
 
+# Where a failure leaves a screenshot of the display, once the display exists.
+failure_shot = {}
+
+
 def fail(message):
     print("FAIL: " + message, flush=True)
+    if failure_shot:
+        subprocess.run(["import", "-window", "root", failure_shot["path"]], env=failure_shot["env"],
+                       capture_output=True, timeout=30)
+        print("screenshot: " + failure_shot["path"])
     sys.exit(1)
 
 
@@ -148,10 +156,11 @@ def start_without_introduction(tesmira, env, display):
     program = subprocess.Popen([tesmira], cwd=empty, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
-        box = wait_for("the error box", lambda: visible_windows(env, "tesmira"))
+        wait_for("the error box", lambda: visible_windows(env, "tesmira"))
         if visible_windows(env, "Tesmira"):
             fail("the main window showed before the error box was closed")
-        run(env, "xdotool", "key", "--window", box[0], "Return")
+        time.sleep(0.3)
+        run(env, "xdotool", "key", "Return")
         window = wait_for("the window after the error box",
                           lambda: visible_windows(env, "Tesmira"))[0]
         icon = run(env, "xprop", "-id", window, "_NET_WM_ICON").stdout
@@ -180,6 +189,7 @@ def main():
     os.chmod(runtime, 0o700)
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    failure_shot.update(path=os.path.join(out_dir, "window_e2e_failure.png"), env=env)
     env.pop("QT_QPA_PLATFORM", None)
     env.pop("WAYLAND_DISPLAY", None)
     program = None
@@ -218,6 +228,24 @@ def main():
             fail("the explanation panel does not show soucet.txt")
         run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
             os.path.join(out_dir, "window_e2e_after_click.png"))
+
+        # 1 / 0: the error box takes the input; once closed, the keyboard is back on the
+        # button, so Enter presses it again and the box returns; the result stays.
+        run(env, "xdotool", "mousemove", str(left + 77 + 100), str(top + 35 + 10), "click", "1",
+            "key", "ctrl+a", "type", "0")
+        run(env, "xdotool", "mousemove", str(left + 181 + 20), str(top + 138 + 20), "click", "1")
+        for attempt in range(2):
+            wait_for("the error box", lambda: visible_windows(env, "tesmira"))
+            time.sleep(0.3)
+            # Real key events: a synthetic press to a window that its own release then finds
+            # gone leaves the toolkit's keyboard state thinking the key is still down.
+            run(env, "xdotool", "key", "Return")
+            wait_for("the error box to close", lambda: not visible_windows(env, "tesmira"))
+            if attempt == 0:
+                time.sleep(0.3)
+                run(env, "xdotool", "key", "Return")
+        if accessible_text("tesmira", "Výsledek") != "2":
+            fail("the result field lost its earlier result after the error")
 
         # Closing the window ends the program at once.
         end_program(program, display, window)

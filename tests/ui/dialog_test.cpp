@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "application.h"
+#include "controls.h"
 #include "error_dialog.h"
 #include "errors.h"
 #include "format_settings.h"
@@ -193,6 +194,19 @@ class DialogTest : public QObject {
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&target, &event);
     QCOMPARE(recorder.Texts(), QStringList{"Floating point division by zero."});
+  }
+
+  // An error in a tick is reported with the timer as sender, and the timer goes on ticking.
+  void timer_keeps_ticking_after_an_error() {
+    ErrorRecorder recorder;
+    TTimer timer(nullptr);
+    QList<QObject*> senders;
+    Application->OnException = [&](QObject* sender, const Exception&) { senders << sender; };
+    timer.OnTimer = [](QObject*) { throw EOverflow(); };
+    timer.SetInterval(5);
+    QTRY_VERIFY(senders.size() >= 2);
+    Application->OnException = nullptr;
+    QCOMPARE(senders.first(), &timer);
   }
 
   void pending_mouse_grab_ends() {

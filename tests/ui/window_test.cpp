@@ -1,9 +1,12 @@
 // The main window: start-up, layout, focus, the nineteen buttons, and what errors leave.
 #include <QIcon>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "application.h"
+#include "error_dialog.h"
 #include "form1.h"
 #include "format_settings.h"
 #include "generator.h"
@@ -283,6 +286,24 @@ class WindowTest : public QObject {
     Click(19);
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
     QCOMPARE(errors_->shown.size(), std::size_t(1));
+  }
+
+  // The real box takes the input while it is open; closed, the focus is back where it was.
+  void error_box_gives_focus_back() {
+    Start();
+    Form1->Edit2->setText(QStringLiteral("0"));
+    ErrorBox = ShowErrorBox;
+    QString seen;
+    QTimer::singleShot(50, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = box->text();
+        box->done(0);
+      }
+    });
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(seen, QStringLiteral("Floating point division by zero."));
+    QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
   }
 
   // The result is shown before the explanation file is found missing; the panel stays.
