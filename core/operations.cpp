@@ -200,9 +200,9 @@ Extended ArcTangent(Steps& fpu, double x, double) {
 }
 
 Extended Tangent(Steps& fpu, double x, double) {
-  if (Unreduced(x)) return fpu.Divide(fpu.ReducedSine(fpu.Load(x)), fpu.ReducedCosine(fpu.Load(x)));
-  const Extended s = fpu.Sine(fpu.Load(x));
-  const Extended c = fpu.Cosine(fpu.Load(x));
+  const bool unreduced = Unreduced(x);
+  const Extended s = unreduced ? fpu.ReducedSine(fpu.Load(x)) : fpu.Sine(fpu.Load(x));
+  const Extended c = unreduced ? fpu.ReducedCosine(fpu.Load(x)) : fpu.Cosine(fpu.Load(x));
   return fpu.Divide(s, c);
 }
 
