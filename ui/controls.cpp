@@ -87,8 +87,38 @@ bool TMemo::TextEquals(std::u16string_view text) const {
   return at == text.size();
 }
 
+namespace {
+
+// Whether the text holds a run of more than `limit` units with no place to break a line.
+// Lines break at blanks and hyphens, and between the characters of CJK and later scripts;
+// other break opportunities are rare enough to be ignored here.
+bool HasLongUnbreakableRun(std::u16string_view text, std::size_t limit) {
+  std::size_t run = 0;
+  for (const char16_t c : text) {
+    const bool breaks = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'-' ||
+                        (c >= 0x2000 && c <= 0x200B && c != 0x2007) || c >= 0x2E80;
+    run = breaks ? 0 : run + 1;
+    if (run > limit) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TMemo::SetText(std::u16string_view text) {
+  // Qt lays out a word longer than the line in time quadratic in its length when it may break
+  // at word boundaries: a 5 MB line would stall the window for many minutes. Such a text is
+  // wrapped anywhere instead, which breaks an overlong word just the same, in linear time.
+  constexpr std::size_t kLongestWord = 200;
+  const QTextOption::WrapMode wrap = HasLongUnbreakableRun(text, kLongestWord)
+                                         ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere;
   setUpdatesEnabled(false);
+  if (wrap != wordWrapMode()) {
+    // Emptied first, so that the old text is not laid out again under the new mode.
+    document()->clear();
+    setWordWrapMode(wrap);
+  }
   setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   QTextCursor start(document());
   setTextCursor(start);

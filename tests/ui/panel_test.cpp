@@ -265,6 +265,25 @@ class PanelTest : public QObject {
     QCOMPARE(Q(memo_->Text()), QStringLiteral("abc\r\n"));
   }
 
+  // Prose wraps at word boundaries; a text with a run too long for that (which Qt would lay
+  // out in quadratic time, stalling the window) wraps anywhere, and the next prose wraps at
+  // words again.
+  void overlong_words_wrap_anywhere() {
+    const QString prose = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy. ").repeated(50);
+    const QString run(250000, QLatin1Char('x'));
+    testing::WriteFile(Path("proza.txt"), prose.toUtf8());
+    testing::WriteFile(Path("radek.txt"), (prose + run).toUtf8());
+    memo_->resize(520, 406);
+    memo_->show();
+    QCOMPARE(LoadError("proza.txt"), QString());
+    QCOMPARE(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(LoadError("radek.txt"), QString());
+    QCOMPARE(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(memo_->document()->firstBlock().length(), prose.size() + run.size() + 1);
+    QCOMPARE(LoadError("proza.txt"), QString());
+    QCOMPARE(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+
   // A text that could not fit is refused before a byte is read, and the panel stays.
   void huge_file_gives_capacity_error() {
     QFile file(Path("obri.txt"));
