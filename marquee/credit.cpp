@@ -10,7 +10,7 @@ std::array<char16_t, kCreditLength> CreditText{};
 std::int32_t CreditPos = 0;
 
 QPoint CreditCellOrigin(int pos, int width, int height) {
-  // C++ division truncates toward zero, as the layout's "div" does: 801 and 800 both give 400.
+  // Half the width, truncated: widths 801 and 800 both give 400.
   return QPoint(width / 2 - 230 + 13 * pos, height - 46);
 }
 
