@@ -45,22 +45,35 @@ QFont TFont::ToQFont() const {
   return font;
 }
 
+const QFont& TCanvas::CurrentFont() {
+  if (!font_made_from_ || !font_made_from_->SameFace(Font)) {
+    font_ = Font.ToQFont();
+    const QFontMetrics metrics(font_);
+    ascent_ = metrics.ascent();
+    height_ = metrics.height();
+    font_made_from_ = Font;
+  }
+  return font_;
+}
+
 void TCanvas::TextOut(int x, int y, const QString& text) {
   // Nothing shows on a hidden or minimised window; keeping the cell would only pile up.
   if (owner_ == nullptr || !owner_->isVisible() || owner_->isMinimized()) return;
-  const QFont font = Font.ToQFont();
+  const QFont& font = CurrentFont();
   const QFontMetrics metrics(font);
-  Cell cell{QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), text, font,
-            ToQColor(Font.Color), ToQColor(BrushColor)};
+  const int width =
+      text.size() == 1 ? metrics.horizontalAdvance(text.front()) : metrics.horizontalAdvance(text);
+  Cell cell{QRect(x, y, width, height_), text,   font, ToQColor(Font.Color),
+            ToQColor(BrushColor),        ascent_};
 
   // Only the part that no child control covers needs painting; the children clip the rest.
-  QRegion visible(cell.rect);
+  QRegion visible(cell.rect & owner_->rect());
   for (QObject* child : owner_->children()) {
-    auto* widget = qobject_cast<QWidget*>(child);
-    if (widget != nullptr && widget->isVisible() && !widget->isWindow())
+    if (!child->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(child);
+    if (widget->isVisible() && !widget->isWindow() && widget->geometry().intersects(cell.rect))
       visible -= widget->geometry();
   }
-  visible &= owner_->rect();
   auto same_place = [&](const Cell& c) { return c.rect.topLeft() == cell.rect.topLeft(); };
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(), same_place), pending_.end());
   if (visible.isEmpty()) return;
@@ -79,8 +92,7 @@ void TCanvas::Paint(QPainter& painter, const QRegion& region) {
     painter.setFont(cell.font);
     painter.setPen(cell.color);
     // (x, y) is the cell's top-left corner; drawText at a point takes the baseline.
-    painter.drawText(cell.rect.left(), cell.rect.top() + QFontMetrics(cell.font).ascent(),
-                     cell.text);
+    painter.drawText(cell.rect.left(), cell.rect.top() + cell.ascent, cell.text);
   }
   pending_ = std::move(left);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -45,6 +46,10 @@ struct TFont {
   TColor Color = clWindowText;
 
   QFont ToQFont() const;
+  // Whether the two give the same face (the colour aside).
+  bool SameFace(const TFont& other) const {
+    return Name == other.Name && Height == other.Height && Bold == other.Bold;
+  }
 };
 
 // The drawing surface of a window's client area. It keeps its font and brush between calls,
@@ -60,6 +65,7 @@ class TCanvas {
     QFont font;
     QColor color;
     QColor background;
+    int ascent;  // from the cell's top to the baseline
   };
 
   explicit TCanvas(QWidget* owner) : owner_(owner) {}
@@ -75,8 +81,16 @@ class TCanvas {
   const std::vector<Cell>& PendingCells() const { return pending_; }
 
  private:
+  // The Qt font of Font, made again only when the face changes: a tick runs ten times a second
+  // while the program sits idle, so it does as little as it can.
+  const QFont& CurrentFont();
+
   QWidget* owner_;
   std::vector<Cell> pending_;  // at most one per position
+  std::optional<TFont> font_made_from_;
+  QFont font_;
+  int ascent_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace tesmira
