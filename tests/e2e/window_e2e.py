@@ -130,6 +130,19 @@ def accessible_text(app_name, field_name):
     return None
 
 
+def press_until(env, key, what, done, tries=8):
+    """Presses a key (a real key event, to whichever window has the keyboard) until done()
+    holds: under load the window meant to get it may take a moment to become active."""
+    for _ in range(tries):
+        run(env, "xdotool", "key", key)
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            if done():
+                return
+            time.sleep(0.1)
+    fail("pressing %s did not lead to %s" % (key, what))
+
+
 def visible_windows(env, title):
     """The mapped windows titled exactly so (xdotool's own match ignores case)."""
     found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout
@@ -159,10 +172,9 @@ def start_without_introduction(tesmira, env, display):
         wait_for("the error box", lambda: visible_windows(env, "tesmira"))
         if visible_windows(env, "Tesmira"):
             fail("the main window showed before the error box was closed")
-        time.sleep(0.3)
-        run(env, "xdotool", "key", "Return")
-        window = wait_for("the window after the error box",
-                          lambda: visible_windows(env, "Tesmira"))[0]
+        press_until(env, "Return", "the window after the error box",
+                    lambda: visible_windows(env, "Tesmira"))
+        window = visible_windows(env, "Tesmira")[0]
         icon = run(env, "xprop", "-id", window, "_NET_WM_ICON").stdout
         if "Icon (16 x 16)" not in icon or "Icon (32 x 32)" not in icon:
             fail("the window has no 16 and 32 pixel icon")
@@ -234,16 +246,15 @@ def main():
         run(env, "xdotool", "mousemove", str(left + 77 + 100), str(top + 35 + 10), "click", "1",
             "key", "ctrl+a", "type", "0")
         run(env, "xdotool", "mousemove", str(left + 181 + 20), str(top + 138 + 20), "click", "1")
-        for attempt in range(2):
-            wait_for("the error box", lambda: visible_windows(env, "tesmira"))
-            time.sleep(0.3)
-            # Real key events: a synthetic press to a window that its own release then finds
-            # gone leaves the toolkit's keyboard state thinking the key is still down.
-            run(env, "xdotool", "key", "Return")
-            wait_for("the error box to close", lambda: not visible_windows(env, "tesmira"))
-            if attempt == 0:
-                time.sleep(0.3)
-                run(env, "xdotool", "key", "Return")
+        # Real key events throughout: a synthetic press to a window that its own release
+        # then finds gone leaves the toolkit's keyboard state thinking the key is still down.
+        wait_for("the error box", lambda: visible_windows(env, "tesmira"))
+        press_until(env, "Return", "the error box closing",
+                    lambda: not visible_windows(env, "tesmira"))
+        press_until(env, "Return", "the focused button pressing again",
+                    lambda: visible_windows(env, "tesmira"))
+        press_until(env, "Return", "the error box closing",
+                    lambda: not visible_windows(env, "tesmira"))
         if accessible_text("tesmira", "Výsledek") != "2":
             fail("the result field lost its earlier result after the error")
 
