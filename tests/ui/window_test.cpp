@@ -67,8 +67,14 @@ class WindowTest : public QObject {
     QCOMPARE(Form1->Edit3->palette().color(QPalette::Base), QColor(192, 220, 192));
     QVERIFY(Form1->Timer1 != nullptr);
     QCOMPARE(Form1->Timer1->Interval(), 100);
-    const QList<QSize> sizes = Form1->windowIcon().availableSizes();
-    QVERIFY(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+    for (int side : {16, 32}) {
+      const QString file = QStringLiteral(":/tesmira/icon-%1.png").arg(side);
+      QCOMPARE(QImage(file).size(), QSize(side, side));
+      const QImage image = Form1->windowIcon().pixmap(side, side).toImage();
+      QCOMPARE(image.size(), QSize(side, side));
+      QVERIFY(image.hasAlphaChannel());
+      QVERIFY(qAlpha(image.pixel(side / 2, side / 2)) > 0);
+    }
   }
 
   // Places, sizes and captions as the form data gives them, including the one-pixel offsets.
