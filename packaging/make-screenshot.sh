@@ -36,10 +36,11 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
+  # The number and its newline may come in two writes: wait for the whole line.
+  [ "$(wc -l <"$work/display")" -ge 1 ] && break
   sleep 0.1
 done
-[ -s "$work/display" ] || { echo "make-screenshot.sh: Xvfb did not start" >&2; exit 1; }
+[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "make-screenshot.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # The C locale's "." separator, so the picture is the same whoever makes it.

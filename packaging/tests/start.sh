@@ -41,10 +41,11 @@ esac
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
+  # The number and its newline may come in two writes: wait for the whole line.
+  [ "$(wc -l <"$work/display")" -ge 1 ] && break
   sleep 0.1
 done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # exec keeps the program's process id, which is how its windows are found (_NET_WM_PID).
