@@ -5,7 +5,8 @@
 // text, without a crash or a hang, and the window must go on working afterwards.
 //
 // The unreadable row needs a user whom mode 000 stops; run_unprivileged.sh runs this test as
-// nobody when CI runs as root. Messages are compared under LC_ALL=C.
+// nobody when CI runs as root, and names the texts in TESMIRA_TEXTS_DIR. Messages are compared
+// under LC_ALL=C.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,11 +172,13 @@ class HostileFilesTest : public QObject {
   Q_OBJECT
 
  private:
-  QString texts_ = QStringLiteral(TESMIRA_TEXTS_DIR);
+  // Given by run_unprivileged.sh, which may have copied them where nobody can read them.
+  QString texts_ = qEnvironmentVariable("TESMIRA_TEXTS_DIR");
   QString previous_cwd_;
 
  private slots:
   void initTestCase() {
+    QVERIFY2(!texts_.isEmpty(), "TESMIRA_TEXTS_DIR names no folder of texts");
     QCOMPARE(QDir(texts_).entryList({QStringLiteral("*.txt")}, QDir::Files).size(), 20);
     previous_cwd_ = QDir::currentPath();
   }
