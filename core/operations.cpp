@@ -20,7 +20,9 @@ double ResultValue = 0;
 // take sit in cold functions of their own, so that without a trace such a step costs one test.
 class Steps {
  public:
-  explicit Steps(Trace* trace) : trace_(trace) {}
+  explicit Steps(Trace* trace) : trace_(trace) {
+    if (trace_) fpu_.ReportEachStep();
+  }
 
   Extended Load(double x) {
     const Extended r = x87::Load(x);

@@ -69,7 +69,8 @@ Session::~Session() {
 
 Flags Session::TakeFlags() {
   const std::uint16_t status = StatusWord();
-  ClearFlagsIfRaised(status);
+  constexpr std::uint16_t kFaultBits = 0x004D;  // invalid, zero divide, overflow, stack fault
+  if ((status & kFaultBits) != 0 || each_step_) ClearFlagsIfRaised(status);
   return Flags::FromStatus(status);
 }
 

@@ -59,8 +59,12 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Returns the flags raised since the session began or since the last call, and clears them.
+  // Returns the flags raised since the session began or since the last call that cleared them.
+  // A fault (invalid operation, division by zero, overflow) is always cleared; the benign flags
+  // only at the session's end, as clearing is slow, unless every step must be told apart.
   Flags TakeFlags();
+  // Makes TakeFlags clear every flag, so each call reports only its own step (for a trace).
+  void ReportEachStep() { each_step_ = true; }
   // Switches the rounding of the working settings (rows that round toward zero use it).
   void SetRounding(Rounding rounding);
   Rounding CurrentRounding() const { return static_cast<Rounding>((current_ >> 10) & 3); }
@@ -68,6 +72,7 @@ class Session {
  private:
   std::uint16_t saved_;
   std::uint16_t current_;
+  bool each_step_ = false;
 };
 
 // fld qword, fstp tbyte: exact.

@@ -40,6 +40,23 @@ TEST(X87, SessionMasksAndRestores) {
   x87::SetControlWord(0x037F);
 }
 
+TEST(X87, BenignFlagsAccumulateUnlessEachStepIsReported) {
+  const Extended three = x87::Load(3.0);
+  for (bool each_step : {false, true}) {
+    SCOPED_TRACE(each_step);
+    x87::Session fpu;
+    if (each_step) fpu.ReportEachStep();
+    x87::Divide(kOne, three);  // inexact
+    EXPECT_TRUE(fpu.TakeFlags().precision);
+    x87::Add(kOne, kOne);  // exact
+    EXPECT_EQ(fpu.TakeFlags().precision, !each_step);
+    x87::Divide(kOne, Extended{});
+    EXPECT_TRUE(fpu.TakeFlags().zero_divide);
+    EXPECT_FALSE(fpu.TakeFlags().zero_divide);  // a fault is always cleared
+  }
+  EXPECT_EQ(x87::StatusWord() & 0x7F, 0);
+}
+
 TEST(X87, StandardSettingsValue) {
   EXPECT_EQ(x87::kStandardControl, 0x1332);
   EXPECT_EQ(x87::kWorkingControl, 0x133F);
