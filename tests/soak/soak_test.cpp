@@ -5,7 +5,8 @@
 // Nothing may crash, every error box must be answered and gone, and the resident memory at the
 // end must lie within 5 MiB of its value after the first 1,000 actions (where a session has
 // filled Qt's caches). TESMIRA_SOAK_ACTIONS sets a longer run (the figures in docs/soak.md
-// come from one of 1,000,000); TESMIRA_SOAK_SEED another sequence.
+// come from one of 1,000,000; give it QTEST_FUNCTION_TIMEOUT, in ms, beyond Qt Test's five
+// minutes); TESMIRA_SOAK_SEED another sequence.
 #include <malloc.h>
 #include <unistd.h>
 
