@@ -113,6 +113,7 @@ batch_seeds = {
     "invalid-utf8": b'{"parse": "\xff\xfe1"}\n{"run": 1, "x": "\xc3\x28", "y": "1"}\n\xe2\x82\n',
     "escapes": b'{"parse": "\\u0031\\u00a0"}\n{"parse": "\\ud800"}\n{"run": 1, "x": "1\\u0000"}\n',
     "two-kinds": b'{"run": 1, "parse": "1"}\n',
+    "trace": b'{"trace": 4, "x": "1", "y": "0"}\n{"trace": "exp", "x": "1e-400", "sep": "."}\n',
     "bad-separator": b'{"parse": "1", "sep": "5"}\n{"parse": "1", "sep": ".."}\n',
 }
 for name, data in batch_seeds.items():
