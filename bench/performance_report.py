@@ -50,9 +50,11 @@ def build_empty_window(build, work):
     qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"], check=True,
                         capture_output=True, text=True).stdout.split()
     out = os.path.join(work, "empty-window")
+    version = subprocess.run([compiler, "--version"], capture_output=True,
+                             text=True).stdout.splitlines()[0]
     subprocess.run([compiler, "-std=c++20", "-fPIC", *flags,
                     os.path.join(ROOT, "bench", "empty_window.cpp"), "-o", out, *qt], check=True)
-    return out, compiler, build_type or "(none)"
+    return out, version, build_type or "(none)"
 
 
 def core_benchmarks(bench):
@@ -151,12 +153,35 @@ def memory_kib(pid):
     return rss, pss
 
 
+def resident_by_mapping(pid):
+    """Resident KiB by what is mapped: each library, the heap, font files, fontconfig's caches."""
+    groups, name = {}, "[anon]"
+    for line in open("/proc/%d/smaps" % pid):
+        parts = line.split()
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+            name = parts[5] if len(parts) > 5 else "[anonymous]"
+            continue
+        if parts[0] != "Rss:":
+            continue
+        key = name if name.startswith("[") else os.path.basename(name)
+        if "fontconfig" in name:
+            key = "fontconfig's caches"
+        elif name.endswith((".ttf", ".otf", ".pfb")):
+            key = "font files"
+        elif "/qt6/plugins/" in name:
+            key = "Qt plugins"
+        elif name.startswith("/memfd:") or name.startswith("/dev/shm"):
+            key = "shared memory"
+        groups[key] = groups.get(key, 0) + int(parts[1])
+    return groups
+
+
 def measure(command, title, cwd, env, display, xvfb_pid, idle):
     dpy = x11.XOpenDisplay(display.encode())
     x11.XSelectInput(dpy, x11.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
     x11.XFlush(dpy)
     start = time.monotonic()
-    proc = subprocess.Popen([command], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     event, window, mapped = Event(), None, None
     while mapped is None:
@@ -184,6 +209,7 @@ def measure(command, title, cwd, env, display, xvfb_pid, idle):
     while x11.XPending(dpy):
         x11.XNextEvent(dpy, ctypes.byref(event))
     rss, pss = memory_kib(proc.pid)
+    groups = resident_by_mapping(proc.pid)
     cpu_before, x_before = process_cpu(proc.pid), process_cpu(xvfb_pid)
     damaged, end = 0, time.monotonic() + idle
     while time.monotonic() < end:
@@ -199,7 +225,7 @@ def measure(command, title, cwd, env, display, xvfb_pid, idle):
     proc.wait()
     return {"map_ms": 1000 * mapped, "rss_mib": rss / 1024, "pss_mib": pss / 1024,
             "cpu_pct": 100 * cpu / idle, "x_cpu_pct": 100 * x_cpu / idle,
-            "bytes_per_tick": 4 * damaged / (idle / 0.1)}
+            "bytes_per_tick": 4 * damaged / (idle / 0.1), "groups": groups}
 
 
 def machine():
@@ -240,13 +266,15 @@ def main():
         env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
             env.pop(name, None)
-        runs = {"Tesmira": [], "empty window": []}
+        programs = [("Tesmira", [tesmira], "Tesmira", os.path.join(ROOT, "texts")),
+                    ("empty window", [empty], "Empty", work),
+                    ("empty window with a label", [empty, "--text"], "Empty with text", work)]
+        runs = {name: [] for name, _, _, _ in programs}
         try:
             for run in range(args.runs):
-                runs["Tesmira"].append(measure(tesmira, "Tesmira", os.path.join(ROOT, "texts"),
-                                               env, display, xvfb.pid, args.idle))
-                runs["empty window"].append(measure(empty, "Empty", work, env, display,
-                                                    xvfb.pid, args.idle))
+                for name, command, title, cwd in programs:
+                    runs[name].append(measure(command, title, cwd, env, display, xvfb.pid,
+                                              args.idle))
                 print("run %d of %d" % (run + 1, args.runs), file=sys.stderr, flush=True)
         finally:
             xvfb.terminate()
@@ -261,7 +289,7 @@ def main():
         "# Performance",
         "",
         "One run of `bench/performance_report.py` on one machine, %s: %s. Build: %s, %s."
-        % (datetime.date.today().isoformat(), machine(), build_type, os.path.basename(compiler)),
+        % (datetime.date.today().isoformat(), machine(), build_type, compiler),
         "",
         "## Core conversions and operations",
         "",
@@ -289,19 +317,22 @@ def main():
     for name in sorted(n for n in core if n.startswith("BM_RunOperation")):
         row(name)
 
+    names = [name for name, _, _, _ in programs]
     lines += [
         "",
         "## The whole program",
         "",
         "Tesmira (started from `texts/`) against an empty Qt Widgets window of the same size with",
-        "a 100 ms timer, under Xvfb 1024×768×24 without a window manager, runs interleaved;",
-        "medians of %d runs. Memory is read 2 s after the window is mapped; the idle span of %g s"
-        % (args.runs, args.idle),
-        "follows, with only the marquee (Tesmira) or the empty timer running. Bytes drawn: the",
-        "area the window damages over the idle span at 4 bytes a pixel, per 100 ms tick.",
+        "a 100 ms timer (`bench/empty_window.cpp`), and the same window showing one label, which",
+        "brings in the font system that any text needs; under Xvfb 1024×768×24 without a window",
+        "manager, inside one session bus, runs interleaved; medians of %d runs. Memory is read 2 s"
+        % args.runs,
+        "after the window is mapped; the idle span of %g s follows, with only the marquee" % args.idle,
+        "(Tesmira) or the empty timer running. Bytes drawn: the area the window damages over the",
+        "idle span (XDamage raw rectangles) at 4 bytes a pixel, per 100 ms tick.",
         "",
-        "| figure | Tesmira | empty window | ratio |",
-        "|---|---:|---:|---:|",
+        "| figure | " + " | ".join(names) + " | Tesmira ÷ empty | Tesmira ÷ with label |",
+        "|---|" + "---:|" * (len(names) + 2),
     ]
     figures = [("start to first window mapped (ms)", "map_ms", "%.1f"),
                ("resident memory, VmRSS (MiB)", "rss_mib", "%.1f"),
@@ -311,18 +342,33 @@ def main():
                ("bytes drawn per marquee tick", "bytes_per_tick", "%.0f")]
     over = []
     for label, key, fmt in figures:
-        a, b = med("Tesmira", key), med("empty window", key)
-        ratio = "%.2f" % (a / b) if b > 0 else "—"
-        lines.append("| %s | %s | %s | %s |" % (label, fmt % a, fmt % b, ratio))
-        if key in ("map_ms", "rss_mib", "pss_mib") and b > 0 and a / b > 1.2:
+        values = [med(name, key) for name in names]
+        ratios = ["%.2f" % (values[0] / v) if v > 0 else "—" for v in values[1:]]
+        lines.append("| %s | %s | %s |" % (label, " | ".join(fmt % v for v in values),
+                                            " | ".join(ratios)))
+        if key in ("map_ms", "rss_mib", "pss_mib") and values[1] > 0 and values[0] / values[1] > 1.2:
             over.append(label)
     lines += ["", "Every run:", "", "| program | " + " | ".join(k for _, k, _ in figures) + " |",
               "|---|" + "---:|" * len(figures)]
-    for name in runs:
+    for name in names:
         for r in runs[name]:
             lines.append("| %s | " % name + " | ".join(f % r[k] for _, k, f in figures) + " |")
+
+    # Where Tesmira's resident memory goes beyond the empty window's, from the last run's smaps.
+    mine, empty_groups = runs["Tesmira"][-1]["groups"], runs["empty window"][-1]["groups"]
+    keys = sorted(set(mine) | set(empty_groups),
+                  key=lambda k: mine.get(k, 0) - empty_groups.get(k, 0), reverse=True)
+    lines += ["", "Resident memory by mapping where Tesmira holds most beyond the empty window "
+              "(last run, KiB):", "", "| mapping | Tesmira | empty window | difference |",
+              "|---|---:|---:|---:|"]
+    for k in keys[:12]:
+        lines.append("| %s | %d | %d | %+d |" % (k, mine.get(k, 0), empty_groups.get(k, 0),
+                                                mine.get(k, 0) - empty_groups.get(k, 0)))
     lines += ["", ("Above 1.2 × the empty window: " + ", ".join(over) + ".") if over else
               "Start-up time and memory are within 1.2 × the empty window."]
+    analysis = os.path.join(ROOT, "bench", "performance_notes.md")
+    if os.path.exists(analysis):
+        lines += ["", open(analysis, encoding="utf-8").read().rstrip()]
     text = "\n".join(lines) + "\n"
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:
