@@ -194,6 +194,13 @@ def writes(tesmira, texts, base_env, with_bus):
         print("SKIP: needs root to run the program as nobody")
         return SKIP
     top = tempfile.mkdtemp(prefix="tesmira-writes-")
+    try:
+        return session_writes(tesmira, texts, base_env, with_bus, top)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
+def session_writes(tesmira, texts, base_env, with_bus, top):
     os.chmod(top, 0o755)
     cwd = os.path.join(top, "work")
     home = os.path.join(top, "home")
@@ -300,15 +307,11 @@ def writes(tesmira, texts, base_env, with_bus):
     if left_behind:
         fail("the program left processes running after it ended: %s" % ", ".join(left_behind))
     if autolaunched:
-        os.chmod(cwd, 0o755)
-        shutil.rmtree(top, ignore_errors=True)
         print("SKIP: known fault, named: %s; nothing else written or left" % AUTOLAUNCH[0])
         return SKIP
     print("nothing written: working directory and HOME unchanged, every text byte-identical" +
           ("; system caches written: " + "; ".join(sorted(cached)) if cached else
            "; no system library wrote a cache either"), flush=True)
-    os.chmod(cwd, 0o755)
-    shutil.rmtree(top, ignore_errors=True)
     return 0
 
 
