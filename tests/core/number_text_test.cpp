@@ -15,11 +15,10 @@
 namespace tesmira {
 namespace {
 
+using testing::kComma;
+using testing::kPoint;
 using testing::S;
 using testing::U;
-
-const TFormatSettings kPoint{u'.', u','};
-const TFormatSettings kComma{u',', u'\u00A0'};
 
 std::string FormatDouble(double d, const TFormatSettings& settings = kPoint) {
   return S(FormatNumber(Widen(d), settings));

@@ -15,10 +15,9 @@
 namespace tesmira {
 namespace {
 
+using testing::kPoint;
 using testing::S;
 using testing::U;
-
-const TFormatSettings kPoint{u'.', u','};
 
 enum Row {
   kPlus = 1,

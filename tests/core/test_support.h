@@ -6,9 +6,14 @@
 #include <string>
 
 #include "errors.h"
+#include "format_settings.h"
 #include "utf.h"
 
 namespace tesmira::testing {
+
+// The two separators the tests read and write with.
+inline const TFormatSettings kPoint{u'.', u','};
+inline const TFormatSettings kComma{u',', u'\u00A0'};
 
 inline std::u16string U(const std::string& utf8) {
   return FromUtf8(utf8);

@@ -20,11 +20,10 @@
 namespace tesmira {
 namespace {
 
+using testing::kComma;
+using testing::kPoint;
 using testing::S;
 using testing::U;
-
-const TFormatSettings kPoint{u'.', u','};
-const TFormatSettings kComma{u',', u'\u00A0'};
 
 std::string FieldText(const TraceField::Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
