@@ -21,10 +21,36 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
   // Qt's default of 32767 characters would cut a pasted text.
   setMaxLength(std::numeric_limits<int>::max());
+  connect(this, &QLineEdit::textEdited, this, &TEdit::CountEdit);
 }
 
 void TEdit::SetText(std::u16string_view text) {
   setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  edits_ = 0;  // setText empties the history
+}
+
+void TEdit::CountEdit() {
+  // Emptied after the edit has been handled: the field is still inside its own change here.
+  if (++edits_ == kUndoSteps)
+    QMetaObject::invokeMethod(this, &TEdit::EmptyUndoHistory, Qt::QueuedConnection);
+}
+
+void TEdit::EmptyUndoHistory() {
+  // setText is the one public way to empty it; the caret and the selection stay as they were,
+  // and a text set anew is not an edit, so nothing hears of it as one.
+  const int cursor = cursorPosition();
+  const int start = selectionStart();
+  const int length = selectedText().size();
+  const bool was_modified = isModified();
+  setText(text());
+  if (start < 0)
+    setCursorPosition(cursor);
+  else if (cursor == start)
+    setSelection(start + length, -length);
+  else
+    setSelection(start, length);
+  setModified(was_modified);
+  edits_ = 0;
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
@@ -57,6 +83,15 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabChangesFocus(true);
+  connect(document(), &QTextDocument::undoCommandAdded, this, &TMemo::CountEdit);
+}
+
+void TMemo::CountEdit() {
+  if (++edits_ < kUndoSteps) return;
+  edits_ = 0;
+  // Emptied once the document has finished the step it is recording.
+  QMetaObject::invokeMethod(
+      document(), [doc = document()] { doc->clearUndoRedoStacks(); }, Qt::QueuedConnection);
 }
 
 std::u16string TMemo::Text() const {
@@ -120,6 +155,7 @@ void TMemo::SetText(std::u16string_view text) {
     setWordWrapMode(wrap);
   }
   setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  edits_ = 0;  // setPlainText empties the history
   QTextCursor start(document());
   setTextCursor(start);
   verticalScrollBar()->setValue(0);

@@ -14,6 +14,11 @@
 
 namespace tesmira {
 
+// Qt keeps every edit of a field or panel for undo until the program sets its text, so a
+// field typed into for hours would grow without end. Once this many edits have piled up the
+// history is emptied; undo then reaches back at most this far.
+inline constexpr int kUndoSteps = 1000;
+
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // A caption, plain text, top-left aligned; it takes no focus.
@@ -31,6 +36,12 @@ class TEdit : public QLineEdit {
   explicit TEdit(QWidget* parent);
   std::u16string Text() const { return text().toStdU16String(); }
   void SetText(std::u16string_view text);
+
+ private:
+  void CountEdit();
+  void EmptyUndoHistory();
+
+  int edits_ = 0;
 };
 
 // An ordinary push button: a click, Space or Enter on it runs OnClick. Never a default button.
@@ -74,7 +85,10 @@ class TMemo : public QPlainTextEdit {
   TMemoLines& Lines() { return lines_; }
 
  private:
+  void CountEdit();
+
   TMemoLines lines_{*this};
+  int edits_ = 0;
 };
 
 // Calls OnTimer every Interval milliseconds while enabled. A tick that falls due while the

@@ -1,0 +1,86 @@
+// The undo histories of the fields and panels stay bounded however long they are typed into,
+// and emptying one leaves what the user sees alone.
+#include "controls.h"
+
+#include <QTextDocument>
+#include <QtTest>
+
+#include "test_support.h"
+
+using namespace tesmira;
+
+class ControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void field_history_is_bounded() {
+    TEdit edit(nullptr);
+    edit.show();
+    // Each keystroke is one edit; the last one before the bound still leaves undo possible.
+    for (int i = 0; i < kUndoSteps - 1; ++i)
+      QTest::keyClick(&edit, i % 2 ? Qt::Key_1 : Qt::Key_Backspace);
+    QTest::keyClicks(&edit, "12,5");
+    QCoreApplication::processEvents();
+    QCOMPARE(edit.isUndoAvailable(), false);
+    QCOMPARE(edit.text(), QStringLiteral("12,5"));
+    QCOMPARE(edit.cursorPosition(), 4);
+
+    // After the history is emptied the field records edits as before.
+    QTest::keyClick(&edit, '0');
+    QVERIFY(edit.isUndoAvailable());
+    edit.undo();
+    QCOMPARE(edit.text(), QStringLiteral("12,5"));
+  }
+
+  void field_keeps_caret_and_selection_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // where the caret ends; from == to for no selection
+    QTest::newRow("caret inside") << 3 << 3;
+    QTest::newRow("selected forwards") << 1 << 4;
+    QTest::newRow("selected backwards") << 4 << 1;
+  }
+  void field_keeps_caret_and_selection() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    TEdit edit(nullptr);
+    edit.show();
+    edit.SetText(u"123456");
+    // 999 edits end with an x typed at the end; the backspace that takes it away is the last.
+    for (int i = 0; i < kUndoSteps - 1; ++i)
+      QTest::keyClick(&edit, i % 2 ? Qt::Key_Backspace : Qt::Key_X);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    edit.setSelection(from, to - from);
+    edit.setModified(true);
+    const QString selected = edit.selectedText();
+    QCoreApplication::processEvents();
+    QCOMPARE(edit.isUndoAvailable(), false);
+    QCOMPARE(edit.text(), QStringLiteral("123456"));
+    QCOMPARE(edit.cursorPosition(), to);
+    QCOMPARE(edit.selectedText(), selected);
+    QCOMPARE(edit.isModified(), true);
+  }
+
+  void panel_history_is_bounded() {
+    TMemo memo(nullptr);
+    memo.resize(300, 200);
+    memo.show();
+    memo.SetText(u"ab");
+    // Typing at the start each time keeps every character a step of its own.
+    for (int i = 0; i < kUndoSteps - 1; ++i) {
+      QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClick(&memo, 'x');
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(memo.document()->isUndoAvailable());
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    const int caret = memo.textCursor().position();
+    QCoreApplication::processEvents();
+    QCOMPARE(memo.document()->isUndoAvailable(), false);
+    QCOMPARE(memo.toPlainText(), QString(kUndoSteps - 1, u'x') + u'a');
+    QCOMPARE(memo.textCursor().position(), caret);
+  }
+};
+
+TESMIRA_TEST_MAIN(ControlsTest)
+#include "controls_test.moc"
