@@ -87,8 +87,9 @@ struct Condition {
   QString error;  // empty: no error box
   std::function<QString()> panel = [] { return QString(); };
   bool needs_unprivileged = false;
-  // Set while the window is known to fail the row; the row is skipped with this reason.
-  const char* known_fault = nullptr;
+  // A row that takes seconds runs for the introduction and one operation's file only: every
+  // operation's panel loads through the same path.
+  bool slow = false;
 };
 
 const QByteArray kInvalidUtf8 = QByteArray(
@@ -135,14 +136,10 @@ std::vector<Condition> Conditions() {
       {"5 MB single line of words",
        write(words),
        {},
-       [words] { return QString::fromLatin1(words); }},
-      {"5 MB single word",
-       write(run),
-       {},
-       [run] { return QString::fromLatin1(run); },
+       [words] { return QString::fromLatin1(words); },
        false,
-       "word-wrapping one 5 MB word takes Qt's layout about 20 minutes (quadratic in the "
-       "word's length); the panel needs another wrap for such texts"},
+       true},
+      {"5 MB single word", write(run), {}, [run] { return QString::fromLatin1(run); }, false, true},
       {"3 GiB sparse",
        [](const QString& p) {
          QFile f(p);
@@ -191,14 +188,15 @@ class HostileFilesTest : public QObject {
     const std::vector<Condition> conditions = Conditions();
     for (std::size_t c = 0; c < conditions.size(); ++c)
       for (const QString& name : names)
-        QTest::addRow("%s: %s", conditions[c].name, qPrintable(name)) << name << int(c);
+        if (!conditions[c].slow || name == QLatin1String("uvodTesmira.txt") ||
+            name == QLatin1String("soucet.txt"))
+          QTest::addRow("%s: %s", conditions[c].name, qPrintable(name)) << name << int(c);
   }
 
   void each_file_in_turn() {
     QFETCH(QString, file);
     QFETCH(int, condition);
     const Condition spoilt = Conditions()[static_cast<std::size_t>(condition)];
-    if (spoilt.known_fault != nullptr) QSKIP(spoilt.known_fault);
     if (spoilt.needs_unprivileged && geteuid() == 0)
       QSKIP("root reads a file of mode 000; run_unprivileged.sh runs this as nobody");
 
