@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "panel_file.h"
+#include "panel_text.h"
 
 namespace {
 

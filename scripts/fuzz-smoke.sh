@@ -21,12 +21,9 @@ fi
 # The whole tree gets coverage instrumentation and the sanitizers, so that the core's own code
 # guides the fuzzer and is checked too; only the fuzz targets link libFuzzer's main.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
-# The window is needed only for the panel decoder's library; it builds here when Qt is present.
-ui=OFF
-if pkg-config --exists Qt6Widgets 2>/dev/null || [ -e /usr/lib/x86_64-linux-gnu/cmake/Qt6Widgets ]; then ui=ON; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$flags" \
-  -DTESMIRA_FUZZ=ON -DTESMIRA_UI=$ui -DTESMIRA_TESTS=OFF -DTESMIRA_BENCH=OFF >/dev/null
+  -DTESMIRA_FUZZ=ON -DTESMIRA_UI=OFF -DTESMIRA_TESTS=OFF -DTESMIRA_BENCH=OFF >/dev/null
 
 mapfile -t available < <(grep -v '^$' "$build/fuzz/targets.txt")
 targets=("$@")

@@ -1,10 +1,10 @@
 // Loading a text panel from a plain text file.
 #pragma once
 
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
+
+#include "panel_text.h"
 
 namespace tesmira {
 
@@ -18,18 +18,6 @@ class TMemo;
 // another program ...), EReadError when reading it fails, and EInvalidOperation when the panel
 // could not hold the text; the panel then keeps what it showed.
 void LoadPanelFromFile(TMemo& panel, std::u16string_view file_name);
-
-// The longest text a panel takes: Qt's text positions are int.
-inline constexpr std::uint64_t kMaxPanelLength = std::numeric_limits<int>::max() - 1;
-
-// Decodes a file's bytes as the panel shows them: the mark found is skipped; invalid UTF-8
-// behind the UTF-8 mark becomes U+FFFD per bad sequence; an odd last byte of UTF-16 is dropped;
-// line breaks become CR LF; the text is cut at its first NUL.
-std::u16string DecodePanelText(std::string_view bytes);
-
-// Decodes bytes in the character set of the user's locale (LC_CTYPE), never failing: a byte
-// the set cannot read becomes U+FFFD. Plain ASCII (the C locale) reads as UTF-8.
-std::u16string DecodeLocaleText(std::string_view bytes);
 
 // The name joined to the current working directory, with "." and ".." folded away, whether
 // or not the file exists. FullPathName(u"a.txt") in /home/u -> "/home/u/a.txt".
