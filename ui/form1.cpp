@@ -1,6 +1,8 @@
 #include "form1.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -135,6 +137,19 @@ void RunButtonRow(int row) {
   Form1->Memo1->Lines().LoadFromFile(outcome.explanation_file);
 }
 
+// The window's icon from the PNGs built into the program. Read as PNG and nothing else: left to
+// find the format itself, Qt's reader would load and ask every image-format plugin first.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* name : {":/tesmira/icon-16.png", ":/tesmira/icon-32.png"}) {
+    QImageReader reader(QString::fromLatin1(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
 }  // namespace
 
 TForm1::TForm1() = default;
@@ -144,10 +159,7 @@ void TForm1::ReadFormData() {
   resize(kDesignClientSize);
   SetColor(clBtnFace);
   SetFont(TFont{});
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/tesmira/icon-16.png"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/tesmira/icon-32.png"), QSize(32, 32));
-  setWindowIcon(icon);
+  setWindowIcon(ProgramIcon());
 
   std::vector<std::pair<int, QWidget*>> tab_order;
   for (const ControlRow& row : kForm1Controls) {
