@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -150,6 +151,22 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// Makes the given font the application's while it lives. A line edit lays out its empty text in
+// the application's font while it is being made, before it takes its window's, and so loads a
+// face that the window never shows: a few per cent of the start-up.
+class ApplicationFontWhile {
+ public:
+  explicit ApplicationFontWhile(const QFont& font) : saved_(QApplication::font()) {
+    QApplication::setFont(font);
+  }
+  ~ApplicationFontWhile() { QApplication::setFont(saved_); }
+  ApplicationFontWhile(const ApplicationFontWhile&) = delete;
+  ApplicationFontWhile& operator=(const ApplicationFontWhile&) = delete;
+
+ private:
+  const QFont saved_;
+};
+
 }  // namespace
 
 TForm1::TForm1() = default;
@@ -162,6 +179,7 @@ void TForm1::ReadFormData() {
   setWindowIcon(ProgramIcon());
 
   std::vector<std::pair<int, QWidget*>> tab_order;
+  const ApplicationFontWhile making_controls(font());
   for (const ControlRow& row : kForm1Controls) {
     std::visit(
         [&](auto field) {
