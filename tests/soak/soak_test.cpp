@@ -206,9 +206,10 @@ class SoakTest : public QObject {
     const long long at_end = ResidentBytes();
     qInfo(
         "%lld actions, %lld error boxes shown and answered; resident after 1,000 actions "
-        "%.2f MiB, at the end %.2f MiB (%+.2f MiB), peak %.2f MiB",
+        "%.2f MiB, at the end %.2f MiB (%+.2f MiB), peak %.2f MiB; the introduction panel, "
+        "typed into and never reloaded, holds %zu characters",
         actions, boxes_shown_, after_warm_up / 1048576.0, at_end / 1048576.0,
-        (at_end - after_warm_up) / 1048576.0, peak / 1048576.0);
+        (at_end - after_warm_up) / 1048576.0, peak / 1048576.0, Form1->Memo2->Text().size());
 
     QVERIFY(boxes_shown_ > 0);  // the session must have met errors, or it proved little
     QCOMPARE(boxes_closed_, boxes_shown_);
