@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 
 #include "errors.h"
 #include "trace.h"
@@ -98,6 +100,53 @@ Extended FromUnsigned(std::uint64_t v) {
                               v << shift);
 }
 
+using Wide = unsigned __int128;
+
+// Reports nothing, like NoTrace, but keeps every step on the unit.
+struct OnUnit : NoTrace {};
+
+// The Extended 2^e * (significand + round_up), normalised again when rounding carries out;
+// nothing when that leaves the normal range, where underflow and overflow are the unit's to
+// decide.
+std::optional<Extended> Rounded(std::uint64_t significand, bool round_up, int e) {
+  if (round_up && ++significand == 0) {
+    significand = std::uint64_t{1} << 63;
+    ++e;
+  }
+  if (e < 1 - Extended::kBias || e > Extended::kBias) return std::nullopt;
+  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + e), significand);
+}
+
+int Exponent(const Extended& x) {
+  return x.BiasedExponent() - Extended::kBias;
+}
+
+// The unit's fmul and fdiv of two positive normal values under the working settings (64-bit
+// significand, to nearest, ties to even), computed in integers: both are correctly rounded, so
+// the bits are the same, without the unit's slow loads and stores.
+std::optional<Extended> Times(const Extended& a, const Extended& b) {
+  const Wide p = Wide{a.significand} * b.significand;  // from 2^126 to below 2^128
+  const int cut = (p >> 127) != 0 ? 64 : 63;
+  const auto kept = static_cast<std::uint64_t>(p >> cut);
+  const Wide rest = p & ((Wide{1} << cut) - 1);
+  const Wide half = Wide{1} << (cut - 1);
+  return Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
+                 Exponent(a) + Exponent(b) + cut - 63);
+}
+
+std::optional<Extended> Over(const Extended& a, const Extended& b) {
+  // The quotient of the significands lies between 1/2 and 2: shifted by 64 or by 63 it has
+  // exactly 64 bits.
+  int shift = 64;
+  Wide q = (Wide{a.significand} << shift) / b.significand;
+  if ((q >> 64) != 0) q = (Wide{a.significand} << --shift) / b.significand;
+  const Wide twice_rest = 2 * ((Wide{a.significand} << shift) - q * b.significand);
+  const auto kept = static_cast<std::uint64_t>(q);
+  return Rounded(kept,
+                 twice_rest > b.significand || (twice_rest == b.significand && (kept & 1) != 0),
+                 Exponent(a) - Exponent(b) + 63 - shift);
+}
+
 // An integral Extended below 2^64 as an unsigned integer.
 std::uint64_t ToUnsigned(const Extended& x) {
   if (x.IsZero()) return 0;
@@ -187,6 +236,21 @@ Extended Scale(const Extended& x, std::int32_t n, Observer& trace) {
   return r;
 }
 
+// Scale for a positive normal x, step by step as the unit takes it, with Times and Over; nothing
+// when a step leaves the normal range or n lies beyond the tables.
+std::optional<Extended> ScaleInIntegers(const Extended& x, std::int32_t n) {
+  if (n == 0) return x;
+  const bool up = n > 0;
+  const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
+  if (m >= kScaleLimit) return std::nullopt;
+  const auto apply = up ? Times : Over;
+  std::optional<Extended> r = apply(x, kPowersA[m % 32]);
+  const std::int64_t k = m / 32;
+  if (r && k % 16 != 0) r = apply(*r, kPowersB[k % 16]);
+  if (r && k / 16 != 0) r = apply(*r, kPowersC[k / 16]);
+  return r;
+}
+
 template <typename Observer>
 Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observer& trace) {
   TextPieces lexed;
@@ -194,33 +258,41 @@ Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observ
   trace.Grammar(text, settings.DecimalSeparator, lexed, valid);
   if (!valid) throw InvalidFloatError(text);
 
-  x87::Session fpu;
   // Up to 19 digits the integer is exact, as every rounded step of M := M x 10 + digit is.
   std::uint64_t exact = 0;
   int exact_digits = 0;
-  Extended m;
-  bool in_integer = true;
-  for (std::size_t i = lexed.digits_begin; i < lexed.digits_end; ++i) {
+  std::size_t i = lexed.digits_begin;
+  for (; i < lexed.digits_end && exact_digits < kExactDigits; ++i) {
     const char16_t c = text[i];
     if (c == settings.DecimalSeparator) continue;
-    const unsigned digit = c - u'0';
-    if (in_integer) {
-      if (exact_digits < kExactDigits) {
-        exact = exact * 10 + digit;
-        if (exact != 0) ++exact_digits;  // leading zeros keep M at zero
-        continue;
-      }
-      m = FromUnsigned(exact);
-      in_integer = false;
+    exact = exact * 10 + static_cast<unsigned>(c - u'0');
+    if (exact != 0) ++exact_digits;  // leading zeros keep M at zero
+  }
+  while (i < lexed.digits_end && text[i] == settings.DecimalSeparator) ++i;
+  std::int64_t n = lexed.exponent - lexed.fraction_digits;
+
+  if constexpr (std::is_same_v<Observer, NoTrace>) {
+    // With M exact, the scaling's steps are all there is to round; they are taken in integers
+    // unless one of them leaves the normal range. A trace shows the unit's own steps.
+    if (i == lexed.digits_end && n > -kScaleLimit) {
+      const std::optional<Extended> v =
+          exact == 0 ? Extended{}
+                     : ScaleInIntegers(FromUnsigned(exact), static_cast<std::int32_t>(n));
+      if (v) return lexed.negative ? v->Negated() : *v;
     }
+  }
+
+  x87::Session fpu;
+  Extended m = FromUnsigned(exact);
+  for (; i < lexed.digits_end; ++i) {
+    const char16_t c = text[i];
+    if (c == settings.DecimalSeparator) continue;
     if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
-    m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(digit));
+    m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(static_cast<unsigned>(c - u'0')));
     trace.Accumulate(i, m);
   }
-  if (in_integer) m = FromUnsigned(exact);
   trace.Accumulated(m);
 
-  std::int64_t n = lexed.exponent - lexed.fraction_digits;
   trace.DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
   if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
   Extended v = Scale(m, static_cast<std::int32_t>(n), trace);
@@ -328,6 +400,11 @@ Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) 
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
   if (trace) return Parse(text, settings, *trace);
   return ParseNumber(text, settings);
+}
+
+Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& settings) {
+  OnUnit none;
+  return Parse(text, settings, none);
 }
 
 DigitForm Digits15(const Extended& x) {

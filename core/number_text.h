@@ -24,6 +24,9 @@ Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace);
 // spaces. ParseNumber(u"  12.5  ") -> 12.5; ParseNumber(u".") -> 0; ParseNumber(u"1E5000") throws.
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings);
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace);
+// The same conversion with every rounded step taken on the x87 unit, as a trace shows them.
+// ParseNumber takes the steps in integers where it can; this is the reference it must match.
+Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& settings);
 
 // A number in digit form: |x| = 0.d1 d2 ... x 10^exponent, d1 not zero.
 struct DigitForm {

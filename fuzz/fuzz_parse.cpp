@@ -4,8 +4,9 @@
 // UTF-16LE pairs instead of one unit per byte (so every unit, lone surrogates included, can
 // occur, while plain ASCII texts stay easy to mutate), bit 2 a separator of its own taken from
 // the next two bytes. ParseNumber must reject exactly the texts the grammar rejects, fail on a
-// valid text only when its value leaves the Extended range, and give the correctly rounded value
-// wherever that is exact (at most 19 significant digits, |n| <= 27).
+// valid text only when its value leaves the Extended range, give the correctly rounded value
+// wherever that is exact (at most 19 significant digits, |n| <= 27), and give the bits of the
+// same conversion taken step by step on the x87 unit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   const std::u16string expected_message = u"'" + text + u"' is not a valid floating point value";
   FUZZ_CHECK(!threw || message == expected_message);
+
+  // The steps ParseNumber takes in integers give the unit's own bits.
+  Extended on_unit;
+  bool threw_on_unit = false;
+  fuzz::UnderStandardSettings([&] {
+    try {
+      on_unit = ParseNumberOnUnit(text, settings);
+    } catch (const EConvertError&) {
+      threw_on_unit = true;
+    }
+  });
+  FUZZ_CHECK(threw == threw_on_unit);
+  FUZZ_CHECK(threw || on_unit == value);
 
   oracle::Reading reading;
   if (!oracle::ReadByGrammar(text, sep, reading)) {

@@ -12,6 +12,7 @@
 #include "extended.h"
 #include "number_text.h"
 #include "oracle.h"
+#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -239,6 +240,58 @@ TEST(ParseNumberProperty, CloseToCorrectlyRoundedElsewhere) {
       if (range == oracle::Range::Inside)
         failures.Add(Show(text, kPoint) + ": rejected inside the Extended range");
     }
+  }
+}
+
+// ParseNumber takes its scaling steps in integers where it can; ParseNumberOnUnit and a traced
+// parse always on the unit. Both must give the same bits, or fail alike, over the whole exponent
+// range: near the largest and smallest normal values above all, where the integer steps hand over
+// to the unit.
+TEST(ParseNumberProperty, IntegerStepsMatchTheUnit) {
+  std::mt19937_64 rng(0x7E5A5);
+  Failures failures;
+  const auto compare = [&](const std::u16string& text, const TFormatSettings& settings) {
+    std::string plain, traced;
+    try {
+      plain = ToHex(ParseNumber(text, settings));
+    } catch (const EConvertError&) {
+      plain = "EConvertError";
+    }
+    try {
+      traced = ToHex(ParseNumberOnUnit(text, settings));
+    } catch (const EConvertError&) {
+      traced = "EConvertError";
+    }
+    if (plain != traced)
+      failures.Add(Show(text, settings) + ": " + plain + ", on the unit " + traced);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const int count = 1 + static_cast<int>(rng() % 21);  // 20 and 21 digits go to the unit
+    const std::string digits = static_cast<char>('1' + rng() % 9) + RandomDigits(rng, count - 1);
+    const std::size_t split = rng() % (digits.size() + 1);
+    // Mostly anywhere in the range, else close to where it ends on either side.
+    int e = static_cast<int>(rng() % 9999) - 4999;
+    if (rng() % 2) e = (rng() % 2 ? 4932 : -4951) + static_cast<int>(rng() % 41) - 20;
+    e += static_cast<int>(digits.size() - split);
+    if (e > 4999 || e < -4999) continue;
+    const TFormatSettings& settings = rng() % 2 ? kPoint : kComma;
+    compare(FromUtf8(digits.substr(0, split)) + settings.DecimalSeparator +
+                FromUtf8(digits.substr(split) + "E" + std::to_string(e)),
+            settings);
+  }
+  // The edges themselves: the largest Extended, the smallest normal one and its neighbours.
+  for (const char* text :
+       {"1.18973149535723176502E4932", "1.18973149535723176508E4932", "1.1897314953572317650E4932",
+        "1.1897314953572317651E4932", "3.3621031431120935063E-4932", "3.3621031431120935062E-4932",
+        "3.362103143112093506E-4932", "1E-4951", "1E-4950", "0E-4999", "-0E4999",
+        "1189731495357231765E4914", "1189731495357231766E4914"})
+    compare(FromUtf8(text), kPoint);
+  // A trace shows the unit's steps, so its result is the unit's as well.
+  for (const char* text : {"0.1", "1.18973149535723176502E4932", "123456789012345678E-300"}) {
+    Trace trace;
+    EXPECT_EQ(ToHex(ParseNumber(FromUtf8(text), kPoint, &trace)),
+              ToHex(ParseNumberOnUnit(FromUtf8(text), kPoint)))
+        << text;
   }
 }
 
