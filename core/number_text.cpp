@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 
@@ -307,13 +308,43 @@ Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observ
   return v;
 }
 
+// The unit's frndint of a positive normal value from 1 up to 2^64, to nearest, ties to even, in
+// integers; nothing for other values.
+std::optional<std::uint64_t> RoundedToInteger(const Extended& v) {
+  const int e = Exponent(v);
+  if (e < 0 || e > 63) return std::nullopt;
+  if (e == 63) return v.significand;
+  const int cut = 63 - e;
+  const std::uint64_t kept = v.significand >> cut;
+  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+  return kept + (rest > half || (rest == half && (kept & 1) != 0));
+}
+
+// The 18-digit integer S and the decimal exponent d as Digits takes them on the unit, computed
+// in integers; nothing when a step leaves the range where they agree, or for a subnormal x.
+std::optional<std::uint64_t> EighteenDigitsInIntegers(const Extended& a, int& d) {
+  if (a.BiasedExponent() == 0 || (a.significand >> 63) == 0) return std::nullopt;
+  const auto eighteen_digits = [&](int decimal_exponent) -> std::optional<std::uint64_t> {
+    const std::optional<Extended> scaled = ScaleInIntegers(a, 18 - decimal_exponent);
+    return scaled ? RoundedToInteger(*scaled) : std::nullopt;
+  };
+  int digits_exponent = d;
+  std::optional<std::uint64_t> s = eighteen_digits(digits_exponent);
+  if (s && *s >= kTenTo18) {
+    const std::optional<Extended> tenth = Over(FromUnsigned(*s), kTen);
+    s = tenth ? RoundedToInteger(*tenth) : std::nullopt;
+    ++digits_exponent;
+  } else if (s && *s < kTenTo17) {
+    s = eighteen_digits(--digits_exponent);
+  }
+  if (s) d = digits_exponent;
+  return s;
+}
+
 template <typename Observer>
-DigitForm Digits(const Extended& x, Observer& trace) {
+std::uint64_t EighteenDigitsOnUnit(const Extended& a, int& d, Observer& trace) {
   x87::Session fpu;
-  const Extended a = x.Abs();
-  const int e = a.BinaryExponent();
-  int d = FloorDiv(e * 19728, 65536) + 1;
-  trace.Estimate(e, d);
   const auto eighteen_digits = [&](int decimal_exponent) {
     const Extended s = x87::RoundToInteger(Scale(a, 18 - decimal_exponent, trace));
     trace.EighteenDigits(s);
@@ -331,6 +362,19 @@ DigitForm Digits(const Extended& x, Observer& trace) {
     trace.TooFewDigits(d);
     s = ToUnsigned(eighteen_digits(d));
   }
+  return s;
+}
+
+template <typename Observer>
+DigitForm Digits(const Extended& x, Observer& trace) {
+  const Extended a = x.Abs();
+  const int e = a.BinaryExponent();
+  int d = FloorDiv(e * 19728, 65536) + 1;
+  trace.Estimate(e, d);
+  std::optional<std::uint64_t> eighteen;
+  // As in parsing, the unit's steps are taken in integers unless a trace is to show them.
+  if constexpr (std::is_same_v<Observer, NoTrace>) eighteen = EighteenDigitsInIntegers(a, d);
+  const std::uint64_t s = eighteen ? *eighteen : EighteenDigitsOnUnit(a, d, trace);
 
   // d1 ... d15, rounded up when d16 is 5 or more; d17 and d18 are not looked at.
   std::uint64_t fifteen = s / 1000;
@@ -344,8 +388,15 @@ DigitForm Digits(const Extended& x, Observer& trace) {
   DigitForm form;
   form.negative = x.Negative();
   form.exponent = d;
-  form.digits = std::to_string(fifteen);
-  while (form.digits.size() > 1 && form.digits.back() == '0') form.digits.pop_back();
+  // Written backwards, then read from d1 on, without the trailing zeros.
+  char backwards[20];
+  std::size_t count = 0;
+  for (std::uint64_t v = fifteen; count == 0 || v != 0; v /= 10)
+    backwards[count++] = static_cast<char>('0' + v % 10);
+  std::size_t last = 0;
+  while (last + 1 < count && backwards[last] == '0') ++last;
+  form.digits.assign(std::make_reverse_iterator(backwards + count),
+                     std::make_reverse_iterator(backwards + last));
   trace.FifteenDigits(s, form);
   return form;
 }
@@ -407,6 +458,11 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
   return Parse(text, settings, none);
 }
 
+DigitForm Digits15OnUnit(const Extended& x) {
+  OnUnit none;
+  return Digits(x, none);
+}
+
 DigitForm Digits15(const Extended& x) {
   NoTrace none;
   return Digits(x, none);
@@ -428,36 +484,45 @@ std::u16string FormatNumber(const Extended& value, const TFormatSettings& settin
 }
 
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
+  const std::string& digits = form.digits;
   std::u16string out;
+  out.reserve(digits.size() + 24);  // sign, separator, zeros or exponent: one allocation
+  const auto put_digits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < digits.size(); ++i) out += char16_t(digits[i]);
+  };
   if (form.negative) out += u'-';
-  const std::u16string digits(form.digits.begin(), form.digits.end());
   const int d = form.exponent;
   if (d >= 1 && d <= 15) {
     const auto whole = static_cast<std::size_t>(d);
+    put_digits(0, whole);
     if (digits.size() <= whole) {
-      out += digits;
       out.append(whole - digits.size(), u'0');
     } else {
-      out += digits.substr(0, whole);
       out += separator;
-      out += digits.substr(whole);
+      put_digits(whole, digits.size());
     }
   } else if (d >= -3 && d <= 0) {
     out += u'0';
     out += separator;
     out.append(static_cast<std::size_t>(-d), u'0');
-    out += digits;
+    put_digits(0, digits.size());
   } else {
-    out += digits[0];
+    put_digits(0, 1);
     if (digits.size() > 1) {
       out += separator;
-      out += digits.substr(1);
+      put_digits(1, digits.size());
     }
     out += u'E';
     const int exponent = d - 1;
     if (exponent < 0) out += u'-';
-    const std::string magnitude = std::to_string(exponent < 0 ? -exponent : exponent);
-    out.append(magnitude.begin(), magnitude.end());
+    // Its digits backwards, then in order; an int has at most ten.
+    char16_t magnitude[10];
+    int count = 0;
+    for (unsigned m = exponent < 0 ? 0u - static_cast<unsigned>(exponent)
+                                   : static_cast<unsigned>(exponent);
+         count == 0 || m != 0; m /= 10)
+      magnitude[count++] = static_cast<char16_t>(u'0' + m % 10);
+    while (count > 0) out += magnitude[--count];
   }
   return out;
 }

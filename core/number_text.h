@@ -40,6 +40,8 @@ struct DigitForm {
 // 0}.
 DigitForm Digits15(const Extended& x);
 DigitForm Digits15(const Extended& x, Trace* trace);
+// The same with every rounded step on the x87 unit: the reference Digits15 must match.
+DigitForm Digits15OnUnit(const Extended& x);
 
 // Writes a digit form in fixed form for -3 <= exponent <= 15, else in scientific form.
 // LayoutNumber({false, "15", 301}, '.') -> "1.5E300".

@@ -4,7 +4,8 @@
 // as the separator. The text must be exactly "INF", "-INF" or "NAN" for the special values and
 // never for a finite one, short and well formed, hold the 15 digits that glibc's exact expansion
 // gives (oracle.h), and be stable: its own parse (to Extended, without the double store) formats
-// to the same text and lies within half a unit of the 15th digit of the value.
+// to the same text and lies within half a unit of the 15th digit of the value. The digits match
+// those of the same steps taken on the x87 unit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TFormatSettings settings;
   settings.DecimalSeparator = (size > 8 && (data[8] & 1)) ? u',' : u'.';
   fuzz::Context() = DoubleToHex(d) + (settings.DecimalSeparator == u',' ? " with \",\"" : "");
+
+  // The digits taken in integers are those of the same steps on the unit, for the double and,
+  // from ten bytes on, for the Extended they make (sign and exponent in bytes 8 and 9).
+  const auto same_digits = [](const Extended& x) {
+    const bool unnormal = x.BiasedExponent() != 0 && (x.significand >> 63) == 0;
+    if (!x.IsFinite() || x.IsZero() || unnormal) return;
+    DigitForm plain, on_unit;
+    fuzz::UnderStandardSettings([&] {
+      plain = Digits15(x);
+      on_unit = Digits15OnUnit(x);
+    });
+    FUZZ_CHECK(plain.negative == on_unit.negative && plain.digits == on_unit.digits &&
+               plain.exponent == on_unit.exponent);
+  };
+  same_digits(Widen(d));
+  if (size >= 10)
+    same_digits(Extended::FromFields(
+        (data[9] & 0x80) != 0, static_cast<std::uint16_t>((data[9] & 0x7F) << 8 | data[8]), bits));
 
   std::u16string text;
   fuzz::UnderStandardSettings([&] { text = FormatNumber(Widen(d), settings); });

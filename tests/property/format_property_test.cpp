@@ -153,5 +153,32 @@ TEST(FormatNumberProperty, LargestDoublesOverflowThroughTheStore) {
   }
 }
 
+// Digits15 takes its steps in integers where it can, Digits15OnUnit always on the unit; the digit
+// forms must be the same for doubles and for any Extended the display could be given, the edges
+// of the normal range and the subnormals included.
+TEST(FormatNumberProperty, IntegerStepsMatchTheUnit) {
+  std::mt19937_64 rng(0xF0A7);
+  Failures failures;
+  const auto compare = [&](const Extended& x) {
+    const DigitForm plain = Digits15(x), on_unit = Digits15OnUnit(x);
+    if (plain.negative != on_unit.negative || plain.digits != on_unit.digits ||
+        plain.exponent != on_unit.exponent)
+      failures.Add(ToHex(x) + ": " + plain.digits + "E" + std::to_string(plain.exponent) +
+                   ", on the unit " + on_unit.digits + "E" + std::to_string(on_unit.exponent));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double d = RandomDouble(rng);
+    if (std::isfinite(d) && d != 0) compare(Widen(d));
+    // An Extended with its integer bit set, at any exponent or close to either end.
+    int biased = static_cast<int>(rng() % 0x7FFF);
+    if (rng() % 2)
+      biased = rng() % 2 ? 0x7FFE - static_cast<int>(rng() % 40) : static_cast<int>(rng() % 40);
+    const std::uint64_t significand = biased == 0 ? rng() >> (rng() % 64) : rng() | (1ULL << 63);
+    const Extended x =
+        Extended::FromFields(rng() % 2 != 0, static_cast<std::uint16_t>(biased), significand);
+    if (!x.IsZero()) compare(x);
+  }
+}
+
 }  // namespace
 }  // namespace tesmira
