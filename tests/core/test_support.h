@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "format_settings.h"
@@ -21,6 +24,25 @@ inline std::u16string U(const std::string& utf8) {
 inline std::string S(const std::u16string& text) {
   return ToUtf8(text);
 }
+
+// Collects what went wrong over many cases and reports the first few, instead of thousands of
+// lines, with the count of all of them.
+class Failures {
+ public:
+  void Add(std::string what) {
+    if (list_.size() < 20) list_.push_back(std::move(what));
+    ++count_;
+  }
+  ~Failures() {
+    std::string all;
+    for (const auto& f : list_) all += "  " + f + "\n";
+    EXPECT_EQ(count_, 0u) << all;
+  }
+
+ private:
+  std::vector<std::string> list_;
+  std::size_t count_ = 0;
+};
 
 // Checks that the statement throws exactly the kind `Kind` with the message `message`.
 #define EXPECT_THROW_KIND_MSG(statement, Kind, message)              \

@@ -31,47 +31,6 @@ using tesmira::testing::Q;
 
 namespace {
 
-// Holds a POSIX write lock on the whole file from a child process, as another program would.
-class WriteLocker {
- public:
-  explicit WriteLocker(const QString& path) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
-      (void)!::write(ready[1], &ok, 1);
-      char c;
-      (void)!::read(release[0], &c, 1);  // until the parent closes its end
-      _exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = '0';
-    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == '1';
-    ::close(ready[0]);
-  }
-  ~WriteLocker() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  WriteLocker(const WriteLocker&) = delete;
-  WriteLocker& operator=(const WriteLocker&) = delete;
-  bool Locked() const { return locked_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool locked_ = false;
-};
-
 QByteArray Garbage() {
   std::mt19937 rng(0xBAD);
   QByteArray bytes(4096, '\0');
@@ -208,9 +167,9 @@ class HostileFilesTest : public QObject {
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     spoilt.spoil(path);
     if (QTest::currentTestFailed()) return;
-    std::unique_ptr<WriteLocker> locker;
+    std::unique_ptr<testing::LockingProcess> locker;
     if (QString(spoilt.name).startsWith(QLatin1String("write-locked"))) {
-      locker = std::make_unique<WriteLocker>(path);
+      locker = std::make_unique<testing::LockingProcess>(path, F_WRLCK);
       QVERIFY(locker->Locked());
     }
     QVERIFY(QDir::setCurrent(dir.path()));

@@ -15,13 +15,15 @@
 #include "number_text.h"
 #include "operations.h"
 #include "oracle.h"
+#include "test_support.h"
 #include "utf.h"
 
 namespace tesmira {
 namespace {
 
-const TFormatSettings kPoint{u'.', u','};
-const TFormatSettings kComma{u',', u'.'};
+using testing::Failures;
+using testing::kComma;
+using testing::kPoint;
 
 double FromBits(std::uint64_t bits) {
   double d;
@@ -51,23 +53,6 @@ double RandomDouble(std::mt19937_64& rng) {
     }
   }
 }
-
-class Failures {
- public:
-  void Add(std::string what) {
-    if (list_.size() < 20) list_.push_back(std::move(what));
-    ++count_;
-  }
-  ~Failures() {
-    std::string all;
-    for (const auto& f : list_) all += "  " + f + "\n";
-    EXPECT_EQ(count_, 0u) << all;
-  }
-
- private:
-  std::vector<std::string> list_;
-  std::size_t count_ = 0;
-};
 
 // The digits against glibc's exact expansion and the layout rules, both in oracle.h.
 TEST(FormatNumberProperty, DigitsAndLayoutMatchTheExactExpansion) {

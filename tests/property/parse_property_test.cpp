@@ -12,37 +12,21 @@
 #include "extended.h"
 #include "number_text.h"
 #include "oracle.h"
+#include "test_support.h"
 #include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
 namespace {
 
-const TFormatSettings kPoint{u'.', u','};
-const TFormatSettings kComma{u',', u'.'};
+using testing::Failures;
+using testing::kComma;
+using testing::kPoint;
 
 std::string Show(const std::u16string& text, const TFormatSettings& settings) {
   return "'" + ToUtf8(text) + "' with separator '" +
          ToUtf8(std::u16string(1, settings.DecimalSeparator)) + "'";
 }
-
-// Collects what went wrong and reports the first few, instead of thousands of lines.
-class Failures {
- public:
-  void Add(std::string what) {
-    if (list_.size() < 20) list_.push_back(std::move(what));
-    ++count_;
-  }
-  ~Failures() {
-    std::string all;
-    for (const auto& f : list_) all += "  " + f + "\n";
-    EXPECT_EQ(count_, 0u) << all;
-  }
-
- private:
-  std::vector<std::string> list_;
-  std::size_t count_ = 0;
-};
 
 std::string RandomDigits(std::mt19937_64& rng, int count) {
   std::string s;

@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 using namespace tesmira;
+using tesmira::testing::LockingProcess;
 using tesmira::testing::Q;
 using tesmira::testing::ScopedEnv;
 
@@ -35,49 +36,6 @@ QByteArray Utf16(const QString& text, bool big_endian) {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 const QString kCzech = QStringLiteral("Příliš žluťoučký kůň\núpěl ďábelské ódy");
 const QString kCzechCrLf = QStringLiteral("Příliš žluťoučký kůň\r\núpěl ďábelské ódy");
-
-// Forks a process that holds a POSIX lock of the given type on the whole file until
-// Release(), as another program would.
-class LockingProcess {
- public:
-  LockingProcess(const QString& path, short type) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-      struct flock lock {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
-      (void)!::write(ready[1], &ok, 1);
-      char c;
-      (void)!::read(release[0], &c, 1);  // returns when the parent closes its end
-      _exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = '0';
-    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == '1';
-    ::close(ready[0]);
-  }
-  ~LockingProcess() { Release(); }
-  bool Locked() const { return locked_; }
-  void Release() {
-    if (release_ >= 0) ::close(release_);
-    release_ = -1;
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool locked_ = false;
-};
 
 }  // namespace
 

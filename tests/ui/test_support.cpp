@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "form1.h"
 #include "format_settings.h"
@@ -42,6 +45,38 @@ void StartedWindow::Start(bool with_introduction) {
 StartedWindow::~StartedWindow() {
   delete Form1;
   if (!previous_cwd_.isEmpty()) QDir::setCurrent(previous_cwd_);
+}
+
+LockingProcess::LockingProcess(const QString& path, short type) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(release[0], &c, 1);  // returns when the parent closes its end
+    _exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char ok = '0';
+  locked_ = ::read(ready[0], &ok, 1) == 1 && ok == '1';
+  ::close(ready[0]);
+}
+
+void LockingProcess::Release() {
+  if (release_ >= 0) ::close(release_);
+  release_ = -1;
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace tesmira::testing

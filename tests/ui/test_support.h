@@ -2,6 +2,8 @@
 // recorder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,23 @@ namespace tesmira::testing {
     TestClass test;                                              \
     return QTest::qExec(&test, argc, argv);                      \
   }
+
+// Forks a process that holds a POSIX lock of the given type (F_RDLCK, F_WRLCK) on the whole
+// file until Release(), as another program would.
+class LockingProcess {
+ public:
+  LockingProcess(const QString& path, short type);
+  ~LockingProcess() { Release(); }
+  LockingProcess(const LockingProcess&) = delete;
+  LockingProcess& operator=(const LockingProcess&) = delete;
+  bool Locked() const { return locked_; }
+  void Release();
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
