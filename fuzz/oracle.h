@@ -140,7 +140,10 @@ inline long double CorrectlyRounded(const Reading& r, bool& overflowed) {
   std::string s = r.negative ? "-" : "";
   const std::string_view sig = Significant(r);
   s += sig.empty() ? std::string_view("0") : sig;
-  s += "e" + std::to_string(PowerOfTen(r));  // M x 10^n
+  // M x 10^n, appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "e" + std::string
+  // at -O3.
+  s += 'e';
+  s += std::to_string(PowerOfTen(r));
   errno = 0;
   const long double v = strtold_l(s.c_str(), nullptr, detail::CLocale());
   overflowed = std::isinf(v);
