@@ -87,6 +87,7 @@ constexpr std::array<Extended, 10> kPowersC{{
 }};
 
 constexpr int kScaleLimit = 5120;
+constexpr Extended kOne{0x8000000000000000, 0x3FFF};
 constexpr Extended kTen{0xA000000000000000, 0x4002};
 constexpr Extended kPositiveInfinity{0x8000000000000000, 0x7FFF};
 constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
@@ -148,6 +149,51 @@ std::optional<Extended> Over(const Extended& a, const Extended& b) {
                  Exponent(a) - Exponent(b) + 63 - shift);
 }
 
+// The unit's frndint of a positive normal value from 1 up to 2^64, to nearest, ties to even, in
+// integers; nothing for other values.
+std::optional<std::uint64_t> RoundedToInteger(const Extended& v) {
+  const int e = Exponent(v);
+  if (e < 0 || e > 63) return std::nullopt;
+  if (e == 63) return v.significand;
+  const int cut = 63 - e;
+  const std::uint64_t kept = v.significand >> cut;
+  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+  return kept + (rest > half || (rest == half && (kept & 1) != 0));
+}
+
+// The rounded steps of the conversions, taken on the unit: each one instruction.
+struct UnitSteps {
+  Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
+  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
+  Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+  // Beyond the tables the result is +infinity, or zero, without a step.
+  Extended BeyondTables(bool up) { return up ? kPositiveInfinity : Extended{}; }
+};
+
+// The same steps in integers, for positive normal operands. A step these cannot take with the
+// unit's bits (a result outside the normal range, beyond the tables, or no integer below 2^64)
+// sets `failed`; it gives 1, a harmless operand for the steps after it, and the caller takes
+// the whole computation again on the unit.
+struct IntegerSteps {
+  bool failed = false;
+
+  Extended Multiply(const Extended& a, const Extended& b) { return Taken(Times(a, b)); }
+  Extended Divide(const Extended& a, const Extended& b) { return Taken(Over(a, b)); }
+  Extended RoundToInteger(const Extended& x) {
+    const std::optional<std::uint64_t> i = RoundedToInteger(x);
+    return i ? FromUnsigned(*i) : Taken(std::nullopt);
+  }
+  Extended BeyondTables(bool) { return Taken(std::nullopt); }
+
+ private:
+  Extended Taken(const std::optional<Extended>& r) {
+    if (r) return *r;
+    failed = true;
+    return kOne;
+  }
+};
+
 // An integral Extended below 2^64 as an unsigned integer.
 std::uint64_t ToUnsigned(const Extended& x) {
   if (x.IsZero()) return 0;
@@ -206,8 +252,8 @@ bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
   return i == n;
 }
 
-template <typename Observer>
-Extended Scale(const Extended& x, std::int32_t n, Observer& trace) {
+template <typename Observer, typename Steps>
+Extended Scale(const Extended& x, std::int32_t n, Observer& trace, Steps& steps) {
   if (n == 0) {
     trace.ScaledWithoutTables(0, x);
     return x;
@@ -216,11 +262,13 @@ Extended Scale(const Extended& x, std::int32_t n, Observer& trace) {
   // Widened before negating: -INT32_MIN does not fit.
   const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
   if (m >= kScaleLimit) {
-    const Extended r = up ? kPositiveInfinity : Extended{};
+    const Extended r = steps.BeyondTables(up);
     trace.ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = up ? x87::Multiply : x87::Divide;
+  const auto apply = [&](const Extended& a, const Extended& b) {
+    return up ? steps.Multiply(a, b) : steps.Divide(a, b);
+  };
   Extended r = apply(x, kPowersA[m % 32]);
   trace.Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
@@ -234,21 +282,6 @@ Extended Scale(const Extended& x, std::int32_t n, Observer& trace) {
     r = apply(r, kPowersC[k / 16]);
     trace.Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
-  return r;
-}
-
-// Scale for a positive normal x, step by step as the unit takes it, with Times and Over; nothing
-// when a step leaves the normal range or n lies beyond the tables.
-std::optional<Extended> ScaleInIntegers(const Extended& x, std::int32_t n) {
-  if (n == 0) return x;
-  const bool up = n > 0;
-  const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
-  if (m >= kScaleLimit) return std::nullopt;
-  const auto apply = up ? Times : Over;
-  std::optional<Extended> r = apply(x, kPowersA[m % 32]);
-  const std::int64_t k = m / 32;
-  if (r && k % 16 != 0) r = apply(*r, kPowersB[k % 16]);
-  if (r && k / 16 != 0) r = apply(*r, kPowersC[k / 16]);
   return r;
 }
 
@@ -276,14 +309,16 @@ Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observ
     // With M exact, the scaling's steps are all there is to round; they are taken in integers
     // unless one of them leaves the normal range. A trace shows the unit's own steps.
     if (i == lexed.digits_end && n > -kScaleLimit) {
-      const std::optional<Extended> v =
+      IntegerSteps in_integers;
+      const Extended v =
           exact == 0 ? Extended{}
-                     : ScaleInIntegers(FromUnsigned(exact), static_cast<std::int32_t>(n));
-      if (v) return lexed.negative ? v->Negated() : *v;
+                     : Scale(FromUnsigned(exact), static_cast<std::int32_t>(n), trace, in_integers);
+      if (!in_integers.failed) return lexed.negative ? v.Negated() : v;
     }
   }
 
   x87::Session fpu;
+  UnitSteps on_unit;
   Extended m = FromUnsigned(exact);
   for (; i < lexed.digits_end; ++i) {
     const char16_t c = text[i];
@@ -296,7 +331,7 @@ Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observ
 
   trace.DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
   if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
-  Extended v = Scale(m, static_cast<std::int32_t>(n), trace);
+  Extended v = Scale(m, static_cast<std::int32_t>(n), trace, on_unit);
   if (lexed.negative) {
     v = v.Negated();
     trace.Negated(v);
@@ -308,52 +343,19 @@ Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observ
   return v;
 }
 
-// The unit's frndint of a positive normal value from 1 up to 2^64, to nearest, ties to even, in
-// integers; nothing for other values.
-std::optional<std::uint64_t> RoundedToInteger(const Extended& v) {
-  const int e = Exponent(v);
-  if (e < 0 || e > 63) return std::nullopt;
-  if (e == 63) return v.significand;
-  const int cut = 63 - e;
-  const std::uint64_t kept = v.significand >> cut;
-  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
-  return kept + (rest > half || (rest == half && (kept & 1) != 0));
-}
-
-// The 18-digit integer S and the decimal exponent d as Digits takes them on the unit, computed
-// in integers; nothing when a step leaves the range where they agree, or for a subnormal x.
-std::optional<std::uint64_t> EighteenDigitsInIntegers(const Extended& a, int& d) {
-  if (a.BiasedExponent() == 0 || (a.significand >> 63) == 0) return std::nullopt;
-  const auto eighteen_digits = [&](int decimal_exponent) -> std::optional<std::uint64_t> {
-    const std::optional<Extended> scaled = ScaleInIntegers(a, 18 - decimal_exponent);
-    return scaled ? RoundedToInteger(*scaled) : std::nullopt;
-  };
-  int digits_exponent = d;
-  std::optional<std::uint64_t> s = eighteen_digits(digits_exponent);
-  if (s && *s >= kTenTo18) {
-    const std::optional<Extended> tenth = Over(FromUnsigned(*s), kTen);
-    s = tenth ? RoundedToInteger(*tenth) : std::nullopt;
-    ++digits_exponent;
-  } else if (s && *s < kTenTo17) {
-    s = eighteen_digits(--digits_exponent);
-  }
-  if (s) d = digits_exponent;
-  return s;
-}
-
-template <typename Observer>
-std::uint64_t EighteenDigitsOnUnit(const Extended& a, int& d, Observer& trace) {
-  x87::Session fpu;
+// The 18-digit integer S of |x| = 0.S x 10^(d - 18), correcting the estimate d by one where it
+// was off.
+template <typename Observer, typename Steps>
+std::uint64_t EighteenDigits(const Extended& a, int& d, Observer& trace, Steps& steps) {
   const auto eighteen_digits = [&](int decimal_exponent) {
-    const Extended s = x87::RoundToInteger(Scale(a, 18 - decimal_exponent, trace));
+    const Extended s = steps.RoundToInteger(Scale(a, 18 - decimal_exponent, trace, steps));
     trace.EighteenDigits(s);
     return s;
   };
   Extended s_ext = eighteen_digits(d);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
-    const Extended tenth = x87::RoundToInteger(x87::Divide(s_ext, kTen));
+    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTen));
     s = ToUnsigned(tenth);
     ++d;
     trace.TooManyDigits(tenth, d);
@@ -372,9 +374,25 @@ DigitForm Digits(const Extended& x, Observer& trace) {
   int d = FloorDiv(e * 19728, 65536) + 1;
   trace.Estimate(e, d);
   std::optional<std::uint64_t> eighteen;
-  // As in parsing, the unit's steps are taken in integers unless a trace is to show them.
-  if constexpr (std::is_same_v<Observer, NoTrace>) eighteen = EighteenDigitsInIntegers(a, d);
-  const std::uint64_t s = eighteen ? *eighteen : EighteenDigitsOnUnit(a, d, trace);
+  // As in parsing, the unit's steps are taken in integers, for a normal x, unless a trace is
+  // to show them.
+  if constexpr (std::is_same_v<Observer, NoTrace>) {
+    if (a.BiasedExponent() != 0 && (a.significand >> 63) != 0) {
+      IntegerSteps in_integers;
+      int estimate = d;
+      const std::uint64_t s = EighteenDigits(a, estimate, trace, in_integers);
+      if (!in_integers.failed) {
+        eighteen = s;
+        d = estimate;
+      }
+    }
+  }
+  if (!eighteen) {
+    x87::Session fpu;
+    UnitSteps on_unit;
+    eighteen = EighteenDigits(a, d, trace, on_unit);
+  }
+  const std::uint64_t s = *eighteen;
 
   // d1 ... d15, rounded up when d16 is 5 or more; d17 and d18 are not looked at.
   std::uint64_t fifteen = s / 1000;
@@ -435,11 +453,13 @@ template <typename Observer>
 
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
   NoTrace none;
-  return Scale(x, n, none);
+  UnitSteps on_unit;
+  return Scale(x, n, none, on_unit);
 }
 
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
-  if (trace) return Scale(x, n, *trace);
+  UnitSteps on_unit;
+  if (trace) return Scale(x, n, *trace, on_unit);
   return ScaleByPowerOfTen(x, n);
 }
 
