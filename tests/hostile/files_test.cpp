@@ -27,6 +27,7 @@
 #include "test_support.h"
 
 using namespace tesmira;
+using tesmira::testing::ButtonOfRow;
 using tesmira::testing::Q;
 
 namespace {
@@ -118,10 +119,6 @@ int RowOfFile(const QString& name) {
   return 0;
 }
 
-TButton* ButtonOfRow(int row) {
-  return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
-}
-
 }  // namespace
 
 class HostileFilesTest : public QObject {
@@ -175,12 +172,8 @@ class HostileFilesTest : public QObject {
     QVERIFY(QDir::setCurrent(dir.path()));
 
     testing::ErrorRecorder errors;
-    FormatSettings = TFormatSettings{};
-    Application->CreateForm(Form1);
-    QVERIFY(Form1 != nullptr);
-    Form1->Timer1->SetEnabled(false);
-    Application->ShowMainForm();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    testing::ShowMainWindow();
+    if (QTest::currentTestFailed()) return;
 
     const int row = RowOfFile(file);
     if (row != 0) {

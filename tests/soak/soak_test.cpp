@@ -115,10 +115,6 @@ class SoakTest : public QObject {
     }
   }
 
-  TButton* ButtonOfRow(int row) {
-    return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
-  }
-
   void Act() {
     const int kind = Random(100);
     TEdit* const fields[] = {Form1->Edit1, Form1->Edit2, Form1->Edit1, Form1->Edit2, Form1->Edit3};
@@ -133,7 +129,7 @@ class SoakTest : public QObject {
     } else if (kind < 35) {
       for (int i = Random(4); i >= 0; --i) QTest::keyClick(field, Qt::Key_Backspace);
     } else if (kind < 80) {  // an operation button: a value, or an error box to answer
-      QTest::mouseClick(ButtonOfRow(1 + Random(kOperationCount)), Qt::LeftButton);
+      QTest::mouseClick(testing::ButtonOfRow(1 + Random(kOperationCount)), Qt::LeftButton);
     } else if (kind < 85) {
       Form1->resize(200 + Random(1400), 150 + Random(1000));
     } else if (kind < 90) {
@@ -170,17 +166,14 @@ class SoakTest : public QObject {
   void long_session() {
     const long long actions = EnvNumber("TESMIRA_SOAK_ACTIONS", 20000);
     rng_.seed(static_cast<unsigned>(EnvNumber("TESMIRA_SOAK_SEED", 20240607)));
-    FormatSettings = TFormatSettings{};
     // The real modal box, answered from the timer below; counted on the way in and out.
     ErrorBox = [this](QWidget* owner, const QString& title, const QString& text) {
       ++boxes_shown_;
       ShowErrorBox(owner, title, text);
       ++boxes_closed_;
     };
-    Application->CreateForm(Form1);
-    QVERIFY(Form1 != nullptr);
-    Application->ShowMainForm();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    testing::ShowMainWindow(/*marquee=*/true);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(Form1->Timer1->Enabled());
 
     // Runs inside each box's own event loop too, so that no action waits for a person.

@@ -22,6 +22,19 @@ QString FixtureText(const QString& name) {
   return QStringLiteral("Obsah %1: příklad").arg(name);
 }
 
+void ShowMainWindow(bool marquee) {
+  FormatSettings = TFormatSettings{};
+  Application->CreateForm(Form1);
+  QVERIFY(Form1 != nullptr);
+  if (!marquee) Form1->Timer1->SetEnabled(false);
+  Application->ShowMainForm();
+  QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+TButton* ButtonOfRow(int row) {
+  return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
+}
+
 void StartedWindow::Start(bool with_introduction) {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
@@ -34,12 +47,7 @@ void StartedWindow::Start(bool with_introduction) {
   }
   previous_cwd_ = QDir::currentPath();
   QVERIFY(QDir::setCurrent(dir_->path()));
-  FormatSettings = TFormatSettings{};
-  Application->CreateForm(Form1);
-  QVERIFY(Form1 != nullptr);
-  Form1->Timer1->SetEnabled(false);
-  Application->ShowMainForm();
-  QVERIFY(QTest::qWaitForWindowActive(Form1));
+  ShowMainWindow();
 }
 
 StartedWindow::~StartedWindow() {

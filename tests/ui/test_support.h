@@ -20,6 +20,10 @@
 #include "error_dialog.h"
 #include "x87.h"
 
+namespace tesmira {
+class TButton;
+}
+
 namespace tesmira::testing {
 
 // Runs a Qt Test class under our application object, with the program's floating-point
@@ -125,6 +129,14 @@ QString FixtureText(const QString& name);
 // The main window started as the program starts it, from a working directory of fixture text
 // files (the introduction and the nineteen explanations), with error boxes recorded. The
 // marquee timer is stopped so that tests decide when it steps.
+// Makes the main window from the texts in the working directory and shows it, under the default
+// format settings; the marquee is stopped unless `marquee` is set. Check
+// QTest::currentTestFailed() afterwards.
+void ShowMainWindow(bool marquee = false);
+
+// The main window's button of an operation row.
+TButton* ButtonOfRow(int row);
+
 class StartedWindow {
  public:
   StartedWindow() = default;

@@ -15,17 +15,10 @@
 #include "x87.h"
 
 using namespace tesmira;
+using tesmira::testing::ButtonOfRow;
 using tesmira::testing::ErrorRecorder;
 using tesmira::testing::FixtureText;
 using tesmira::testing::Q;
-
-namespace {
-
-TButton* ButtonOfRow(int row) {
-  return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
-}
-
-}  // namespace
 
 class WindowTest : public QObject {
   Q_OBJECT
