@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from window_e2e import (SKIP, accessible_text, close_window, fail, run,  # noqa: E402
+from window_e2e import (SKIP, accessible_text, end_program, fail, run,  # noqa: E402
                         start_xvfb, visible_windows, wait_for)
 
 # Places of the controls in the window (the form's layout table), as offsets from its corner.
@@ -88,16 +88,6 @@ def answer_error_box(env):
     wait_for("the error box to close", lambda: not visible_windows(env, "tesmira"))
 
 
-def end(program, display, window):
-    close_window(display, int(window))
-    try:
-        status = program.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        fail("the program did not end when its window was closed")
-    if status != 0:
-        fail("the program ended with status %d: %s" % (status, program.stdout.read()))
-
-
 def shown(text):
     """A panel's text as the accessibility bus gives it: lines joined by LF."""
     return re.sub(r"\r\n|\r|\u2029", "\n", text or "").rstrip("\n")
@@ -140,7 +130,7 @@ def locales(tesmira, texts, base_env):
             answer_error_box(env)
             if accessible_text("tesmira", "Výsledek") != want:
                 fail("under %s the refused operand changed the result" % locale)
-            end(program, env["DISPLAY"], window)
+            end_program(program, env["DISPLAY"], window)
             print("%s: window started, texts shown, %s accepted, %s refused"
                   % (locale, sep, other), flush=True)
         finally:
@@ -254,7 +244,7 @@ def session_writes(tesmira, texts, base_env, with_bus, top):
         click(env, corner, PLUS)
         answer_error_box(env)
         time.sleep(0.5)
-        end(program, env["DISPLAY"], window)
+        end_program(program, env["DISPLAY"], window)
     finally:
         if program.poll() is None:
             program.kill()
