@@ -29,6 +29,9 @@
 // does not begin with "- x =" is prose.
 //
 // The introduction, uvodTesmira.txt, has no fragments; it may have experiments.
+//
+// An English file is written from the Czech one of its name: it quotes the same fragments and
+// states the same experiments, with the decimal point where the Czech has the comma.
 
 #include <gtest/gtest.h>
 
@@ -483,6 +486,52 @@ TEST_P(TextFiles, ExperimentsGiveWhatTheyState) {
       const std::string wrong = Check(*e, set());
       EXPECT_TRUE(wrong.empty()) << name << ":" << line.number << ": " << wrong << "\n"
                                  << line.text;
+    }
+  }
+}
+
+// The experiments of a file, each as the Czech set would write it.
+std::vector<Experiment> ExperimentsOf(const std::string& text, const TextSet& set) {
+  std::vector<Experiment> experiments;
+  for (const NumberedLine& line : Split(text, set.heading).experiments) {
+    if (!LooksLikeExperiment(line.text)) continue;
+    std::optional<Experiment> e = ParseExperiment(line.text, set);
+    if (e) experiments.push_back(std::move(*e));
+  }
+  return experiments;
+}
+
+std::string SwapSeparators(std::string text) {
+  for (char& c : text) c = c == ',' ? '.' : c == '.' ? ',' : c;
+  return text;
+}
+
+// The English text is written from the Czech one: the same code and the same experiments, with
+// the decimal point where the Czech has its comma.
+TEST(EnglishTexts, QuoteTheSameFragmentsAndStateTheSameExperimentsAsTheCzech) {
+  for (const std::string& name : AllTextFiles()) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> english = ReadText(kEnglish, name);
+    const std::optional<std::string> czech = ReadText(kCzech, name);
+    if (!english || !czech) continue;
+    const std::vector<Fragment> cs = Split(*czech, kCzech.heading).fragments;
+    const std::vector<Fragment> en = Split(*english, kEnglish.heading).fragments;
+    ASSERT_EQ(en.size(), cs.size()) << "a different number of fragments";
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      EXPECT_EQ(en[i].source, cs[i].source) << "fragment " << i + 1;
+      EXPECT_EQ(en[i].lines, cs[i].lines)
+          << "fragment " << i + 1 << " at line " << en[i].first_line;
+    }
+    const std::vector<Experiment> cs_tries = ExperimentsOf(*czech, kCzech);
+    const std::vector<Experiment> en_tries = ExperimentsOf(*english, kEnglish);
+    ASSERT_EQ(en_tries.size(), cs_tries.size()) << "a different number of experiments";
+    for (std::size_t i = 0; i < cs_tries.size(); ++i) {
+      SCOPED_TRACE("experiment " + std::to_string(i + 1));
+      EXPECT_EQ(en_tries[i].x, SwapSeparators(cs_tries[i].x));
+      EXPECT_EQ(en_tries[i].y,
+                cs_tries[i].y ? std::optional(SwapSeparators(*cs_tries[i].y)) : std::nullopt);
+      EXPECT_EQ(en_tries[i].caption, cs_tries[i].caption);
+      EXPECT_EQ(en_tries[i].outcome, SwapSeparators(cs_tries[i].outcome));
     }
   }
 }
