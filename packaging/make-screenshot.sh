@@ -5,6 +5,7 @@
 # Usage: make-screenshot.sh [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/support/xserver.sh
 source "$root/tests/support/xserver.sh"
 program=${1:-}
 if [ -z "$program" ]; then
@@ -25,21 +26,13 @@ for tool in xdotool import; do
 done
 
 work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  stop_xserver
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_xserver; rm -rf "$work"' EXIT
 
 start_xserver "$work" -dpi 96 || { echo "make-screenshot.sh: no X server" >&2; exit 1; }
 
 # The C locale's "." separator, so the picture is the same whoever makes it.
-(cd "$root/texts" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$program") >"$work/app.log" 2>&1 &
-app=$!
-window=$(wait_for_window "$app" --name '^Tesmira$') ||
+start_program "$root/texts" LC_ALL=C.UTF-8 "$program"
+window=$(wait_for_window "$program_pid" --name '^Tesmira$') ||
   { echo "make-screenshot.sh: the window did not open" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 0.5
 

@@ -8,6 +8,7 @@
 # Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1)
 set -euo pipefail
 prefix=$1 mode=$2 have_programs=$3
+# shellcheck source=../../tests/support/xserver.sh
 source "$(dirname "$0")/../../tests/support/xserver.sh"
 if [ "$have_programs" != 1 ]; then
   echo "SKIP: the window (target tesmira) is not part of this build"
@@ -22,14 +23,7 @@ desktop="$prefix/share/applications/org.tesmira.Tesmira.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 path=$(sed -n 's/^Path=//p' "$desktop")
 work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  stop_xserver
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_xserver; rm -rf "$work"' EXIT
 case "$mode" in
 menu) dir=$path ;;
 elsewhere) dir=$work ;;
@@ -38,19 +32,16 @@ esac
 
 start_xserver "$work" || { echo "FAIL: no X server"; exit 1; }
 
-# exec keeps the program's process id, which is how its windows are found (_NET_WM_PID).
-(cd "$dir" && exec env QT_QPA_PLATFORM=xcb PATH="$prefix/bin:$PATH" $exec_line) \
-  >"$work/app.log" 2>&1 &
-app=$!
-
-if ! wait_for_window "$app" >/dev/null; then
+# shellcheck disable=SC2086 # the Exec line is split into words as the menu splits it
+start_program "$dir" PATH="$prefix/bin:$PATH" $exec_line
+if ! wait_for_window "$program_pid" >/dev/null; then
   echo "FAIL: $exec_line, started in $dir, opened no window"
   cat "$work/app.log"
   exit 1
 fi
 # A dialog raised while the window is created would be mapped by now; let it show up.
 sleep 1
-titles=$(for w in $(xdotool search --onlyvisible --pid "$app"); do xdotool getwindowname "$w"; done)
+titles=$(for w in $(xdotool search --onlyvisible --pid "$program_pid"); do xdotool getwindowname "$w"; done)
 main=$(grep -cx 'Tesmira' <<<"$titles" || true)
 others=$(grep -cvx 'Tesmira' <<<"$titles" || true)
 echo "visible windows, started in $dir:"
