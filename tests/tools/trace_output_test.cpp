@@ -10,18 +10,16 @@
 
 #include "batch.h"
 #include "calc_process.h"
-#include "format_settings.h"
 #include "operations.h"
+#include "test_support.h"
 #include "trace.h"
 
 namespace {
 
 using Json = nlohmann::json;
-using tesmira::TFormatSettings;
 using tesmira::testing::CalcResult;
+using tesmira::testing::kPoint;
 using tesmira::testing::RunCalc;
-
-const TFormatSettings kPoint{u'.', u','};
 
 Json Answer(const std::string& line) {
   return Json::parse(tesmira::calc::AnswerLine(line, kPoint));
