@@ -232,10 +232,18 @@ class WindowTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("f_trunc.txt"));
   }
 
+  void enter_on_focused_button_runs_it_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
   void enter_on_focused_button_runs_it() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     Start();
     Form1->Button1->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(Form1->Button1, Qt::Key_Return);
+    QTest::keyClick(Form1->Button1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
   }
 
