@@ -95,7 +95,42 @@ void TMemo::CountEdit() {
       document(), [doc = document()] { doc->clearUndoRedoStacks(); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The characters that Qt's plain-text insertion does not keep as they are.
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kFrameStart = 0xFDD0, kFrameEnd = 0xFDD1;
+
+bool HoldsUnkeptCharacters(std::u16string_view text) {
+  return text.find_first_of(std::u16string_view(u"\u2029\uFDD0\uFDD1")) !=
+         std::u16string_view::npos;
+}
+
+// The text as the document holds it: U+2029 a paragraph break, shown as CR LF; the two frame
+// marks, which are no characters to show, U+FFFD.
+std::u16string AsDocumentHoldsIt(std::u16string_view text, bool paragraph_as_crlf) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == kParagraphSeparator && paragraph_as_crlf)
+      out += u"\r\n";
+    else if (c == kFrameStart || c == kFrameEnd)
+      out += u'\uFFFD';
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::u16string* TMemo::Exact() const {
+  if (!exact_ || !DocumentEquals(AsDocumentHoldsIt(*exact_, true))) return nullptr;
+  return &*exact_;
+}
+
 std::u16string TMemo::Text() const {
+  if (const std::u16string* exact = Exact()) return *exact;
   std::u16string text;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     if (block != document()->begin()) text += u"\r\n";
@@ -105,6 +140,11 @@ std::u16string TMemo::Text() const {
 }
 
 bool TMemo::TextEquals(std::u16string_view text) const {
+  if (const std::u16string* exact = Exact()) return text == *exact;
+  return DocumentEquals(text);
+}
+
+bool TMemo::DocumentEquals(std::u16string_view text) const {
   std::size_t at = 0;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     if (block != document()->begin()) {
@@ -155,7 +195,14 @@ void TMemo::SetText(std::u16string_view text) {
     document()->clear();
     setWordWrapMode(wrap);
   }
-  setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  exact_.reset();
+  if (HoldsUnkeptCharacters(text)) {
+    exact_.emplace(text);
+    const std::u16string shown = AsDocumentHoldsIt(text, false);
+    setPlainText(QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size())));
+  } else {
+    setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  }
   edits_ = 0;  // setPlainText empties the history
   QTextCursor start(document());
   setTextCursor(start);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,7 +71,10 @@ class TMemoLines {
 
 // A multi-line text panel: word-wrapped at its width, no scroll bars, Tab moves the focus on.
 // Its text is the document's raw text with CR LF between paragraphs: toPlainText would turn
-// no-break spaces into spaces and lose CR, so a Czech text would never compare equal.
+// no-break spaces into spaces and lose CR, so a Czech text would never compare equal. The
+// document cannot hold U+2029 (it becomes a paragraph break) nor U+FDD0 and U+FDD1 (which it
+// keeps for frames; they show as U+FFFD): a text holding any of them is kept as it was set, and
+// is the panel's text for as long as the document shows it unedited.
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -86,9 +90,14 @@ class TMemo : public QPlainTextEdit {
 
  private:
   void CountEdit();
+  // The document's own text, compared with `text` in the form the document holds it.
+  bool DocumentEquals(std::u16string_view text) const;
+  // The text as set, while the document still shows it unedited; else nothing.
+  const std::u16string* Exact() const;
 
   TMemoLines lines_{*this};
   int edits_ = 0;
+  std::optional<std::u16string> exact_;  // only for a text the document cannot hold as it is
 };
 
 // Calls OnTimer every Interval milliseconds while enabled. A tick that falls due while the

@@ -156,13 +156,25 @@ class PanelTest : public QObject {
   }
 
   // The same file loaded again leaves the panel alone; after an edit it brings the text back.
+  // Each row holds a character that Qt's own plain text would not keep as it is.
+  void unchanged_file_leaves_panel_untouched_data() {
+    QTest::addColumn<QString>("special");
+    QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+    QTest::newRow("U+2029 paragraph separator") << QStringLiteral("\u2029");
+    QTest::newRow("U+FDD0") << QStringLiteral("\uFDD0");
+    QTest::newRow("U+FDD1") << QStringLiteral("\uFDD1");
+  }
   void unchanged_file_leaves_panel_untouched() {
+    QFETCH(QString, special);
     QString text;
-    for (int i = 0; i < 60; ++i) text += QStringLiteral("Řádek\u00A0%1 s pevnou mezerou\n").arg(i);
+    for (int i = 0; i < 60; ++i)
+      text += QStringLiteral("Řádek%1%2 s pevnou mezerou\n").arg(special).arg(i);
+    const QString shown = QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
     testing::WriteFile(Path("stejny.txt"), kUtf8Mark + text.toUtf8());
     memo_->resize(200, 80);
     memo_->show();
     QCOMPARE(LoadError("stejny.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), shown);
     QTextCursor cursor = memo_->textCursor();
     cursor.setPosition(300);
     cursor.setPosition(310, QTextCursor::KeepAnchor);
@@ -179,8 +191,9 @@ class PanelTest : public QObject {
     QCOMPARE(memo_->verticalScrollBar()->value(), scroll);
 
     memo_->insertPlainText(QStringLiteral("vloženo"));
+    QVERIFY(Q(memo_->Text()) != shown);
     QCOMPARE(LoadError("stejny.txt"), QString());
-    QCOMPARE(Q(memo_->Text()), QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    QCOMPARE(Q(memo_->Text()), shown);
     QCOMPARE(memo_->textCursor().position(), 0);
   }
 
