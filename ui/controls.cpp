@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -10,6 +11,7 @@
 
 #include "application.h"
 #include "panel_file.h"
+#include "readable_colors.h"
 
 namespace tesmira {
 
@@ -27,6 +29,41 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 void TEdit::SetText(std::u16string_view text) {
   setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   edits_ = 0;  // setText empties the history
+}
+
+void TEdit::SetColor(const QColor& background) {
+  background_ = background;
+  ApplyColor();
+}
+
+void TEdit::ApplyColor() {
+  if (!background_) return;
+  // Worked out from the palette the field would have without colours of its own, and only
+  // those roles set, so that the rest still follows the theme.
+  const QPalette inherited =
+      parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
+  QPalette palette;
+  palette.setColor(QPalette::Base, *background_);
+  // The caret is drawn in the text colour. A disabled field keeps the theme's dimmed look.
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Text,
+                     ReadableText(*background_, inherited.color(group, QPalette::Text)));
+    const QColor highlight =
+        ReadableShade(*background_, inherited.color(group, QPalette::Highlight));
+    palette.setColor(group, QPalette::Highlight, highlight);
+    palette.setColor(group, QPalette::HighlightedText,
+                     ReadableText(highlight, inherited.color(group, QPalette::HighlightedText)));
+  }
+  applying_color_ = true;
+  setPalette(palette);
+  applying_color_ = false;
+}
+
+void TEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (!applying_color_ &&
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+    ApplyColor();
 }
 
 void TEdit::CountEdit() {

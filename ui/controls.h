@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -37,12 +38,22 @@ class TEdit : public QLineEdit {
   explicit TEdit(QWidget* parent);
   std::u16string Text() const { return text().toStdU16String(); }
   void SetText(std::u16string_view text);
+  // A fixed background. The text and caret, and the selection with its text, keep the
+  // palette's colours where these stand out from it enough to read, and take readable ones
+  // where they do not (a dark theme's light text), also when the theme changes later.
+  void SetColor(const QColor& background);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void CountEdit();
   void EmptyUndoHistory();
+  void ApplyColor();
 
   int edits_ = 0;
+  std::optional<QColor> background_;
+  bool applying_color_ = false;
 };
 
 // An ordinary push button: a click, Space or Enter on it runs OnClick. Never a default button.
