@@ -18,8 +18,7 @@ import subprocess
 import sys
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from window_e2e import SKIP, end_program, fail, run, visible_windows, wait_for  # noqa: E402
+from window_driver import SKIP, end_program, fail, run, visible_windows, wait_for
 
 LINE = "tesmira: cannot open a display: "
 STARTS = int(os.environ.get("TESMIRA_STARTS", "40"))
@@ -126,6 +125,7 @@ def refused(tesmira, texts, base_env):
 
 
 def start_resetting_xvfb():
+    """Xvfb as xvfb-run starts it, without -noreset (which the shared XServer always gives)."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "readable_colors.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 

@@ -15,7 +15,7 @@
 #include "errors.h"
 #include "panel_file.h"
 #include "panel_text.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 using tesmira::testing::LockingProcess;

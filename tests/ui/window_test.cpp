@@ -13,7 +13,7 @@
 #include "generator.h"
 #include "operations.h"
 #include "readable_colors.h"
-#include "test_support.h"
+#include "window_test_support.h"
 #include "x87.h"
 
 using namespace tesmira;
