@@ -947,4 +947,10 @@ OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16str
   }
 }
 
+std::string OutcomeLine(const OperationOutcome& outcome) {
+  return std::string("outcome: ") +
+         (outcome.target == Target::OperandXField ? "operand x field" : "result field") + " " +
+         Quoted(outcome.text) + ", explanation file " + ToUtf8(outcome.explanation_file);
+}
+
 }  // namespace tesmira

@@ -188,6 +188,10 @@ struct NoTrace {
 OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                                 const TFormatSettings& settings, Trace& trace);
 
+// The line that ends the steps of a computation that succeeded: which field got which text, and
+// the explanation file, as "outcome: result field "0.3", explanation file soucet.txt".
+std::string OutcomeLine(const OperationOutcome& outcome);
+
 // The exact decimal value of a finite binary number: all digits while the positional form
 // needs at most 60, else the first 40 and the decimal exponent ("1.000...E-1"). Infinities
 // and NaNs give "INF", "-INF" and "NAN".
