@@ -1,6 +1,7 @@
 #include "last_computation.h"
 
 #include "errors.h"
+#include "exact.h"
 #include "extended.h"
 #include "utf.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "exact.h"
 #include "extended.h"
 #include "generator.h"
 #include "operations.h"

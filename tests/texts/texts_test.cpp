@@ -233,7 +233,7 @@ TEST(TextFiles, FragmentsOccurVerbatimInTheCoreSources) {
 // "Sum" for soucet.txt, "nullptr" for the random draw.
 std::map<std::string, std::string> ComputationsByFile() {
   static const std::regex row(
-      R"re(\{\s*\d+,\s*u"(?:[^"\\]|\\.)*",\s*(\w+),\s*Target::\w+,\s*u"([^"]+)"\s*\})re");
+      R"re(\{\s*\d+,\s*u"(?:[^"\\]|\\.)*",\s*\w+,\s*(\w+),\s*Target::\w+,\s*u"([^"]+)"\s*\})re");
   std::map<std::string, std::string> names;
   const std::optional<std::string> code = ReadFile(kSourceDir + "/core/operations.cpp");
   if (!code) return names;

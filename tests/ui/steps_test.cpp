@@ -7,12 +7,12 @@
 #include <QtTest>
 
 #include "application.h"
+#include "exact.h"
 #include "form1.h"
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
 #include "test_support.h"
-#include "trace.h"
 
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;
