@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <clocale>
+#include <string>
 
 #include "application.h"
+#include "catalog.h"
 #include "exact.h"
 #include "form1.h"
 #include "format_settings.h"
@@ -28,12 +31,12 @@ struct Driven {
   int status = -1;
 };
 
-// tesmira-calc with the arguments, under the C locale.
-Driven Driver(const QStringList& arguments) {
+// tesmira-calc with the arguments, under the C locale or the one given.
+Driven Driver(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"}) env.remove(name);
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  env.insert(QStringLiteral("LC_ALL"), locale);
   process.setProcessEnvironment(env);
   process.start(QStringLiteral(TESMIRA_CALC_PATH), arguments);
   Driven driven;
@@ -69,6 +72,22 @@ void WithContextMenu(QWidget* control, const std::function<void(QMenu&)>& use) {
   QVERIFY2(seen, qPrintable(control->objectName() + ": no context menu"));
 }
 
+// Sets the language of the messages while it lives.
+class MessagesLocale {
+ public:
+  explicit MessagesLocale(const char* name) : saved_(std::setlocale(LC_MESSAGES, nullptr)) {
+    ok_ = std::setlocale(LC_MESSAGES, name) != nullptr;
+  }
+  ~MessagesLocale() { std::setlocale(LC_MESSAGES, saved_.c_str()); }
+  MessagesLocale(const MessagesLocale&) = delete;
+  MessagesLocale& operator=(const MessagesLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
 }  // namespace
 
 class StepsTest : public QObject {
@@ -90,6 +109,11 @@ class StepsTest : public QObject {
   }
 
  private slots:
+  // The catalogs of the build tree, as the programs find them beside their folders.
+  void initTestCase() {
+    BindCatalog(TESMIRA_LOCALE_DIR);
+    QCOMPARE(QString::fromLatin1(std::setlocale(LC_MESSAGES, nullptr)), QStringLiteral("C"));
+  }
   void cleanup() { window_.reset(); }
 
   void sum_steps_are_the_drivers_line_for_line() {
@@ -252,6 +276,66 @@ class StepsTest : public QObject {
         QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucin.txt"));
     }
     QVERIFY(Errors().shown.empty());
+  }
+
+  // Under a Czech locale the window's steps are Czech, with numbers, bits and mnemonics as they
+  // are and the error's own message in English; the driver says the same.
+  void czech_steps_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("reading x") << 1 << "0,1"
+                               << "0,2" << 1
+                               << "x: rozbor textu: bez znaménka; číslice celé části \"0\"; "
+                                  "oddělovač \",\", desetinné číslice \"1\"; bez exponentu; "
+                                  "přečteno až do konce";
+    QTest::newRow("store into OperandX")
+        << 1 << "0,1"
+        << "0,2" << 7
+        << "x: uložení do OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
+           "[3FB999999999999A], zaokrouhleno nahoru o přibližně 5.54976E-18 (0.39990234375 ulp); "
+           "vzdálenost od přesné hodnoty textu: +0.4 ulp";
+    QTest::newRow("fadd") << 1 << "0,1"
+                          << "0,2" << 19
+                          << "výpočet: r1 = fadd x + y = "
+                             "0.3000000000000000166533453693773481063544750213623046875 "
+                             "[3FFD9999999999999C00]";
+    QTest::newRow("fifteen digits")
+        << 1 << "0,1"
+        << "0,2" << 27
+        << "zápis: 15 číslic: d1 ... d15 = 300000000000000, d16 = 0 < 5: d1 ... d15 zůstávají "
+           "(na d17 a d18 se nehledí); bez nul na konci: 3";
+    QTest::newRow("outcome") << 1 << "0,1"
+                             << "0,2" << 29
+                             << "výsledek: text \"0,3\" v poli „Výsledek“, soubor s vysvětlením "
+                                "soucet.txt";
+    QTest::newRow("error") << 4 << "1"
+                           << "0" << 18
+                           << "výpočet: chyba v kroku fdiv (výpočet): EZeroDivide: Floating "
+                              "point division by zero";
+    QTest::newRow("plural of digits") << 1 << "12"
+                                      << "12345" << 2
+                                      << "x: číslice: M = 12 [4002C000000000000000], přesně (2 "
+                                         "platné číslice)";
+  }
+  void czech_steps() {
+    QFETCH(int, row);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+    const MessagesLocale czech("cs_CZ.UTF-8");
+    if (!czech.ok()) QSKIP("cs_CZ.UTF-8 is not installed");
+    Start();
+    FormatSettings.DecimalSeparator = u',';
+    Run(row, x, y);
+    PressF2();
+    QCOMPARE(PanelLines().value(line), expected);
+    const Driven driven =
+        Driver({"--trace", QString::number(row), x, y}, QStringLiteral("cs_CZ.UTF-8"));
+    QCOMPARE(driven.lines, PanelLines());
   }
 
   void exact_value_behind_the_field_data() {
