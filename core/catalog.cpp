@@ -21,33 +21,36 @@ const char* TrIn(const char* context, const char* message) {
 }
 
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  std::size_t size = pattern.size();
+  for (const std::string_view arg : args) size += arg.size();
   std::string out;
+  out.reserve(size);
   std::size_t next = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%' || i + 1 == pattern.size()) {
-      out += pattern[i];
-      continue;
-    }
-    if (pattern[i + 1] == '%') {
+  for (std::size_t i = 0; i < pattern.size();) {
+    const std::size_t percent = pattern.find('%', i);
+    out.append(pattern.substr(i, percent - i));
+    if (percent == std::string_view::npos) break;
+    i = percent + 1;
+    if (i < pattern.size() && pattern[i] == '%') {
       out += '%';
       ++i;
       continue;
     }
-    std::size_t j = i + 1, index = 0;
+    std::size_t j = i, index = 0;
     while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
       index = index * 10 + static_cast<std::size_t>(pattern[j++] - '0');
     std::size_t which;
-    if (j > i + 1 && j + 1 < pattern.size() && pattern[j] == '$' && pattern[j + 1] == 's') {
+    if (j > i && j + 1 < pattern.size() && pattern[j] == '$' && pattern[j + 1] == 's') {
       which = index - 1;
-      i = j + 1;
-    } else if (pattern[i + 1] == 's') {
+      i = j + 2;
+    } else if (i < pattern.size() && pattern[i] == 's') {
       which = next++;
-      i += 1;
+      ++i;
     } else {
-      out += pattern[i];  // not a conversion of ours: kept as written
+      out += '%';  // not a conversion of ours: kept as written
       continue;
     }
-    if (which < args.size()) out += *(args.begin() + which);
+    if (which < args.size()) out.append(*(args.begin() + which));
   }
   return out;
 }
