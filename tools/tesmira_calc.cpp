@@ -1,5 +1,6 @@
 // tesmira-calc: the calculator's operations from the command line, for teachers, scripts and
 // tests. It computes with the same core as the window and prints what the window would show.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "catalog.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "generator.h"
@@ -283,6 +285,9 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The steps are worded in the language of LC_MESSAGES; numbers keep the C library's defaults.
+  std::setlocale(LC_MESSAGES, "");
+  tesmira::BindCatalog(tesmira::CatalogBesideProgram());
   try {
     return Main(argc, argv);
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "application.h"
+#include "catalog.h"
 #include "display_check.h"
 #include "form1.h"
 #include "format_settings.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl);
   tesmira::GetFormatSettings(tesmira::FormatSettings);
   tesmira::SeedGenerator();
+  // The steps of a computation in the language of LC_MESSAGES (the application object sets the
+  // locale from the environment).
+  tesmira::BindCatalog(tesmira::CatalogBesideProgram());
 
   // The program takes no arguments, so Qt gets the program name alone and reads none either.
   int app_argc = argc > 0 ? 1 : 0;
