@@ -2,12 +2,13 @@
 # Starts the installed program under Xvfb and reads which windows it opens.
 #   menu:      as the desktop entry says (Exec run in Path): the main window "Tesmira" opens
 #              and no error dialog, so the introduction text was found;
-#   elsewhere: the same Exec from a folder without the texts: the file-open error dialog comes
-#              first and the main window waits behind it (the program has no fallback folder).
+#   elsewhere: the program itself from a folder without the texts: the file-open error dialog
+#              comes first and the main window waits behind it (it has no fallback folder).
 # The error dialog's title is the program's own, not "Tesmira", which tells the two apart.
-# Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1)
+# With TEXTS_DIR, the program must also run in that folder (the menu's launcher picks it).
+# Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1) [TEXTS_DIR]
 set -euo pipefail
-prefix=$1 mode=$2 have_programs=$3
+prefix=$1 mode=$2 have_programs=$3 want_dir=${4:-}
 if [ "$have_programs" != 1 ]; then
   echo "SKIP: the window (target tesmira) is not part of this build"
   exit 77
@@ -33,20 +34,31 @@ cleanup() {
 trap cleanup EXIT
 case "$mode" in
 menu) dir=$path ;;
-elsewhere) dir=$work ;;
+elsewhere) dir=$work exec_line=tesmira ;;
 *) echo "usage: start.sh PREFIX menu|elsewhere 0|1" >&2; exit 2 ;;
 esac
 
-# -displayfd picks a free display, so parallel runs and a developer's own X never clash.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  # The number and its newline may come in two writes: wait for the whole line.
-  [ "$(wc -l <"$work/display")" -ge 1 ] && break
-  sleep 0.1
+# -displayfd picks a free display, so parallel runs and a developer's own X never clash. With
+# several servers starting at once, one has been seen to report a display that then refused
+# every client: such a server is replaced.
+for attempt in 1 2 3; do
+  : >"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do
+    # The number and its newline may come in two writes: wait for the whole line.
+    [ "$(wc -l <"$work/display")" -ge 1 ] && break
+    sleep 0.1
+  done
+  [ "$(wc -l <"$work/display")" -ge 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  xdpyinfo >/dev/null 2>&1 && break
+  echo "Xvfb on $DISPLAY refuses clients (attempt $attempt); starting another"
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
 done
-[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+[ -n "$xvfb" ] || { echo "FAIL: no Xvfb accepted a client"; exit 1; }
 
 # exec keeps the program's process id, which is how its windows are found (_NET_WM_PID).
 (cd "$dir" && exec env QT_QPA_PLATFORM=xcb PATH="$prefix/bin:$PATH" $exec_line) \
@@ -73,7 +85,11 @@ others=$(grep -cvx 'Tesmira' <<<"$titles" || true)
 echo "visible windows, started in $dir:"
 sed 's/^/  /' <<<"$titles"
 
-if [ "$mode" = menu ]; then
+ran_in=$(readlink "/proc/$app/cwd" || true)
+echo "the program runs in $ran_in"
+if [ -n "$want_dir" ] && [ "$ran_in" != "$want_dir" ]; then
+  echo "FAIL: want it to run in $want_dir"
+elif [ "$mode" = menu ]; then
   [ "$main" = 1 ] && [ "$others" = 0 ] && { echo "main window alone: the texts were found"; exit 0; }
   echo "FAIL: want the main window \"Tesmira\" alone (an extra window is an error dialog)"
 else
