@@ -5,6 +5,7 @@
 // it directly; nothing else in the program assumes anything about `long double`.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,15 @@ struct Extended {
   }
   constexpr bool IsNaN() const { return BiasedExponent() == kMaxExponent && !IsInfinity(); }
   constexpr bool IsFinite() const { return BiasedExponent() != kMaxExponent; }
+  // The exponent is set but the integer bit is not: no number to the unit, which rejects it as
+  // an invalid operand. Every value the unit makes is normal, denormal, zero, infinite or NaN.
+  constexpr bool IsUnnormal() const { return BiasedExponent() != 0 && (significand >> 63) == 0; }
+  // A finite value with the integer bit set, as the unit keeps every value it can.
+  constexpr bool IsNormal() const {
+    return BiasedExponent() != 0 && IsFinite() && (significand >> 63) != 0;
+  }
+  // A number the exact arithmetic can take: finite and not unnormal.
+  constexpr bool IsFiniteNumber() const { return IsFinite() && !IsUnnormal(); }
   constexpr Extended Abs() const { return Extended{significand, BiasedExponent()}; }
   constexpr Extended Negated() const {
     return Extended{significand, static_cast<std::uint16_t>(sign_exponent ^ 0x8000)};
@@ -53,6 +63,14 @@ bool ExtendedFromHex(const std::string& hex, Extended& out);
 // A double's 64 bits as 16 hexadecimal digits, and back.
 std::string DoubleToHex(double d);
 bool DoubleFromHex(const std::string& hex, double& out);
+
+// An unsigned integer as an Extended, exactly: FromUnsigned(10) -> 4002A000000000000000.
+constexpr Extended FromUnsigned(std::uint64_t v) {
+  if (v == 0) return Extended{};
+  const int shift = std::countl_zero(v);
+  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + 63 - shift),
+                              v << shift);
+}
 
 // Widens a double exactly (every double, subnormals included, is a normal Extended).
 Extended Widen(double d);

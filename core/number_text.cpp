@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <type_traits>
 
+#include "conversion_steps.h"
 #include "errors.h"
-#include "trace.h"
+#include "observer.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -87,112 +87,10 @@ constexpr std::array<Extended, 10> kPowersC{{
 }};
 
 constexpr int kScaleLimit = 5120;
-constexpr Extended kOne{0x8000000000000000, 0x3FFF};
 constexpr Extended kTen{0xA000000000000000, 0x4002};
-constexpr Extended kPositiveInfinity{0x8000000000000000, 0x7FFF};
 constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
-
-// An unsigned integer as an Extended, exactly.
-Extended FromUnsigned(std::uint64_t v) {
-  if (v == 0) return Extended{};
-  const int shift = __builtin_clzll(v);
-  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + 63 - shift),
-                              v << shift);
-}
-
-using Wide = unsigned __int128;
-
-// Reports nothing, like NoTrace, but keeps every step on the unit.
-struct OnUnit : NoTrace {};
-
-// The Extended 2^e * (significand + round_up), normalised again when rounding carries out;
-// nothing when that leaves the normal range, where underflow and overflow are the unit's to
-// decide.
-std::optional<Extended> Rounded(std::uint64_t significand, bool round_up, int e) {
-  if (round_up && ++significand == 0) {
-    significand = std::uint64_t{1} << 63;
-    ++e;
-  }
-  if (e < 1 - Extended::kBias || e > Extended::kBias) return std::nullopt;
-  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + e), significand);
-}
-
-int Exponent(const Extended& x) {
-  return x.BiasedExponent() - Extended::kBias;
-}
-
-// The unit's fmul and fdiv of two positive normal values under the working settings (64-bit
-// significand, to nearest, ties to even), computed in integers: both are correctly rounded, so
-// the bits are the same, without the unit's slow loads and stores.
-std::optional<Extended> Times(const Extended& a, const Extended& b) {
-  const Wide p = Wide{a.significand} * b.significand;  // from 2^126 to below 2^128
-  const int cut = (p >> 127) != 0 ? 64 : 63;
-  const auto kept = static_cast<std::uint64_t>(p >> cut);
-  const Wide rest = p & ((Wide{1} << cut) - 1);
-  const Wide half = Wide{1} << (cut - 1);
-  return Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
-                 Exponent(a) + Exponent(b) + cut - 63);
-}
-
-std::optional<Extended> Over(const Extended& a, const Extended& b) {
-  // The quotient of the significands lies between 1/2 and 2: shifted by 64 or by 63 it has
-  // exactly 64 bits.
-  int shift = 64;
-  Wide q = (Wide{a.significand} << shift) / b.significand;
-  if ((q >> 64) != 0) q = (Wide{a.significand} << --shift) / b.significand;
-  const Wide twice_rest = 2 * ((Wide{a.significand} << shift) - q * b.significand);
-  const auto kept = static_cast<std::uint64_t>(q);
-  return Rounded(kept,
-                 twice_rest > b.significand || (twice_rest == b.significand && (kept & 1) != 0),
-                 Exponent(a) - Exponent(b) + 63 - shift);
-}
-
-// The unit's frndint of a positive normal value from 1 up to 2^64, to nearest, ties to even, in
-// integers; nothing for other values.
-std::optional<std::uint64_t> RoundedToInteger(const Extended& v) {
-  const int e = Exponent(v);
-  if (e < 0 || e > 63) return std::nullopt;
-  if (e == 63) return v.significand;
-  const int cut = 63 - e;
-  const std::uint64_t kept = v.significand >> cut;
-  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
-  return kept + (rest > half || (rest == half && (kept & 1) != 0));
-}
-
-// The rounded steps of the conversions, taken on the unit: each one instruction.
-struct UnitSteps {
-  Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
-  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
-  Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
-  // Beyond the tables the result is +infinity, or zero, without a step.
-  Extended BeyondTables(bool up) { return up ? kPositiveInfinity : Extended{}; }
-};
-
-// The same steps in integers, for positive normal operands. A step these cannot take with the
-// unit's bits (a result outside the normal range, beyond the tables, or no integer below 2^64)
-// sets `failed`; it gives 1, a harmless operand for the steps after it, and the caller takes
-// the whole computation again on the unit.
-struct IntegerSteps {
-  bool failed = false;
-
-  Extended Multiply(const Extended& a, const Extended& b) { return Taken(Times(a, b)); }
-  Extended Divide(const Extended& a, const Extended& b) { return Taken(Over(a, b)); }
-  Extended RoundToInteger(const Extended& x) {
-    const std::optional<std::uint64_t> i = RoundedToInteger(x);
-    return i ? FromUnsigned(*i) : Taken(std::nullopt);
-  }
-  Extended BeyondTables(bool) { return Taken(std::nullopt); }
-
- private:
-  Extended Taken(const std::optional<Extended>& r) {
-    if (r) return *r;
-    failed = true;
-    return kOne;
-  }
-};
 
 // An integral Extended below 2^64 as an unsigned integer.
 std::uint64_t ToUnsigned(const Extended& x) {
@@ -252,10 +150,14 @@ bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
   return i == n;
 }
 
-template <typename Observer, typename Steps>
-Extended Scale(const Extended& x, std::int32_t n, Observer& trace, Steps& steps) {
+// ---- Scaling ------------------------------------------------------------------------------
+
+// x * 10^n, one step per table used: 10^37 = A[5] x B[1].
+template <typename Steps>
+[[gnu::always_inline]] inline Extended Scale(const Extended& x, std::int32_t n, Steps& steps,
+                                             Observer* observer) {
   if (n == 0) {
-    trace.ScaledWithoutTables(0, x);
+    if (observer) observer->ScaledWithoutTables(0, x);
     return x;
   }
   const bool up = n > 0;
@@ -263,138 +165,141 @@ Extended Scale(const Extended& x, std::int32_t n, Observer& trace, Steps& steps)
   const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
   if (m >= kScaleLimit) {
     const Extended r = steps.BeyondTables(up);
-    trace.ScaledWithoutTables(n, r);
+    if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](const Extended& a, const Extended& b) {
-    return up ? steps.Multiply(a, b) : steps.Divide(a, b);
+  const auto apply = [&](const Extended& a, const Extended& entry) {
+    return up ? steps.Multiply(a, entry) : steps.Divide(a, entry);
   };
   Extended r = apply(x, kPowersA[m % 32]);
-  trace.Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
+  if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
     r = apply(r, kPowersB[k % 16]);
-    trace.Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
+    if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
     r = apply(r, kPowersC[k / 16]);
-    trace.Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
+    if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
 }
 
-template <typename Observer>
-Extended Parse(std::u16string_view text, const TFormatSettings& settings, Observer& trace) {
-  TextPieces lexed;
-  const bool valid = Lex(text, settings.DecimalSeparator, lexed);
-  trace.Grammar(text, settings.DecimalSeparator, lexed, valid);
+// ---- Parsing ------------------------------------------------------------------------------
+
+// A text that keeps to the grammar, with its first 19 significant digits summed exactly: up to
+// there every rounded step of M := M x 10 + digit is exact.
+struct Reading {
+  TextPieces pieces;
+  std::uint64_t leading = 0;  // the integer of the first 19 significant digits
+  std::size_t rest = 0;       // where the digits not yet summed begin; digits_end when none
+  std::int64_t n = 0;         // the decimal exponent, e - f
+};
+
+[[gnu::always_inline]] inline Reading Read(std::u16string_view text, char16_t separator,
+                                           Observer* observer) {
+  Reading r;
+  const bool valid = Lex(text, separator, r.pieces);
+  if (observer) observer->Grammar(text, separator, r.pieces, valid);
   if (!valid) throw InvalidFloatError(text);
-
-  // Up to 19 digits the integer is exact, as every rounded step of M := M x 10 + digit is.
-  std::uint64_t exact = 0;
-  int exact_digits = 0;
-  std::size_t i = lexed.digits_begin;
-  for (; i < lexed.digits_end && exact_digits < kExactDigits; ++i) {
+  int digits = 0;
+  std::size_t i = r.pieces.digits_begin;
+  for (; i < r.pieces.digits_end && digits < kExactDigits; ++i) {
     const char16_t c = text[i];
-    if (c == settings.DecimalSeparator) continue;
-    exact = exact * 10 + static_cast<unsigned>(c - u'0');
-    if (exact != 0) ++exact_digits;  // leading zeros keep M at zero
+    if (c == separator) continue;
+    r.leading = r.leading * 10 + static_cast<unsigned>(c - u'0');
+    if (r.leading != 0) ++digits;  // leading zeros keep M at zero
   }
-  while (i < lexed.digits_end && text[i] == settings.DecimalSeparator) ++i;
-  std::int64_t n = lexed.exponent - lexed.fraction_digits;
+  while (i < r.pieces.digits_end && text[i] == separator) ++i;
+  r.rest = i;
+  r.n = r.pieces.exponent - r.pieces.fraction_digits;
+  return r;
+}
 
-  if constexpr (std::is_same_v<Observer, NoTrace>) {
-    // With M exact, the scaling's steps are all there is to round; they are taken in integers
-    // unless one of them leaves the normal range. A trace shows the unit's own steps.
-    if (i == lexed.digits_end && n > -kScaleLimit) {
-      IntegerSteps in_integers;
-      const Extended v =
-          exact == 0 ? Extended{}
-                     : Scale(FromUnsigned(exact), static_cast<std::int32_t>(n), trace, in_integers);
-      if (!in_integers.failed) return lexed.negative ? v.Negated() : v;
-    }
-  }
-
+// The value of a reading with every rounded step on the unit: the digits beyond the 19th, then
+// the scaling. Throws when the value leaves the Extended range.
+Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading& r,
+                     Observer* observer) {
   x87::Session fpu;
   UnitSteps on_unit;
-  Extended m = FromUnsigned(exact);
-  for (; i < lexed.digits_end; ++i) {
+  Extended m = FromUnsigned(r.leading);
+  for (std::size_t i = r.rest; i < r.pieces.digits_end; ++i) {
     const char16_t c = text[i];
-    if (c == settings.DecimalSeparator) continue;
+    if (c == separator) continue;
     if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
     m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(static_cast<unsigned>(c - u'0')));
-    trace.Accumulate(i, m);
+    if (observer) observer->Accumulate(i, m);
   }
-  trace.Accumulated(m);
+  if (observer) observer->Accumulated(m);
 
-  trace.DecimalExponent(lexed.exponent, lexed.fraction_digits, n);
-  if (n < -kScaleLimit) n = -kScaleLimit;  // all of these give zero
-  Extended v = Scale(m, static_cast<std::int32_t>(n), trace, on_unit);
-  if (lexed.negative) {
+  if (observer) observer->DecimalExponent(r.pieces.exponent, r.pieces.fraction_digits, r.n);
+  const std::int64_t n = r.n < -kScaleLimit ? -kScaleLimit : r.n;  // all of these give zero
+  Extended v = Scale(m, static_cast<std::int32_t>(n), on_unit, observer);
+  if (r.pieces.negative) {
     v = v.Negated();
-    trace.Negated(v);
+    if (observer) observer->Negated(v);
   }
-  trace.Parsed(v);
+  if (observer) observer->Parsed(v);
 
   const x87::Flags flags = fpu.TakeFlags();
   if (flags.overflow || flags.invalid) throw InvalidFloatError(text);
   return v;
 }
 
+// The value of a reading whose digits are all summed, scaled in integers; nothing where a step
+// leaves the normal range.
+[[gnu::always_inline]] inline std::optional<Extended> ValueInIntegers(const Reading& r) {
+  if (r.rest != r.pieces.digits_end || r.n <= -kScaleLimit) return std::nullopt;
+  if (r.leading == 0) return r.pieces.negative ? Extended{}.Negated() : Extended{};
+  IntegerSteps in_integers;
+  const Extended v =
+      Scale(FromUnsigned(r.leading), static_cast<std::int32_t>(r.n), in_integers, nullptr);
+  if (in_integers.failed) return std::nullopt;
+  return r.pieces.negative ? v.Negated() : v;
+}
+
+// ---- Digits -------------------------------------------------------------------------------
+
+// |x| x 10^(18 - d) rounded to an integer.
+template <typename Steps>
+[[gnu::always_inline]] inline Extended ScaledToInteger(const Extended& a, int d, Steps& steps,
+                                                       Observer* observer) {
+  const Extended s = steps.RoundToInteger(Scale(a, 18 - d, steps, observer));
+  if (observer) observer->EighteenDigits(s);
+  return s;
+}
+
 // The 18-digit integer S of |x| = 0.S x 10^(d - 18), correcting the estimate d by one where it
 // was off.
-template <typename Observer, typename Steps>
-std::uint64_t EighteenDigits(const Extended& a, int& d, Observer& trace, Steps& steps) {
-  const auto eighteen_digits = [&](int decimal_exponent) {
-    const Extended s = steps.RoundToInteger(Scale(a, 18 - decimal_exponent, trace, steps));
-    trace.EighteenDigits(s);
-    return s;
-  };
-  Extended s_ext = eighteen_digits(d);
+template <typename Steps>
+[[gnu::always_inline]] inline std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps,
+                                                           Observer* observer) {
+  const Extended s_ext = ScaledToInteger(a, d, steps, observer);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
     const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTen));
     s = ToUnsigned(tenth);
     ++d;
-    trace.TooManyDigits(tenth, d);
+    if (observer) observer->TooManyDigits(tenth, d);
   } else if (s < kTenTo17) {
     --d;
-    trace.TooFewDigits(d);
-    s = ToUnsigned(eighteen_digits(d));
+    if (observer) observer->TooFewDigits(d);
+    s = ToUnsigned(ScaledToInteger(a, d, steps, observer));
   }
   return s;
 }
 
-template <typename Observer>
-DigitForm Digits(const Extended& x, Observer& trace) {
-  const Extended a = x.Abs();
-  const int e = a.BinaryExponent();
-  int d = FloorDiv(e * 19728, 65536) + 1;
-  trace.Estimate(e, d);
-  std::optional<std::uint64_t> eighteen;
-  // As in parsing, the unit's steps are taken in integers, for a normal x, unless a trace is
-  // to show them.
-  if constexpr (std::is_same_v<Observer, NoTrace>) {
-    if (a.BiasedExponent() != 0 && (a.significand >> 63) != 0) {
-      IntegerSteps in_integers;
-      int estimate = d;
-      const std::uint64_t s = EighteenDigits(a, estimate, trace, in_integers);
-      if (!in_integers.failed) {
-        eighteen = s;
-        d = estimate;
-      }
-    }
-  }
-  if (!eighteen) {
-    x87::Session fpu;
-    UnitSteps on_unit;
-    eighteen = EighteenDigits(a, d, trace, on_unit);
-  }
-  const std::uint64_t s = *eighteen;
+// The estimate D of the decimal exponent from the binary one: D = floor(e log10 2) + 1, maybe one
+// too small, as EighteenDigits corrects.
+int DecimalExponentEstimate(const Extended& a) {
+  return FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
+}
 
-  // d1 ... d15, rounded up when d16 is 5 or more; d17 and d18 are not looked at.
+// d1 ... d15 of the 18 digits S, rounded up when d16 is 5 or more; d17 and d18 are not looked
+// at. FifteenDigits(333333333333333333, 0) -> {"333333333333333", 0}.
+DigitForm FifteenDigits(bool negative, std::uint64_t s, int d) {
   std::uint64_t fifteen = s / 1000;
   if ((s / 100) % 10 >= 5) {
     ++fifteen;
@@ -404,7 +309,7 @@ DigitForm Digits(const Extended& x, Observer& trace) {
     }
   }
   DigitForm form;
-  form.negative = x.Negative();
+  form.negative = negative;
   form.exponent = d;
   // Written backwards, then read from d1 on, without the trailing zeros.
   char backwards[20];
@@ -415,92 +320,83 @@ DigitForm Digits(const Extended& x, Observer& trace) {
   while (last + 1 < count && backwards[last] == '0') ++last;
   form.digits.assign(std::make_reverse_iterator(backwards + count),
                      std::make_reverse_iterator(backwards + last));
-  trace.FifteenDigits(s, form);
   return form;
 }
 
-// The texts that need no digits.
-template <typename Observer>
-std::u16string Special(std::u16string_view text, Observer& trace) {
-  trace.Formatted(text, nullptr);
-  return std::u16string(text);
-}
+// ---- Formatting ---------------------------------------------------------------------------
 
-// A finite non-zero value in digits. Its own function, so that the text is built in the
-// caller's result without a move.
-template <typename Observer>
-std::u16string Written(const Extended& value, char16_t separator, Observer& trace) {
-  const DigitForm form = Digits(value, trace);
-  std::u16string text = LayoutNumber(form, separator);
-  trace.Formatted(text, &form);
-  return text;
-}
-
+// The value's text from its digit form; `digits` gives the form of a finite non-zero value.
 // Inlined into the public entry points, which are thin wrappers around it.
-template <typename Observer>
-[[gnu::always_inline]] inline std::u16string Format(const Extended& value,
-                                                    const TFormatSettings& settings,
-                                                    Observer& trace) {
-  // An unnormal (exponent set, integer bit clear) is no number to the unit either.
-  const bool unnormal = value.BiasedExponent() != 0 && (value.significand >> 63) == 0;
-  if (value.IsNaN() || unnormal) return Special(u"NAN", trace);
-  if (value.IsInfinity()) return Special(value.Negative() ? u"-INF" : u"INF", trace);
-  if (value.IsZero()) return Special(u"0", trace);
-  return Written(value, settings.DecimalSeparator, trace);
+template <typename Digits>
+[[gnu::always_inline]] inline std::u16string FormatWith(const Extended& value, char16_t separator,
+                                                        Observer* observer, Digits digits) {
+  const auto special = [&](std::u16string_view text) {
+    if (observer) observer->Formatted(text, nullptr);
+    return std::u16string(text);
+  };
+  if (value.IsNaN() || value.IsUnnormal()) return special(u"NAN");
+  if (value.IsInfinity()) return special(value.Negative() ? u"-INF" : u"INF");
+  if (value.IsZero()) return special(u"0");
+  const DigitForm form = digits(value);
+  std::u16string text = LayoutNumber(form, separator);
+  if (observer) observer->Formatted(text, &form);
+  return text;
 }
 
 }  // namespace
 
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
-  NoTrace none;
   UnitSteps on_unit;
-  return Scale(x, n, none, on_unit);
-}
-
-Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n, Trace* trace) {
-  UnitSteps on_unit;
-  if (trace) return Scale(x, n, *trace, on_unit);
-  return ScaleByPowerOfTen(x, n);
+  return Scale(x, n, on_unit, nullptr);
 }
 
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
-  NoTrace none;
-  return Parse(text, settings, none);
+  const Reading r = Read(text, settings.DecimalSeparator, nullptr);
+  if (const std::optional<Extended> v = ValueInIntegers(r)) return *v;
+  return ValueOnUnit(text, settings.DecimalSeparator, r, nullptr);
 }
 
-Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
-  if (trace) return Parse(text, settings, *trace);
-  return ParseNumber(text, settings);
-}
-
-Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& settings) {
-  OnUnit none;
-  return Parse(text, settings, none);
-}
-
-DigitForm Digits15OnUnit(const Extended& x) {
-  OnUnit none;
-  return Digits(x, none);
+Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& settings,
+                           Observer* observer) {
+  const Reading r = Read(text, settings.DecimalSeparator, observer);
+  return ValueOnUnit(text, settings.DecimalSeparator, r, observer);
 }
 
 DigitForm Digits15(const Extended& x) {
-  NoTrace none;
-  return Digits(x, none);
+  const Extended a = x.Abs();
+  if (a.IsNormal()) {
+    IntegerSteps in_integers;
+    int d = DecimalExponentEstimate(a);
+    const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
+    if (!in_integers.failed) return FifteenDigits(x.Negative(), s, d);
+  }
+  return Digits15OnUnit(x);
 }
 
-DigitForm Digits15(const Extended& x, Trace* trace) {
-  if (trace) return Digits(x, *trace);
-  return Digits15(x);
+DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
+  const Extended a = x.Abs();
+  int d = DecimalExponentEstimate(a);
+  if (observer) observer->Estimate(a.BinaryExponent(), d);
+  std::uint64_t s;
+  {
+    x87::Session fpu;
+    UnitSteps on_unit;
+    s = EighteenDigits(a, d, on_unit, observer);
+  }
+  const DigitForm form = FifteenDigits(x.Negative(), s, d);
+  if (observer) observer->FifteenDigits(s, form);
+  return form;
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
-  NoTrace none;
-  return Format(value, settings, none);
+  return FormatWith(value, settings.DecimalSeparator, nullptr,
+                    [](const Extended& x) { return Digits15(x); });
 }
 
-std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings, Trace* trace) {
-  if (trace) return Format(value, settings, *trace);
-  return FormatNumber(value, settings);
+std::u16string FormatNumberOnUnit(const Extended& value, const TFormatSettings& settings,
+                                  Observer* observer) {
+  return FormatWith(value, settings.DecimalSeparator, observer,
+                    [observer](const Extended& x) { return Digits15OnUnit(x, observer); });
 }
 
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {

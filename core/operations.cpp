@@ -5,7 +5,7 @@
 #include "errors.h"
 #include "generator.h"
 #include "number_text.h"
-#include "trace.h"
+#include "observer.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -14,82 +14,96 @@ double OperandX = 0;
 double OperandY = 0;
 double ResultValue = 0;
 
-// One run's x87 work. Every step is followed by a look at the flags it raised: the three
-// conditions the standard settings trap on become the error of that step. With a trace, each
-// step is reported before its error is raised. The reports of the steps that the common rows
-// take sit in cold functions of their own, so that without a trace such a step costs one test.
+// One run's work on the unit: reading the texts, the x87 steps and writing the result. Every
+// step is followed by a look at the flags it raised: the three conditions the standard settings
+// trap on become the error of that step. With an observer, each step is reported to it before
+// its error is raised; without one, the conversions take their steps in integers where they
+// give the unit's bits.
 class Steps {
  public:
-  explicit Steps(Trace* trace) : trace_(trace) {
-    if (trace_) fpu_.ReportEachStep();
+  Steps(const TFormatSettings& settings, Observer* observer)
+      : settings_(settings), observer_(observer) {
+    if (observer_) fpu_.ReportEachStep();
   }
 
   Extended Load(double x) {
     const Extended r = x87::Load(x);
-    if (trace_) [[unlikely]]
-      ReportLoad(x, r);
+    if (observer_) [[unlikely]]
+      observer_->Loaded(x, r);
     return r;
   }
-  Extended One() { return Constant("fld1", x87::One()); }
-  Extended Log2e() { return Constant("fldl2e", x87::Log2e()); }
-  Extended Ln2() { return Constant("fldln2", x87::Ln2()); }
+  Extended One() { return Constant(Instruction::fld1, x87::One()); }
+  Extended Log2e() { return Constant(Instruction::fldl2e, x87::Log2e()); }
+  Extended Ln2() { return Constant(Instruction::fldln2, x87::Ln2()); }
 
   Extended Add(const Extended& a, const Extended& b) {
-    return Checked("fadd", x87::Add(a, b), a, b);
+    return Checked(Instruction::fadd, x87::Add(a, b), a, b);
   }
   Extended Subtract(const Extended& a, const Extended& b) {
-    return Checked("fsub", x87::Subtract(a, b), a, b);
+    return Checked(Instruction::fsub, x87::Subtract(a, b), a, b);
   }
   Extended Multiply(const Extended& a, const Extended& b) {
-    return Checked("fmul", x87::Multiply(a, b), a, b);
+    return Checked(Instruction::fmul, x87::Multiply(a, b), a, b);
   }
   Extended Divide(const Extended& a, const Extended& b) {
-    return Checked("fdiv", x87::Divide(a, b), a, b);
+    return Checked(Instruction::fdiv, x87::Divide(a, b), a, b);
   }
-  Extended SquareRoot(const Extended& x) { return Checked("fsqrt", x87::SquareRoot(x), x); }
-  Extended Absolute(const Extended& x) { return Checked("fabs", x87::Absolute(x), x); }
+  Extended SquareRoot(const Extended& x) {
+    return Checked(Instruction::fsqrt, x87::SquareRoot(x), x);
+  }
+  Extended Absolute(const Extended& x) { return Checked(Instruction::fabs, x87::Absolute(x), x); }
   Extended ArcTangent(const Extended& y, const Extended& x) {
-    return Checked("fpatan", x87::ArcTangent(y, x), y, x);
+    return Checked(Instruction::fpatan, x87::ArcTangent(y, x), y, x);
   }
-  Extended TwoToXMinusOne(const Extended& x) { return Checked("f2xm1", x87::TwoToXMinusOne(x), x); }
+  Extended TwoToXMinusOne(const Extended& x) {
+    return Checked(Instruction::f2xm1, x87::TwoToXMinusOne(x), x);
+  }
   Extended Scale(const Extended& x, const Extended& n) {
-    return Checked("fscale", x87::Scale(x, n), x, n);
+    return Checked(Instruction::fscale, x87::Scale(x, n), x, n);
   }
   Extended YLog2X(const Extended& y, const Extended& x) {
-    return Checked("fyl2x", x87::YLog2X(y, x), y, x);
+    return Checked(Instruction::fyl2x, x87::YLog2X(y, x), y, x);
   }
   Extended RoundToInteger(const Extended& x) {
-    return Checked("frndint", x87::RoundToInteger(x), x);
+    return Checked(Instruction::frndint, x87::RoundToInteger(x), x);
   }
-  Extended Sine(const Extended& x) { return Checked("fsin", x87::Sine(x), x); }
-  Extended Cosine(const Extended& x) { return Checked("fcos", x87::Cosine(x), x); }
-  Extended ReducedSine(const Extended& x) { return Checked("sinl", x87::ReducedSine(x), x); }
-  Extended ReducedCosine(const Extended& x) { return Checked("cosl", x87::ReducedCosine(x), x); }
+  Extended Sine(const Extended& x) { return Checked(Instruction::fsin, x87::Sine(x), x); }
+  Extended Cosine(const Extended& x) { return Checked(Instruction::fcos, x87::Cosine(x), x); }
+  Extended ReducedSine(const Extended& x) {
+    return Checked(Instruction::sinl, x87::ReducedSine(x), x);
+  }
+  Extended ReducedCosine(const Extended& x) {
+    return Checked(Instruction::cosl, x87::ReducedCosine(x), x);
+  }
+  // fistp: rounds by the rounding in force; invalid outside the 64-bit range.
+  std::int64_t StoreInteger(const Extended& x) {
+    const std::int64_t i = x87::StoreInteger(x);
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (observer_) observer_->IntegerStored(x, i, flags);
+    Raise(flags);
+    return i;
+  }
+  // fild: exact.
+  Extended LoadInteger(std::int64_t i) {
+    const Extended r = x87::LoadInteger(i);
+    if (observer_) observer_->IntegerLoaded(i, r);
+    return r;
+  }
 
   // The integer of x by the rounding in force, as fistp gives it, converted back exactly.
   Extended ToInt64AndBack(const Extended& x) {
-    const std::int64_t i = x87::StoreInteger(x);
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (trace_) trace_->IntegerStored(x, i, flags);
-    Raise(flags);
-    const Extended r = x87::LoadInteger(i);
-    if (trace_) trace_->IntegerLoaded(i, r);
-    return r;
+    const std::int64_t i = StoreInteger(x);  // fistp
+    return LoadInteger(i);                   // fild
   }
 
   // Runs one rounding toward zero and switches back to nearest on every path.
   template <typename Step>
   Extended TowardZero(Step step) {
     struct Restore {
-      x87::Session& fpu;
-      Trace* trace;
-      ~Restore() {
-        fpu.SetRounding(x87::Rounding::Nearest);
-        if (trace) trace->RoundingSwitched(x87::Rounding::Nearest);
-      }
-    } restore{fpu_, trace_};
-    fpu_.SetRounding(x87::Rounding::TowardZero);
-    if (trace_) trace_->RoundingSwitched(x87::Rounding::TowardZero);
+      Steps& fpu;
+      ~Restore() { fpu.SetRounding(x87::Rounding::Nearest); }
+    } restore{*this};
+    SetRounding(x87::Rounding::TowardZero);
     return step();
   }
 
@@ -97,10 +111,42 @@ class Steps {
   // finite double.
   double Store(const char* target, const Extended& x) {
     const double d = x87::Store(x);
-    if (trace_) [[unlikely]]
-      return StoredAndReported(target, x, d);
-    Raise(fpu_.TakeFlags());
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (observer_) [[unlikely]]
+      observer_->Stored(target, x, d, flags);
+    Raise(flags);
     return d;
+  }
+
+  // The operand text `name` ("x" or "y") as an Extended.
+  Extended ReadNumber(const char* name, std::u16string_view text) {
+    if (!observer_) return ParseNumber(text, settings_);
+    observer_->BeginOperand(name, text);
+    return ParseNumberOnUnit(text, settings_, observer_);
+  }
+
+  // The row's computation on the stored doubles.
+  Extended Compute(const OperationRow& op, double x, double y) {
+    if (observer_) [[unlikely]]
+      observer_->BeginCompute(op.row, op.caption);
+    return op.compute(*this, x, y);
+  }
+
+  // One draw of the generator.
+  double RandomFraction() {
+    const std::uint32_t seed = GeneratorSeed;
+    const double r = tesmira::RandomFraction();
+    if (observer_) [[unlikely]]
+      observer_->Drawn(seed, GeneratorSeed, r);
+    return r;
+  }
+
+  // The text of the working value `name`, widened exactly to Extended.
+  std::u16string TextOf(const char* name, double value) {
+    const Extended widened = Widen(value);
+    if (!observer_) return FormatNumber(widened, settings_);
+    observer_->BeginFormat(name, value, widened);
+    return FormatNumberOnUnit(widened, settings_, observer_);
   }
 
  private:
@@ -110,37 +156,26 @@ class Steps {
     if (flags.overflow) throw EOverflow();
   }
   template <typename... Operands>
-  Extended Checked(const char* instruction, const Extended& value, const Operands&... operands) {
-    if (trace_) [[unlikely]]
-      return CheckedAndReported(instruction, value, operands...);
-    Raise(fpu_.TakeFlags());
-    return value;
-  }
-  Extended Constant(const char* instruction, const Extended& value) {
-    if (trace_) [[unlikely]]
-      trace_->Constant(instruction, value);
-    return value;
-  }
-
-  // The same steps with their reports, kept out of the way of the normal path.
-  [[gnu::cold, gnu::noinline]] void ReportLoad(double x, Extended r) { trace_->Loaded(x, r); }
-  template <typename... Operands>
-  [[gnu::cold, gnu::noinline]] Extended CheckedAndReported(const char* instruction, Extended value,
-                                                           Operands... operands) {
+  Extended Checked(Instruction instruction, const Extended& value, const Operands&... operands) {
     const x87::Flags flags = fpu_.TakeFlags();
-    trace_->Instruction(instruction, value, flags, {operands...});
+    if (observer_) [[unlikely]]
+      observer_->Computed(instruction, value, flags, {operands...});
     Raise(flags);
     return value;
   }
-  [[gnu::cold, gnu::noinline]] double StoredAndReported(const char* target, Extended x, double d) {
-    const x87::Flags flags = fpu_.TakeFlags();
-    trace_->Stored(target, x, d, flags);
-    Raise(flags);
-    return d;
+  Extended Constant(Instruction instruction, const Extended& value) {
+    if (observer_) [[unlikely]]
+      observer_->Constant(instruction, value);
+    return value;
+  }
+  void SetRounding(x87::Rounding rounding) noexcept {
+    fpu_.SetRounding(rounding);
+    if (observer_) observer_->RoundingSwitched(rounding);
   }
 
   x87::Session fpu_;
-  Trace* trace_;
+  const TFormatSettings& settings_;
+  Observer* observer_;
 };
 
 namespace {
@@ -242,27 +277,39 @@ Extended RoundToInt64(Steps& fpu, double x, double) {
 
 // The captions of rows 17, 18 and 19 do not name what they compute, and are kept as they are:
 // "Trunc(x)" draws a random fraction, "Round(x)" truncates, "Random ---------> x" rounds.
-const std::array<OperationRow, kOperationCount> kOperationTable{{
-    {1, u"+", Sum, Target::ResultField, u"soucet.txt"},
-    {2, u"-", Difference, Target::ResultField, u"rozdil.txt"},
-    {3, u"*", Product, Target::ResultField, u"soucin.txt"},
-    {4, u"/", Quotient, Target::ResultField, u"podil.txt"},
-    {5, u"sqr(x)", Square, Target::ResultField, u"mocnina.txt"},
-    {6, u"sqrt(x)", SquareRoot, Target::ResultField, u"odmocnina.txt"},
-    {7, u"abs(x)", AbsoluteValue, Target::ResultField, u"absolut.txt"},
-    {8, u"1/x", Reciprocal, Target::ResultField, u"prevracena.txt"},
-    {9, u"sin", Sine, Target::ResultField, u"sinus.txt"},
-    {10, u"cos", Cosine, Target::ResultField, u"kosinus.txt"},
-    {11, u"arctan", ArcTangent, Target::ResultField, u"atan.txt"},
-    {12, u"tg(x)", Tangent, Target::ResultField, u"tangens.txt"},
-    {13, u"exp", Exponential, Target::ResultField, u"exponent.txt"},
-    {14, u"ln", NaturalLogarithm, Target::ResultField, u"p_log.txt"},
-    {15, u"Int(x)", IntegerPart, Target::ResultField, u"f_int.txt"},
-    {16, u"frac(x)", FractionalPart, Target::ResultField, u"f_frac.txt"},
-    {17, u"Trunc(x)", nullptr, Target::OperandXField, u"f_trunc.txt"},
-    {18, u"Round(x)", TruncateToInt64, Target::ResultField, u"f_round.txt"},
-    {19, u"Random ---------> x", RoundToInt64, Target::ResultField, u"f_random.txt"},
+using enum OperationKind;
+constexpr std::array<OperationRow, kOperationCount> kOperationTable{{
+    {1, u"+", Compute, Sum, Target::ResultField, u"soucet.txt"},
+    {2, u"-", Compute, Difference, Target::ResultField, u"rozdil.txt"},
+    {3, u"*", Compute, Product, Target::ResultField, u"soucin.txt"},
+    {4, u"/", Compute, Quotient, Target::ResultField, u"podil.txt"},
+    {5, u"sqr(x)", Compute, Square, Target::ResultField, u"mocnina.txt"},
+    {6, u"sqrt(x)", Compute, SquareRoot, Target::ResultField, u"odmocnina.txt"},
+    {7, u"abs(x)", Compute, AbsoluteValue, Target::ResultField, u"absolut.txt"},
+    {8, u"1/x", Compute, Reciprocal, Target::ResultField, u"prevracena.txt"},
+    {9, u"sin", Compute, Sine, Target::ResultField, u"sinus.txt"},
+    {10, u"cos", Compute, Cosine, Target::ResultField, u"kosinus.txt"},
+    {11, u"arctan", Compute, ArcTangent, Target::ResultField, u"atan.txt"},
+    {12, u"tg(x)", Compute, Tangent, Target::ResultField, u"tangens.txt"},
+    {13, u"exp", Compute, Exponential, Target::ResultField, u"exponent.txt"},
+    {14, u"ln", Compute, NaturalLogarithm, Target::ResultField, u"p_log.txt"},
+    {15, u"Int(x)", Compute, IntegerPart, Target::ResultField, u"f_int.txt"},
+    {16, u"frac(x)", Compute, FractionalPart, Target::ResultField, u"f_frac.txt"},
+    {17, u"Trunc(x)", RandomDraw, nullptr, Target::OperandXField, u"f_trunc.txt"},
+    {18, u"Round(x)", Compute, TruncateToInt64, Target::ResultField, u"f_round.txt"},
+    {19, u"Random ---------> x", Compute, RoundToInt64, Target::ResultField, u"f_random.txt"},
 }};
+
+// Each row in its place, and a computation exactly where the row computes one.
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < kOperationTable.size(); ++i) {
+    const OperationRow& op = kOperationTable[i];
+    if (op.row != static_cast<int>(i) + 1) return false;
+    if ((op.kind == OperationKind::Compute) != (op.compute != nullptr)) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "kOperationTable holds rows 1 ... 19 in order");
 
 const OperationRow* FindOperation(int row) {
   if (row < 1 || row > kOperationCount) return nullptr;
@@ -277,89 +324,50 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption) {
 
 namespace {
 
-// The normal path and the traced one run the same template, the normal one with a null
-// NoTrace*: inlined, its tests of the trace fold away. These pick the conversions of each, so
-// that the normal path calls exactly what it would call without any trace.
-Trace* Pointer(NoTrace*) {
-  return nullptr;
-}
-Trace* Pointer(Trace* trace) {
-  return trace;
-}
-Extended Parse(std::u16string_view text, const TFormatSettings& settings, NoTrace*) {
-  return ParseNumber(text, settings);
-}
-Extended Parse(std::u16string_view text, const TFormatSettings& settings, Trace* trace) {
-  return ParseNumber(text, settings, trace);
-}
-std::u16string Format(const Extended& value, const TFormatSettings& settings, NoTrace*) {
-  return FormatNumber(value, settings);
-}
-std::u16string Format(const Extended& value, const TFormatSettings& settings, Trace* trace) {
-  return FormatNumber(value, settings, trace);
-}
-
-// Parses an operand text and stores it as a double; the store overflows above the largest
-// finite double.
-template <typename Observer>
-[[gnu::always_inline]] inline double ParseOperand(Steps& fpu, const char* name, const char* target,
-                                                  std::u16string_view text,
-                                                  const TFormatSettings& settings,
-                                                  Observer* trace) {
-  if (trace) trace->BeginOperand(name, text);
-  return fpu.Store(target, Parse(text, settings, trace));
-}
-
-// The text of a working value, widened exactly to Extended.
-template <typename Observer>
-[[gnu::always_inline]] inline std::u16string TextOf(double value, const char* name,
-                                                    const TFormatSettings& settings,
-                                                    Observer* trace) {
-  const Extended widened = Widen(value);
-  if (trace) trace->BeginFormat(name, value, widened);
-  return Format(widened, settings, trace);
-}
-
-// Inlined into the public entry points, which are thin wrappers around it.
-template <typename Observer>
+// Inlined into the public entry points, so that without an observer its tests of one fold away.
 [[gnu::always_inline]] inline OperationOutcome Run(int row, std::u16string_view x_text,
                                                    std::u16string_view y_text,
                                                    const TFormatSettings& settings,
-                                                   Observer* trace) {
+                                                   Observer* observer) {
   const OperationRow* op = FindOperation(row);
   if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
-  Steps fpu(Pointer(trace));
-  if (op->compute == nullptr) {
+  Steps fpu(settings, observer);
+  if (op->kind == OperationKind::RandomDraw) {
     // The random draw reads no operand text.
-    const std::uint32_t seed = GeneratorSeed;
-    OperandX = RandomFraction();
-    if (trace) trace->Drawn(seed, GeneratorSeed, OperandX);
-    return {op->target, TextOf(OperandX, "OperandX", settings, trace),
-            std::u16string(op->explanation_file)};
+    OperandX = fpu.RandomFraction();
+    return {op->target, fpu.TextOf("OperandX", OperandX), std::u16string(op->explanation_file)};
   }
-  OperandX = ParseOperand(fpu, "x", "OperandX", x_text, settings, trace);
-  OperandY = ParseOperand(fpu, "y", "OperandY", y_text, settings, trace);
-  if (trace) trace->BeginCompute(op->row, op->caption);
-  ResultValue = fpu.Store("ResultValue", op->compute(fpu, OperandX, OperandY));
-  return {op->target, TextOf(ResultValue, "ResultValue", settings, trace),
-          std::u16string(op->explanation_file)};
+  OperandX = fpu.Store("OperandX", fpu.ReadNumber("x", x_text));
+  OperandY = fpu.Store("OperandY", fpu.ReadNumber("y", y_text));
+  ResultValue = fpu.Store("ResultValue", fpu.Compute(*op, OperandX, OperandY));
+  return {op->target, fpu.TextOf("ResultValue", ResultValue), std::u16string(op->explanation_file)};
 }
 
 }  // namespace
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
-  return Run(row, x_text, y_text, settings, static_cast<NoTrace*>(nullptr));
+  return Run(row, x_text, y_text, settings, nullptr);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
-                              const TFormatSettings& settings, Trace* trace) {
-  if (trace) return Run(row, x_text, y_text, settings, trace);
+                              const TFormatSettings& settings, Observer* observer) {
+  if (observer) return Run(row, x_text, y_text, settings, observer);
   return RunOperation(row, x_text, y_text, settings);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text) {
   return RunOperation(row, x_text, y_text, FormatSettings);
+}
+
+OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                                const TFormatSettings& settings, Observer& observer) {
+  try {
+    return RunOperation(row, x_text, y_text, settings, &observer);
+  } catch (const Exception& error) {
+    observer.Failed(error);
+    throw;
+  }
 }
 
 }  // namespace tesmira

@@ -26,15 +26,20 @@ struct OperationOutcome {
 class Steps;  // one run's checked x87 steps (operations.cpp)
 using Computation = Extended (*)(Steps& fpu, double x, double y);
 
+// What a row does: compute from the two operands, or draw a random fraction (row 17).
+enum class OperationKind { Compute, RandomDraw };
+
 struct OperationRow {
   int row;                      // 1 ... 19, the number of its button
   std::u16string_view caption;  // the button's caption
-  Computation compute;          // nullptr for the random draw of row 17
+  OperationKind kind;
+  Computation compute;  // for OperationKind::Compute; nullptr for the draw
   Target target;
   std::u16string_view explanation_file;
 };
 
 inline constexpr int kOperationCount = 19;
+// Defined constexpr, with its numbering checked at compile time (operations.cpp).
 extern const std::array<OperationRow, kOperationCount> kOperationTable;
 
 // Returns the row with that number, or nullptr outside 1 ... 19.
@@ -48,12 +53,17 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption);
 // EZeroDivide, EOverflow) and std::out_of_range for a row outside 1 ... 19.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings);
-class Trace;  // trace.h
-// The same, reporting every step to `trace` when it is not null (TraceOperation in trace.h
-// also ties an error to its step).
+class Observer;  // observer.h
+// The same, reporting every step to `observer` when it is not null; the conversions then take
+// every step on the unit, as the observer is told.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
-                              const TFormatSettings& settings, Trace* trace);
+                              const TFormatSettings& settings, Observer* observer);
 // The same, with the process's format settings.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text);
+
+// Runs a row as RunOperation does, on the same code path, reporting every step to `observer`
+// (a Trace, trace.h); on failure it also reports the error, which is then thrown on unchanged.
+OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
+                                const TFormatSettings& settings, Observer& observer);
 
 }  // namespace tesmira

@@ -1,291 +1,23 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <utility>
 
+#include "errors.h"
+#include "exact.h"
 #include "utf.h"
 
 namespace tesmira {
 
 namespace {
 
-// ---- Exact arithmetic --------------------------------------------------------------------
-// Integers only: the trace runs between the core's x87 steps and must not touch the unit.
-
-// An unsigned integer of any size in 32-bit words, least significant first, without leading
-// zero words.
-struct Big {
-  std::vector<std::uint32_t> w;
-
-  static Big Of(std::uint64_t v) {
-    Big b;
-    for (; v != 0; v >>= 32) b.w.push_back(static_cast<std::uint32_t>(v));
-    return b;
-  }
-  bool IsZero() const { return w.empty(); }
-  void Trim() {
-    while (!w.empty() && w.back() == 0) w.pop_back();
-  }
-  // this := this * m + a
-  void MulAdd(std::uint32_t m, std::uint32_t a) {
-    std::uint64_t carry = a;
-    for (auto& x : w) {
-      const std::uint64_t t = std::uint64_t{x} * m + carry;
-      x = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    if (carry != 0) w.push_back(static_cast<std::uint32_t>(carry));
-  }
-  void ShiftLeft(std::int64_t bits) {
-    if (IsZero() || bits <= 0) return;
-    const int rest = static_cast<int>(bits % 32);
-    if (rest != 0) {
-      std::uint32_t carry = 0;
-      for (auto& x : w) {
-        const std::uint32_t out = x >> (32 - rest);
-        x = (x << rest) | carry;
-        carry = out;
-      }
-      if (carry != 0) w.push_back(carry);
-    }
-    w.insert(w.begin(), static_cast<std::size_t>(bits / 32), 0);
-  }
-  void MulPow5(std::int64_t k) {
-    if (IsZero()) return;
-    for (; k >= 13; k -= 13) MulAdd(1220703125u, 0);  // 5^13, the largest power in a word
-    std::uint32_t p = 1;
-    for (; k > 0; --k) p *= 5;
-    if (p != 1) MulAdd(p, 0);
-  }
-  // this := this / d; returns the remainder.
-  std::uint32_t DivSmall(std::uint32_t d) {
-    std::uint64_t rem = 0;
-    for (std::size_t i = w.size(); i-- > 0;) {
-      const std::uint64_t cur = (rem << 32) | w[i];
-      w[i] = static_cast<std::uint32_t>(cur / d);
-      rem = cur % d;
-    }
-    Trim();
-    return static_cast<std::uint32_t>(rem);
-  }
-  std::string ToDecimal() const {
-    if (IsZero()) return "0";
-    Big q = *this;
-    std::vector<std::uint32_t> chunks;
-    while (!q.IsZero()) chunks.push_back(q.DivSmall(1000000000u));
-    std::string out = std::to_string(chunks.back());
-    char buf[16];
-    for (std::size_t i = chunks.size() - 1; i-- > 0;) {
-      std::snprintf(buf, sizeof buf, "%09u", chunks[i]);
-      out += buf;
-    }
-    return out;
-  }
-};
-
-int CompareBig(const Big& a, const Big& b) {
-  if (a.w.size() != b.w.size()) return a.w.size() < b.w.size() ? -1 : 1;
-  for (std::size_t i = a.w.size(); i-- > 0;)
-    if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
-  return 0;
-}
-
-Big SumBig(const Big& a, const Big& b) {
-  Big r;
-  const std::size_t n = std::max(a.w.size(), b.w.size());
-  r.w.resize(n);
-  std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t t = carry + (i < a.w.size() ? a.w[i] : 0) + (i < b.w.size() ? b.w[i] : 0);
-    r.w[i] = static_cast<std::uint32_t>(t);
-    carry = t >> 32;
-  }
-  if (carry != 0) r.w.push_back(static_cast<std::uint32_t>(carry));
-  return r;
-}
-
-// a - b for a >= b.
-Big DifferenceBig(const Big& a, const Big& b) {
-  Big r = a;
-  std::int64_t borrow = 0;
-  for (std::size_t i = 0; i < r.w.size(); ++i) {
-    std::int64_t t = std::int64_t{r.w[i]} - (i < b.w.size() ? b.w[i] : 0) - borrow;
-    borrow = t < 0;
-    if (t < 0) t += std::int64_t{1} << 32;
-    r.w[i] = static_cast<std::uint32_t>(t);
-  }
-  r.Trim();
-  return r;
-}
-
-Big ProductBig(const Big& a, const Big& b) {
-  Big r;
-  if (a.IsZero() || b.IsZero()) return r;
-  r.w.assign(a.w.size() + b.w.size(), 0);
-  for (std::size_t i = 0; i < a.w.size(); ++i) {
-    std::uint64_t carry = 0;
-    for (std::size_t j = 0; j < b.w.size(); ++j) {
-      const std::uint64_t t = std::uint64_t{a.w[i]} * b.w[j] + r.w[i + j] + carry;
-      r.w[i + j] = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    r.w[i + b.w.size()] = static_cast<std::uint32_t>(carry);
-  }
-  r.Trim();
-  return r;
-}
-
-// A finite number (-1)^negative x mag x 2^p2 x 5^p5. Every binary floating-point value and
-// every decimal text is one, and so are their sums and products.
-struct Exact {
-  bool negative = false;
-  Big mag;
-  std::int64_t p2 = 0;
-  std::int64_t p5 = 0;
-};
-
-bool IsUnnormal(const Extended& x) {
-  return x.BiasedExponent() != 0 && (x.significand >> 63) == 0;
-}
-
-// For a finite, normal or denormal value.
-Exact ExactOf(const Extended& x) {
-  Exact e;
-  e.negative = x.Negative();
-  e.mag = Big::Of(x.significand);
-  const int biased = x.BiasedExponent();
-  // A denormal has the exponent of the smallest normal, without the integer bit.
-  e.p2 = (biased == 0 ? 1 : biased) - Extended::kBias - 63;
-  return e;
-}
-
-Exact PowerOfTen(std::int64_t n) {
-  Exact e;
-  e.mag = Big::Of(1);
-  e.p2 = e.p5 = n;
-  return e;
-}
-
-int Sign(const Exact& a) {
-  return a.mag.IsZero() ? 0 : a.negative ? -1 : 1;
-}
-
-Exact Negate(Exact a) {
-  a.negative = !a.negative;
-  return a;
-}
-
-Exact Plus(const Exact& a, const Exact& b) {
-  if (a.mag.IsZero()) return b;
-  if (b.mag.IsZero()) return a;
-  Exact r;
-  r.p2 = std::min(a.p2, b.p2);
-  r.p5 = std::min(a.p5, b.p5);
-  Big am = a.mag, bm = b.mag;
-  am.ShiftLeft(a.p2 - r.p2);
-  am.MulPow5(a.p5 - r.p5);
-  bm.ShiftLeft(b.p2 - r.p2);
-  bm.MulPow5(b.p5 - r.p5);
-  if (a.negative == b.negative) {
-    r.negative = a.negative;
-    r.mag = SumBig(am, bm);
-  } else if (CompareBig(am, bm) >= 0) {
-    r.negative = a.negative;
-    r.mag = DifferenceBig(am, bm);
-  } else {
-    r.negative = b.negative;
-    r.mag = DifferenceBig(bm, am);
-  }
-  return r;
-}
-
-Exact Minus(const Exact& a, const Exact& b) {
-  return Plus(a, Negate(b));
-}
-
-Exact Times(const Exact& a, const Exact& b) {
-  Exact r;
-  r.negative = a.negative != b.negative;
-  r.mag = ProductBig(a.mag, b.mag);
-  r.p2 = a.p2 + b.p2;
-  r.p5 = a.p5 + b.p5;
-  return r;
-}
-
-int Compare(const Exact& a, const Exact& b) {
-  return Sign(Minus(a, b));
-}
-
-// |v| = d1.d2d3... x 10^exponent, without trailing zeros; no digits for zero.
-struct Digits {
-  bool negative = false;
-  std::string digits;
-  std::int64_t exponent = 0;
-};
-
-Digits DigitsOf(const Exact& v) {
-  Digits d;
-  d.negative = v.negative;
-  if (v.mag.IsZero()) return d;
-  // 2^p2 5^p5 = 5^(p5 - p2) 10^p2 = 2^(p2 - p5) 10^p5: an integer times a power of ten.
-  Big m = v.mag;
-  std::int64_t t;
-  if (v.p5 >= v.p2) {
-    m.MulPow5(v.p5 - v.p2);
-    t = v.p2;
-  } else {
-    m.ShiftLeft(v.p2 - v.p5);
-    t = v.p5;
-  }
-  d.digits = m.ToDecimal();
-  d.exponent = t + static_cast<std::int64_t>(d.digits.size()) - 1;
-  d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  return d;
-}
-
-// Positional while that takes at most `limit` digits, else the first `shown` digits and "E".
-std::string Written(const Digits& d, std::int64_t limit, std::size_t shown = 40) {
-  if (d.digits.empty()) return d.negative ? "-0" : "0";
-  std::string out = d.negative ? "-" : "";
-  const auto len = static_cast<std::int64_t>(d.digits.size());
-  const std::int64_t e = d.exponent;
-  const std::int64_t positional = e >= len - 1 ? e + 1 : e >= 0 ? len : len - e;
-  if (positional <= limit) {
-    if (e >= len - 1) {
-      out += d.digits;
-      out.append(static_cast<std::size_t>(e - len + 1), '0');
-    } else if (e >= 0) {
-      out += d.digits.substr(0, static_cast<std::size_t>(e + 1));
-      out += '.';
-      out += d.digits.substr(static_cast<std::size_t>(e + 1));
-    } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-e - 1), '0');
-      out += d.digits;
-    }
-    return out;
-  }
-  out += d.digits[0];
-  if (len > 1) {
-    out += '.';
-    out += d.digits.substr(1, shown - 1);
-    if (d.digits.size() > shown) out += "...";
-  }
-  out += 'E';
-  out += std::to_string(e);
-  return out;
-}
-
-std::string Written(const Exact& v) {
-  return Written(DigitsOf(v), 60);
-}
-
 // A number for a line of text: exact when it is short, else rounded to six digits.
 std::string Brief(const Exact& v) {
-  Digits d = DigitsOf(v);
-  if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return Written(d, 60);
+  DecimalDigits d = DecimalDigitsOf(v);
+  if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return DecimalText(d, 60);
   std::string about;
   if (d.digits.size() > 6) {
     about = "about ";
@@ -304,20 +36,11 @@ std::string Brief(const Exact& v) {
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
   }
-  return about + Written(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  return about + DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
 }
 
 std::string Signed(const Exact& v) {
   return Sign(v) > 0 ? "+" + Brief(v) : Brief(v);
-}
-
-Exact Magnitude(Exact v) {
-  v.negative = false;
-  return v;
-}
-
-bool IsFiniteNumber(const Extended& x) {
-  return x.IsFinite() && !IsUnnormal(x);
 }
 
 // The exponent of a double's unit in the last place: 2^-1074 for zero and the subnormals.
@@ -392,17 +115,64 @@ std::string CharacterAt(std::u16string_view text, std::size_t i) {
   return buf;
 }
 
+// Each step of the unit by its mnemonic, and what it computes with {a} and {b} standing for the
+// names of its operands; for a constant, the value it loads.
+struct InstructionWords {
+  Instruction instruction;
+  std::string_view mnemonic;
+  std::string_view formula;
+};
+
+constexpr std::array<InstructionWords, kInstructionCount> kInstructionWords{{
+    {Instruction::fld1, "fld1", "1"},
+    {Instruction::fldl2e, "fldl2e", "log2(e)"},
+    {Instruction::fldln2, "fldln2", "ln(2)"},
+    {Instruction::fadd, "fadd", "{a} + {b}"},
+    {Instruction::fsub, "fsub", "{a} - {b}"},
+    {Instruction::fmul, "fmul", "{a} * {b}"},
+    {Instruction::fdiv, "fdiv", "{a} / {b}"},
+    {Instruction::fsqrt, "fsqrt", "sqrt({a})"},
+    {Instruction::fabs, "fabs", "|{a}|"},
+    {Instruction::fsin, "fsin", "sin({a})"},
+    {Instruction::fcos, "fcos", "cos({a})"},
+    {Instruction::sinl, "sinl", "sin({a}) by the C library, which reduces |x| >= 2^63 exactly"},
+    {Instruction::cosl, "cosl", "cos({a}) by the C library, which reduces |x| >= 2^63 exactly"},
+    {Instruction::fpatan, "fpatan", "arctan({a} / {b})"},
+    {Instruction::f2xm1, "f2xm1", "2^{a} - 1"},
+    {Instruction::fscale, "fscale", "{a} * 2^trunc({b})"},
+    {Instruction::fyl2x, "fyl2x", "{a} * log2({b})"},
+    {Instruction::frndint, "frndint", "{a} rounded to the nearest integer"},
+}};
+
+constexpr bool InEnumOrder() {
+  for (std::size_t i = 0; i < kInstructionWords.size(); ++i)
+    if (static_cast<std::size_t>(kInstructionWords[i].instruction) != i) return false;
+  return true;
+}
+static_assert(InEnumOrder(), "kInstructionWords lists the instructions in the enum's order");
+
+const InstructionWords& WordsOf(Instruction instruction) {
+  return kInstructionWords[static_cast<std::size_t>(instruction)];
+}
+
+// The pattern with {a} and {b} replaced by the operands' names.
+std::string Filled(std::string_view pattern, const std::string& a, const std::string& b) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.substr(i, 3) == "{a}") {
+      out += a;
+      i += 2;
+    } else if (pattern.substr(i, 3) == "{b}") {
+      out += b;
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
-
-std::string ExactDecimal(const Extended& x) {
-  if (x.IsInfinity()) return x.Negative() ? "-INF" : "INF";
-  if (!IsFiniteNumber(x)) return "NAN";
-  return Written(ExactOf(x));
-}
-
-std::string ExactDecimal(double d) {
-  return ExactDecimal(Widen(d));
-}
 
 // ---- Steps -------------------------------------------------------------------------------
 
@@ -513,16 +283,16 @@ void Trace::Grammar(std::u16string_view text, char16_t separator, const TextPiec
 }
 
 void Trace::Accumulate(std::size_t index, const Extended& m) {
-  Big prefix;
+  BigUnsigned prefix;
   const bool checking = inexact_from_ == 0;
-  if (checking) prefix.w = std::move(prefix_);
+  if (checking) prefix.words = std::move(prefix_);
   for (; prefix_end_ <= index && prefix_end_ < text_.size(); ++prefix_end_) {
     const char16_t c = text_[prefix_end_];
     if (c == separator_) continue;
     const auto digit = static_cast<std::uint32_t>(c - u'0');
     if (prefix_digits_ == 0 && digit == 0) continue;
     ++prefix_digits_;
-    if (checking) prefix.MulAdd(10, digit);
+    if (checking) prefix.MultiplyAdd(10, digit);
   }
   if (m.IsInfinity()) {
     if (infinite_from_ == 0) infinite_from_ = prefix_digits_;
@@ -531,9 +301,9 @@ void Trace::Accumulate(std::size_t index, const Extended& m) {
   }
   if (checking) {
     Exact exact;
-    exact.mag = std::move(prefix);
+    exact.magnitude = std::move(prefix);
     if (Compare(ExactOf(m), exact) != 0) inexact_from_ = prefix_digits_;
-    prefix_ = std::move(exact.mag.w);
+    prefix_ = std::move(exact.magnitude.words);
   }
 }
 
@@ -579,7 +349,7 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
   const std::int64_t power = table == 'A' ? index : table == 'B' ? 32 * index : 512 * index;
   const std::string name = std::string(1, table) + "[" + std::to_string(index) + "]";
   const std::string ten = "10^" + std::to_string(power);
-  const int entry_rounding = Compare(ExactOf(entry), PowerOfTen(power));
+  const int entry_rounding = Compare(ExactOf(entry), ExactPowerOfTen(power));
   TraceStep& t = Add(
       "table", "table " + name + " = " + ten + ": " + Shown(entry) + ", " +
                    (entry_rounding == 0
@@ -592,16 +362,16 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
   t.fields.push_back({"rounding", std::string(RoundingWord(entry_rounding))});
 
   std::string rounding, words;
-  if (!IsFiniteNumber(before)) {
+  if (!before.IsFiniteNumber()) {
     rounding = "none";
     words = "the value stays " + ExactDecimal(before);
-  } else if (!IsFiniteNumber(result)) {
+  } else if (!result.IsFiniteNumber()) {
     rounding = "overflow";
     words = "overflow: beyond the largest Extended";
   } else {
     // The quotient r of b / entry is compared through r * entry with b.
-    const int c = multiply ? Compare(ExactOf(result), Times(ExactOf(before), ExactOf(entry)))
-                           : Compare(Times(ExactOf(result), ExactOf(entry)), ExactOf(before));
+    const int c = multiply ? Compare(ExactOf(result), Product(ExactOf(before), ExactOf(entry)))
+                           : Compare(Product(ExactOf(result), ExactOf(entry)), ExactOf(before));
     rounding = RoundingWord(c);
     words = c == 0 ? "exact" : "rounded " + rounding;
   }
@@ -636,7 +406,7 @@ void Trace::Negated(const Extended& v) {
 
 void Trace::Parsed(const Extended& v) {
   std::string line = "80-bit value: " + Shown(v);
-  if (!IsFiniteNumber(v)) line += ", outside the Extended range, so the text is rejected";
+  if (!v.IsFiniteNumber()) line += ", outside the Extended range, so the text is rejected";
   TraceStep& s = Add("extended", line);
   SetValue(s, v);
 }
@@ -657,10 +427,10 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
   if (flags.overflow) {
     line += ": overflow, the value lies above the largest finite double";
     fields.push_back({"rounding", std::string("overflow")});
-  } else if (!IsFiniteNumber(from) || !IsFiniteNumber(widened)) {
+  } else if (!from.IsFiniteNumber() || !widened.IsFiniteNumber()) {
     line += FlagWords(flags);
   } else {
-    const Exact error = Minus(ExactOf(widened), ExactOf(from));
+    const Exact error = Difference(ExactOf(widened), ExactOf(from));
     Exact ulps = error;
     ulps.p2 -= UlpExponent(to);
     const std::string rounding = RoundingWord(Sign(error));
@@ -671,27 +441,16 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
               Brief(Magnitude(ulps)) + " ulp)";
     if (flags.underflow) line += "; underflow, which is no error";
     fields.push_back({"rounding", rounding});
-    fields.push_back({"error", Written(error)});
-    fields.push_back({"error_ulp", Written(ulps)});
+    fields.push_back({"error", DecimalText(error)});
+    fields.push_back({"error_ulp", DecimalText(ulps)});
     // Texts of absurd length are read, but not compared digit by digit.
     if (operand && significant_.size() <= 100000) {
-      Exact text;
-      text.negative = pieces_.negative;
-      for (std::size_t i = 0; i < significant_.size(); i += 9) {
-        const std::size_t len = std::min<std::size_t>(9, significant_.size() - i);
-        std::uint32_t chunk = 0, scale = 1;
-        for (std::size_t j = 0; j < len; ++j) {
-          chunk = chunk * 10 + static_cast<std::uint32_t>(significant_[i + j] - '0');
-          scale *= 10;
-        }
-        text.mag.MulAdd(scale, chunk);
-      }
-      text.p2 = text.p5 = exponent10_;
-      Exact distance = Minus(ExactOf(widened), text);
+      const Exact text = ExactFromDigits(pieces_.negative, significant_, exponent10_);
+      Exact distance = Difference(ExactOf(widened), text);
       distance.p2 -= UlpExponent(to);
       line += "; distance from the text's exact value: " +
               (Sign(distance) == 0 ? std::string("0") : Signed(distance)) + " ulp";
-      fields.push_back({"text_ulp", Written(distance)});
+      fields.push_back({"text_ulp", DecimalText(distance)});
     }
   }
   TraceStep& s = Add("store", line);
@@ -723,65 +482,34 @@ void Trace::Loaded(double d, const Extended& r) {
   s.fields.push_back({"operand", label.empty() ? DoubleToHex(d) : label});
 }
 
-void Trace::Constant(std::string_view instruction, const Extended& r) {
-  const std::string label = instruction == "fld1"     ? "1"
-                            : instruction == "fldl2e" ? "log2(e)"
-                            : instruction == "fldln2" ? "ln(2)"
-                                                      : std::string(instruction);
+void Trace::Constant(Instruction instruction, const Extended& r) {
+  const InstructionWords& words = WordsOf(instruction);
+  const std::string mnemonic(words.mnemonic);
+  const std::string label(words.formula);
   names_.emplace_back(r, label);
-  TraceStep& s =
-      Add(std::string(instruction), std::string(instruction) + " " + label +
-                                        (label == "1" ? ": " : " rounded to 80 bits: ") + Shown(r));
+  TraceStep& s = Add(mnemonic, mnemonic + " " + label +
+                                   (label == "1" ? ": " : " rounded to 80 bits: ") + Shown(r));
   SetValue(s, r);
 }
 
-void Trace::Instruction(std::string_view instruction, const Extended& result,
-                        const x87::Flags& flags, std::initializer_list<Extended> operands) {
+void Trace::Computed(Instruction instruction, const Extended& result, const x87::Flags& flags,
+                     std::initializer_list<Extended> operands) {
   std::vector<std::string> names, bits;
   for (const Extended& op : operands) {
     names.push_back(Name(op));
     bits.push_back(ToHex(op));
   }
-  const std::string a = names.empty() ? "" : names[0];
-  const std::string b = names.size() < 2 ? "" : names[1];
-  std::string formula;
-  if (instruction == "fadd")
-    formula = a + " + " + b;
-  else if (instruction == "fsub")
-    formula = a + " - " + b;
-  else if (instruction == "fmul")
-    formula = a + " * " + b;
-  else if (instruction == "fdiv")
-    formula = a + " / " + b;
-  else if (instruction == "fsqrt")
-    formula = "sqrt(" + a + ")";
-  else if (instruction == "fabs")
-    formula = "|" + a + "|";
-  else if (instruction == "fsin")
-    formula = "sin(" + a + ")";
-  else if (instruction == "fcos")
-    formula = "cos(" + a + ")";
-  else if (instruction == "sinl")
-    formula = "sin(" + a + ") by the C library, which reduces |x| >= 2^63 exactly";
-  else if (instruction == "cosl")
-    formula = "cos(" + a + ") by the C library, which reduces |x| >= 2^63 exactly";
-  else if (instruction == "fpatan")
-    formula = "arctan(" + a + " / " + b + ")";
-  else if (instruction == "f2xm1")
-    formula = "2^" + a + " - 1";
-  else if (instruction == "fscale")
-    formula = a + " * 2^trunc(" + b + ")";
-  else if (instruction == "fyl2x")
-    formula = a + " * log2(" + b + ")";
-  else if (instruction == "frndint")
-    formula = a + (rounding_ == x87::Rounding::TowardZero ? " rounded to an integer toward zero"
-                                                          : " rounded to the nearest integer");
-  else
-    formula = a;
+  const InstructionWords& words = WordsOf(instruction);
+  const std::string mnemonic(words.mnemonic);
+  const std::string_view pattern =
+      instruction == Instruction::frndint && rounding_ == x87::Rounding::TowardZero
+          ? "{a} rounded to an integer toward zero"
+          : words.formula;
+  const std::string formula =
+      Filled(pattern, names.empty() ? "" : names[0], names.size() < 2 ? "" : names[1]);
   const std::string name = "r" + std::to_string(++results_);
-  TraceStep& s =
-      Add(std::string(instruction), name + " = " + std::string(instruction) + " " + formula +
-                                        " = " + Shown(result) + FlagWords(flags));
+  TraceStep& s = Add(
+      mnemonic, name + " = " + mnemonic + " " + formula + " = " + Shown(result) + FlagWords(flags));
   names_.emplace_back(result, name);
   SetValue(s, result);
   s.fields.push_back({"name", name});
@@ -935,16 +663,6 @@ void Trace::Failed(const Exception& error) {
   s.fields.push_back({"at_phase", at_phase});
   s.fields.push_back({"kind", std::string(error.ClassName())});
   s.fields.push_back({"message", ToUtf8(error.Message)});
-}
-
-OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
-                                const TFormatSettings& settings, Trace& trace) {
-  try {
-    return RunOperation(row, x_text, y_text, settings, &trace);
-  } catch (const Exception& error) {
-    trace.Failed(error);
-    throw;
-  }
 }
 
 }  // namespace tesmira

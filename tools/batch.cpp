@@ -91,7 +91,7 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
   std::u16string x, y = u"1";
   if (const Json* v = Member(request, "x"))
     x = StringMember(*v, "x");
-  else if (op->compute != nullptr)
+  else if (op->kind == OperationKind::Compute)
     Reject("a " + kind + " request of row " + std::to_string(op->row) + " needs \"x\"");
   if (const Json* v = Member(request, "y")) y = StringMember(*v, "y");
   const TFormatSettings settings = RequestSettings(request, defaults);

@@ -259,7 +259,7 @@ int Main(int argc, char** argv) {
   if (op == nullptr)
     return UsageError("unknown row '" + std::string(operands[0]) +
                       "': give a number from 1 to 19 or a button caption");
-  if (operands.size() < 2 && op->compute != nullptr)
+  if (operands.size() < 2 && op->kind == OperationKind::Compute)
     return UsageError("row " + std::to_string(op->row) + " needs the operand X");
   const std::u16string x = operands.size() > 1 ? FromUtf8(operands[1]) : std::u16string();
   const std::u16string y = operands.size() > 2 ? FromUtf8(operands[2]) : std::u16string(u"1");

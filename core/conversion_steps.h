@@ -1,0 +1,52 @@
+// The two kinds of rounded steps that the conversions between text and numbers take.
+//
+// The scaling by powers of ten and the rounding to 18 digits are written once, over a `Steps`
+// template parameter: UnitSteps takes each step on the x87 unit (the reference, and what a trace
+// shows), IntegerSteps the same steps in integers with the same bits (the fast path).
+#pragma once
+
+#include <optional>
+
+#include "extended.h"
+#include "x87.h"
+#include "x87_integer.h"
+
+namespace tesmira {
+
+struct UnitSteps {
+  Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
+  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
+  Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+  // Beyond the tables the result is +infinity, or zero, without a step.
+  Extended BeyondTables(bool up) {
+    return up ? Extended::FromFields(false, Extended::kMaxExponent, std::uint64_t{1} << 63)
+              : Extended{};
+  }
+};
+
+// For positive normal operands. A step these cannot take with the unit's bits (a result outside
+// the normal range, beyond the tables, or no integer below 2^64) sets `failed`; it gives 1, a
+// harmless operand for the steps after it, and the caller takes the whole computation again on
+// the unit.
+struct IntegerSteps {
+  bool failed = false;
+
+  Extended Multiply(const Extended& a, const Extended& b) {
+    return Taken(x87_integer::Multiply(a, b));
+  }
+  Extended Divide(const Extended& a, const Extended& b) { return Taken(x87_integer::Divide(a, b)); }
+  Extended RoundToInteger(const Extended& x) {
+    const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
+    return i ? FromUnsigned(*i) : Taken(std::nullopt);
+  }
+  Extended BeyondTables(bool) { return Taken(std::nullopt); }
+
+ private:
+  Extended Taken(const std::optional<Extended>& r) {
+    if (r) return *r;
+    failed = true;
+    return FromUnsigned(1);
+  }
+};
+
+}  // namespace tesmira

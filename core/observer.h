@@ -1,0 +1,97 @@
+// What the core reports, step by step, to whoever watches a computation.
+//
+// The conversions and the operations take an `Observer*`. On the normal path it is null and no
+// report is made; a trace passes itself and is told every step as the core takes it. So watching
+// is never a second computation that could drift from the real one, and an observer works in
+// integers only, so that it changes no flag and no bit of the unit's work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "extended.h"
+#include "x87.h"
+
+namespace tesmira {
+
+struct TextPieces;  // number_text.h
+struct DigitForm;   // number_text.h
+class Exception;    // errors.h
+
+// The unit's steps that an operation takes, each named by its mnemonic; sinl and cosl are the C
+// library's reduced sine and cosine.
+enum class Instruction : std::uint8_t {
+  fld1,
+  fldl2e,
+  fldln2,
+  fadd,
+  fsub,
+  fmul,
+  fdiv,
+  fsqrt,
+  fabs,
+  fsin,
+  fcos,
+  sinl,
+  cosl,
+  fpatan,
+  f2xm1,
+  fscale,
+  fyl2x,
+  frndint,
+};
+inline constexpr std::size_t kInstructionCount = 18;
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+
+  // ---- Reading an operand text ----
+  virtual void BeginOperand(std::string_view name, std::u16string_view text) = 0;
+  virtual void Grammar(std::u16string_view text, char16_t separator, const TextPieces& pieces,
+                       bool valid) = 0;
+  // One rounded step M := M * 10 + digit, for each digit beyond the 19 that are summed exactly;
+  // `index` is where that digit stands in the text.
+  virtual void Accumulate(std::size_t index, const Extended& m) = 0;
+  virtual void Accumulated(const Extended& m) = 0;
+  virtual void DecimalExponent(int e, std::int64_t f, std::int64_t n) = 0;
+  // One table entry applied in scaling by a power of ten.
+  virtual void Scaled(char table, std::int64_t index, bool multiply, const Extended& before,
+                      const Extended& entry, const Extended& result) = 0;
+  // Scaling with n = 0, or beyond the tables (|n| >= 5120).
+  virtual void ScaledWithoutTables(std::int64_t n, const Extended& result) = 0;
+  virtual void Negated(const Extended& v) = 0;
+  virtual void Parsed(const Extended& v) = 0;
+  // A store into one of the working values; `flags` are those the store raised.
+  virtual void Stored(std::string_view target, const Extended& from, double to,
+                      const x87::Flags& flags) = 0;
+
+  // ---- The operation's x87 steps ----
+  virtual void BeginCompute(int row, std::u16string_view caption) = 0;
+  virtual void Loaded(double d, const Extended& r) = 0;
+  virtual void Constant(Instruction instruction, const Extended& r) = 0;
+  virtual void Computed(Instruction instruction, const Extended& result, const x87::Flags& flags,
+                        std::initializer_list<Extended> operands) = 0;
+  virtual void IntegerStored(const Extended& from, std::int64_t i, const x87::Flags& flags) = 0;
+  virtual void IntegerLoaded(std::int64_t i, const Extended& r) = 0;
+  // Called from a destructor while an error may be unwinding: it must not throw.
+  virtual void RoundingSwitched(x87::Rounding rounding) noexcept = 0;
+  virtual void Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fraction) = 0;
+
+  // ---- Writing the result as text ----
+  virtual void BeginFormat(std::string_view name, double value, const Extended& widened) = 0;
+  virtual void Estimate(int e, int d) = 0;
+  virtual void EighteenDigits(const Extended& s) = 0;
+  virtual void TooManyDigits(const Extended& s, int d) = 0;
+  virtual void TooFewDigits(int d) = 0;
+  virtual void FifteenDigits(std::uint64_t s, const DigitForm& form) = 0;
+  // The final text; `form` is null for NAN, INF and zero, which need no digits.
+  virtual void Formatted(std::u16string_view text, const DigitForm* form) = 0;
+
+  // The error that ended the computation.
+  virtual void Failed(const Exception& error) = 0;
+};
+
+}  // namespace tesmira

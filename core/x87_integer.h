@@ -1,0 +1,77 @@
+// The unit's fmul, fdiv and frndint, computed in integers.
+//
+// Under the working settings (64-bit significand, to nearest, ties to even) each of these is
+// correctly rounded, so integers give the unit's own bits without its slow loads and stores. They
+// take positive normal operands and give nothing where the unit's result would leave the normal
+// range, where underflow and overflow are the unit's to decide. Inline: they are the inner steps
+// of the conversions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "extended.h"
+
+namespace tesmira::x87_integer {
+
+namespace detail {
+
+using Wide = unsigned __int128;
+
+inline int Exponent(const Extended& x) {
+  return x.BiasedExponent() - Extended::kBias;
+}
+
+// The Extended 2^e * (significand + round_up), normalised again when rounding carries out;
+// nothing outside the normal range.
+inline std::optional<Extended> Rounded(std::uint64_t significand, bool round_up, int e) {
+  if (round_up && ++significand == 0) {
+    significand = std::uint64_t{1} << 63;
+    ++e;
+  }
+  if (e < 1 - Extended::kBias || e > Extended::kBias) return std::nullopt;
+  return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + e), significand);
+}
+
+}  // namespace detail
+
+// fmul: a * b.
+inline std::optional<Extended> Multiply(const Extended& a, const Extended& b) {
+  using detail::Wide;
+  const Wide p = Wide{a.significand} * b.significand;  // from 2^126 to below 2^128
+  const int cut = (p >> 127) != 0 ? 64 : 63;
+  const auto kept = static_cast<std::uint64_t>(p >> cut);
+  const Wide rest = p & ((Wide{1} << cut) - 1);
+  const Wide half = Wide{1} << (cut - 1);
+  return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
+                         detail::Exponent(a) + detail::Exponent(b) + cut - 63);
+}
+
+// fdiv: a / b.
+inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
+  using detail::Wide;
+  // The quotient of the significands lies between 1/2 and 2: shifted by 64 or by 63 it has
+  // exactly 64 bits.
+  int shift = 64;
+  Wide q = (Wide{a.significand} << shift) / b.significand;
+  if ((q >> 64) != 0) q = (Wide{a.significand} << --shift) / b.significand;
+  const Wide twice_rest = 2 * ((Wide{a.significand} << shift) - q * b.significand);
+  const auto kept = static_cast<std::uint64_t>(q);
+  return detail::Rounded(
+      kept, twice_rest > b.significand || (twice_rest == b.significand && (kept & 1) != 0),
+      detail::Exponent(a) - detail::Exponent(b) + 63 - shift);
+}
+
+// frndint of a value from 1 up to 2^64, as an unsigned integer; nothing for other values.
+inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
+  const int e = detail::Exponent(v);
+  if (e < 0 || e > 63) return std::nullopt;
+  if (e == 63) return v.significand;
+  const int cut = 63 - e;
+  const std::uint64_t kept = v.significand >> cut;
+  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+  return kept + (rest > half || (rest == half && (kept & 1) != 0));
+}
+
+}  // namespace tesmira::x87_integer
