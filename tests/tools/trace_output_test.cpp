@@ -157,7 +157,7 @@ TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
     EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
 
   // The option may stand anywhere among the options, and the separator applies.
-  const CalcResult comma = RunCalc({"--separator", ",", "+", "--trace", "0,1", "0,2"});
+  const CalcResult comma = RunCalc({"--separator", ",", "--trace", "+", "0,1", "0,2"});
   EXPECT_EQ(comma.exit_code, 0);
   EXPECT_NE(comma.out.find("outcome: result field \"0,3\""), std::string::npos) << comma.out;
 }
