@@ -32,6 +32,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The X server start-up that the window tests use too.
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from xserver import XServer, XServerError  # noqa: E402
 
 
 def cache_value(build, name):
@@ -112,23 +115,6 @@ class DamageEvent(ctypes.Structure):
 class Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("map", MapEvent), ("damage", DamageEvent),
                 ("pad", ctypes.c_long * 24)]
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    data = b""
-    while not data.endswith(b"\n"):  # the number and the newline come in two writes
-        ready, _, _ = select.select([read_end], [], [], 20)
-        chunk = os.read(read_end, 64) if ready else b""
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        data += chunk
-    os.close(read_end)
-    return xvfb, ":" + data.decode().strip()
 
 
 def process_cpu(pid):
@@ -260,12 +246,14 @@ def main():
         print("core benchmarks ...", file=sys.stderr, flush=True)
         core = core_benchmarks(bench)
 
-        xvfb, display = start_xvfb()
+        try:
+            xvfb = XServer()
+        except XServerError as e:
+            sys.exit(str(e))
+        display = xvfb.display
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
-        env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
+        env = xvfb.client_env(os.environ, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
         programs = [("Tesmira", [tesmira], "Tesmira", os.path.join(ROOT, "texts")),
                     ("empty window", [empty], "Empty", work),
                     ("empty window with a label", [empty, "--text"], "Empty with text", work)]
@@ -277,8 +265,7 @@ def main():
                                               args.idle))
                 print("run %d of %d" % (run + 1, args.runs), file=sys.stderr, flush=True)
         finally:
-            xvfb.terminate()
-            xvfb.wait()
+            xvfb.stop()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

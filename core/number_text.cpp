@@ -154,7 +154,8 @@ bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
 
 // x * 10^n, one step per table used: 10^37 = A[5] x B[1].
 template <typename Steps>
-Extended Scale(const Extended& x, std::int32_t n, Steps& steps, Observer* observer) {
+[[gnu::always_inline]] inline Extended Scale(const Extended& x, std::int32_t n, Steps& steps,
+                                             Observer* observer) {
   if (n == 0) {
     if (observer) observer->ScaledWithoutTables(0, x);
     return x;
@@ -167,15 +168,22 @@ Extended Scale(const Extended& x, std::int32_t n, Steps& steps, Observer* observ
     if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](char table, std::int64_t index, const Extended& a, const Extended& entry) {
-    const Extended r = up ? steps.Multiply(a, entry) : steps.Divide(a, entry);
-    if (observer) observer->Scaled(table, index, up, a, entry, r);
-    return r;
+  const auto apply = [&](const Extended& a, const Extended& entry) {
+    return up ? steps.Multiply(a, entry) : steps.Divide(a, entry);
   };
-  Extended r = apply('A', m % 32, x, kPowersA[m % 32]);
+  Extended r = apply(x, kPowersA[m % 32]);
+  if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
-  if (k % 16 != 0) r = apply('B', k % 16, r, kPowersB[k % 16]);
-  if (k / 16 != 0) r = apply('C', k / 16, r, kPowersC[k / 16]);
+  if (k % 16 != 0) {
+    const Extended before = r;
+    r = apply(r, kPowersB[k % 16]);
+    if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
+  }
+  if (k / 16 != 0) {
+    const Extended before = r;
+    r = apply(r, kPowersC[k / 16]);
+    if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
+  }
   return r;
 }
 
@@ -190,7 +198,8 @@ struct Reading {
   std::int64_t n = 0;         // the decimal exponent, e - f
 };
 
-Reading Read(std::u16string_view text, char16_t separator, Observer* observer) {
+[[gnu::always_inline]] inline Reading Read(std::u16string_view text, char16_t separator,
+                                           Observer* observer) {
   Reading r;
   const bool valid = Lex(text, separator, r.pieces);
   if (observer) observer->Grammar(text, separator, r.pieces, valid);
@@ -241,7 +250,7 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 
 // The value of a reading whose digits are all summed, scaled in integers; nothing where a step
 // leaves the normal range.
-std::optional<Extended> ValueInIntegers(const Reading& r) {
+[[gnu::always_inline]] inline std::optional<Extended> ValueInIntegers(const Reading& r) {
   if (r.rest != r.pieces.digits_end || r.n <= -kScaleLimit) return std::nullopt;
   if (r.leading == 0) return r.pieces.negative ? Extended{}.Negated() : Extended{};
   IntegerSteps in_integers;
@@ -253,16 +262,21 @@ std::optional<Extended> ValueInIntegers(const Reading& r) {
 
 // ---- Digits -------------------------------------------------------------------------------
 
+// |x| x 10^(18 - d) rounded to an integer.
+template <typename Steps>
+[[gnu::always_inline]] inline Extended ScaledToInteger(const Extended& a, int d, Steps& steps,
+                                                       Observer* observer) {
+  const Extended s = steps.RoundToInteger(Scale(a, 18 - d, steps, observer));
+  if (observer) observer->EighteenDigits(s);
+  return s;
+}
+
 // The 18-digit integer S of |x| = 0.S x 10^(d - 18), correcting the estimate d by one where it
 // was off.
 template <typename Steps>
-std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps, Observer* observer) {
-  const auto eighteen_digits = [&](int decimal_exponent) {
-    const Extended s = steps.RoundToInteger(Scale(a, 18 - decimal_exponent, steps, observer));
-    if (observer) observer->EighteenDigits(s);
-    return s;
-  };
-  Extended s_ext = eighteen_digits(d);
+[[gnu::always_inline]] inline std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps,
+                                                           Observer* observer) {
+  const Extended s_ext = ScaledToInteger(a, d, steps, observer);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
     const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTen));
@@ -272,7 +286,7 @@ std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps, Observer* 
   } else if (s < kTenTo17) {
     --d;
     if (observer) observer->TooFewDigits(d);
-    s = ToUnsigned(eighteen_digits(d));
+    s = ToUnsigned(ScaledToInteger(a, d, steps, observer));
   }
   return s;
 }

@@ -5,6 +5,8 @@
 # Usage: make-screenshot.sh [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/support/xserver.sh
+source "$root/tests/support/xserver.sh"
 program=${1:-}
 if [ -z "$program" ]; then
   for candidate in "$root/build/release/ui/tesmira" "$root/build/dev/ui/tesmira"; do
@@ -16,7 +18,7 @@ fi
   exit 1
 }
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-for tool in Xvfb xdotool import; do
+for tool in xdotool import; do
   command -v $tool >/dev/null || {
     echo "make-screenshot.sh: $tool is missing; bash scripts/deps.sh --test installs it" >&2
     exit 1
@@ -24,35 +26,14 @@ for tool in Xvfb xdotool import; do
 done
 
 work=$(mktemp -d)
-xvfb="" app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_xserver; rm -rf "$work"' EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-  # The number and its newline may come in two writes: wait for the whole line.
-  [ "$(wc -l <"$work/display")" -ge 1 ] && break
-  sleep 0.1
-done
-[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "make-screenshot.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xserver "$work" -dpi 96 || { echo "make-screenshot.sh: no X server" >&2; exit 1; }
 
 # The C locale's "." separator, so the picture is the same whoever makes it.
-(cd "$root/texts" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$program") >"$work/app.log" 2>&1 &
-app=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$app" --name '^Tesmira$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "make-screenshot.sh: the window did not open" >&2; cat "$work/app.log" >&2; exit 1; }
+start_program "$root/texts" LC_ALL=C.UTF-8 "$program"
+window=$(wait_for_window "$program_pid" --name '^Tesmira$') ||
+  { echo "make-screenshot.sh: the window did not open" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 0.5
 
 # Places are those of the window's layout: operand x, operand y, then the "/" button.

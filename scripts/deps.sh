@@ -10,16 +10,20 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1)
 
+with_tests=0
+[ "${1:-}" = "--test" ] && with_tests=1
+# Root installs by itself; anyone else through sudo.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 want=("${build_pkgs[@]}")
-if [ "${1:-}" = "--test" ]; then want+=("${test_pkgs[@]}"); fi
+[ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
 
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -27,7 +31,7 @@ fi
 
 # Locales the tests switch between, each as its line in /etc/locale.gen and the name that
 # locale -a lists it by; generated once.
-if [ "${1:-}" = "--test" ]; then
+if [ $with_tests -eq 1 ]; then
   test_locales=("cs_CZ.UTF-8 UTF-8:cs_CZ.utf8" "de_DE.UTF-8 UTF-8:de_DE.utf8"
     "cs_CZ ISO-8859-2:cs_CZ.iso88592")
   need_gen=0
@@ -35,8 +39,6 @@ if [ "${1:-}" = "--test" ]; then
     locale -a 2>/dev/null | grep -qx "${l#*:}" || need_gen=1
   done
   if [ $need_gen -eq 1 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     for l in "${test_locales[@]}"; do
       grep -qx "${l%%:*}" /etc/locale.gen 2>/dev/null || echo "${l%%:*}" | $sudo tee -a /etc/locale.gen >/dev/null
     done

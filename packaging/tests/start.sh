@@ -8,66 +8,40 @@
 # Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1)
 set -euo pipefail
 prefix=$1 mode=$2 have_programs=$3
+# shellcheck source=../../tests/support/xserver.sh
+source "$(dirname "$0")/../../tests/support/xserver.sh"
 if [ "$have_programs" != 1 ]; then
   echo "SKIP: the window (target tesmira) is not part of this build"
   exit 77
 fi
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || {
-    echo "FAIL: $tool is missing; bash scripts/deps.sh --test installs it"
-    exit 1
-  }
-done
+command -v xdotool >/dev/null || {
+  echo "FAIL: xdotool is missing; bash scripts/deps.sh --test installs it"
+  exit 1
+}
 
 desktop="$prefix/share/applications/org.tesmira.Tesmira.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 path=$(sed -n 's/^Path=//p' "$desktop")
 work=$(mktemp -d)
-xvfb="" app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_xserver; rm -rf "$work"' EXIT
 case "$mode" in
 menu) dir=$path ;;
 elsewhere) dir=$work ;;
 *) echo "usage: start.sh PREFIX menu|elsewhere 0|1" >&2; exit 2 ;;
 esac
 
-# -displayfd picks a free display, so parallel runs and a developer's own X never clash.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  # The number and its newline may come in two writes: wait for the whole line.
-  [ "$(wc -l <"$work/display")" -ge 1 ] && break
-  sleep 0.1
-done
-[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xserver "$work" || { echo "FAIL: no X server"; exit 1; }
 
-# exec keeps the program's process id, which is how its windows are found (_NET_WM_PID).
-(cd "$dir" && exec env QT_QPA_PLATFORM=xcb PATH="$prefix/bin:$PATH" $exec_line) \
-  >"$work/app.log" 2>&1 &
-app=$!
-
-windows=""
-for _ in $(seq 300); do
-  windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)
-  [ -n "$windows" ] && break
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$windows" ]; then
+# shellcheck disable=SC2086 # the Exec line is split into words as the menu splits it
+start_program "$dir" PATH="$prefix/bin:$PATH" $exec_line
+if ! wait_for_window "$program_pid" >/dev/null; then
   echo "FAIL: $exec_line, started in $dir, opened no window"
   cat "$work/app.log"
   exit 1
 fi
 # A dialog raised while the window is created would be mapped by now; let it show up.
 sleep 1
-titles=$(for w in $(xdotool search --onlyvisible --pid "$app"); do xdotool getwindowname "$w"; done)
+titles=$(for w in $(xdotool search --onlyvisible --pid "$program_pid"); do xdotool getwindowname "$w"; done)
 main=$(grep -cx 'Tesmira' <<<"$titles" || true)
 others=$(grep -cvx 'Tesmira' <<<"$titles" || true)
 echo "visible windows, started in $dir:"

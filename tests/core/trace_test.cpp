@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "errors.h"
-#include "exact.h"
 #include "extended.h"
 #include "generator.h"
 #include "operations.h"
@@ -347,38 +346,6 @@ TEST(Trace, SeparatorOfTheSettings) {
   EXPECT_EQ(Field(steps[1], "separator"), std::optional<std::string>(","));
   EXPECT_EQ(Field(steps.back(), "text"), std::optional<std::string>("0,5"));
   EXPECT_EQ(TraceOf(7, "0.5", "1", kComma).back().step, "error");
-}
-
-// ---- Exact decimal values --------------------------------------------------------------------
-
-TEST(ExactDecimal, AllDigitsUpToSixtyElseFortyAndTheExponent) {
-  struct Case {
-    Extended x;
-    const char* text;
-  };
-  const Case cases[] = {
-      {Widen(1.0), "1"},
-      {Widen(-2.5), "-2.5"},
-      {Widen(0.0), "0"},
-      {Widen(-0.0), "-0"},
-      {Widen(0.1), "0.1000000000000000055511151231257827021181583404541015625"},
-      {Extended{0xCCCCCCCCCCCCCCCD, 0x3FFB}, "1.000000000000000000013552527156068805425...E-1"},
-      {Widen(1e22), "10000000000000000000000"},
-      {Widen(9223372036854775808.0), "9223372036854775808"},
-      {Widen(std::bit_cast<double>(std::uint64_t{1})),
-       "4.940656458412465441765687928682213723650...E-324"},
-      {Widen(std::bit_cast<double>(std::uint64_t{0x7FEFFFFFFFFFFFFF})),
-       "1.797693134862315708145274237317043567980...E308"},
-      {Widen(0.3), "0.299999999999999988897769753748434595763683319091796875"},
-      {Widen(0.5e-5), "5.000000000000000409015269570156547729311...E-6"},
-      {Widen(0.0009765625), "0.0009765625"},
-      {Extended{1, 0}, "3.645199531882474602528405933619419816399...E-4951"},
-      {Extended{0x8000000000000000, 0x7FFF}, "INF"},
-      {Extended{0x8000000000000000, 0xFFFF}, "-INF"},
-      {Extended{0xC000000000000000, 0x7FFF}, "NAN"},
-      {Extended{0x4000000000000000, 0x3FFF}, "NAN"},  // an unnormal
-  };
-  for (const auto& c : cases) EXPECT_EQ(ExactDecimal(c.x), c.text) << ToHex(c.x);
 }
 
 // ---- The trace changes nothing -------------------------------------------------------------

@@ -6,160 +6,22 @@ accessibility bus, and closing the window ending the program.
 Run it inside its own session bus (dbus-run-session), which the accessibility bus needs.
 Usage: window_e2e.py TESMIRA TEXTS_DIR OUT_DIR
 """
-import ctypes
 import os
 import re
-import select
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIP = 77
-
-
-# Where a failure leaves a screenshot of the display, once the display exists.
-failure_shot = {}
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    if failure_shot:
-        subprocess.run(["import", "-window", "root", failure_shot["path"]], env=failure_shot["env"],
-                       capture_output=True, timeout=30)
-        print("screenshot: " + failure_shot["path"])
-    sys.exit(1)
-
-
-def wait_for(what, probe, seconds=20.0, step=0.1):
-    """Polls probe() until it returns something true; fails after a bounded wait."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(step)
-    fail("timed out waiting for " + what)
-
-
-def start_xvfb():
-    """Starts Xvfb on a free display number, which it reports through -displayfd."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    # Xvfb writes the number and then a newline in two writes: closing our end before the
-    # newline has arrived would kill it with SIGPIPE.
-    data = b""
-    deadline = time.monotonic() + 20
-    while not data.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 64) if ready else b""
-        if not chunk:
-            xvfb.kill()
-            fail("Xvfb did not start")
-        data += chunk
-    os.close(read_end)
-    number = data.decode().strip()
-    return xvfb, ":" + number
-
-
-def run(env, *command):
-    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=30)
+from window_driver import (SKIP, accessible_text, end_program, fail, failure_shot, press_until,
+                           run, visible_windows, wait_for)
+from xserver import XServer, XServerError
 
 
 def pixel(env, shot, x, y):
     out = run(env, "convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-").stdout
     match = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
     return tuple(int(v) for v in match.groups())
-
-
-def close_window(display, window_id):
-    """Asks the window to close as a window manager's close box does: WM_DELETE_WINDOW."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        fail("cannot open " + display)
-    event = Event()
-    event.client.type = 33  # ClientMessage
-    event.client.window = window_id
-    event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-    event.client.format = 32
-    event.client.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-    event.client.data[1] = 0  # CurrentTime
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event))
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XFlush(dpy)
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay(dpy)
-
-
-def accessible_text(app_name, field_name):
-    """The text of the named field of the named application, read over AT-SPI."""
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is None or app.name != app_name:
-            continue
-        # The label beside a field has the same name; the field is the one that is editable.
-        for found in pyatspi.findAllDescendants(
-                app, lambda a: a is not None and a.name == field_name
-                and a.getRole() != pyatspi.ROLE_LABEL):
-            try:
-                text = found.queryText()
-            except NotImplementedError:
-                continue
-            return text.getText(0, text.characterCount)
-    return None
-
-
-def press_until(env, key, what, done, tries=8):
-    """Presses a key (a real key event, to whichever window has the keyboard) until done()
-    holds: under load the window meant to get it may take a moment to become active."""
-    for _ in range(tries):
-        run(env, "xdotool", "key", key)
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
-            if done():
-                return
-            time.sleep(0.1)
-    fail("pressing %s did not lead to %s" % (key, what))
-
-
-def visible_windows(env, title):
-    """The mapped windows titled exactly so (xdotool's own match ignores case)."""
-    found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout
-    return [w for w in found.split()
-            if run(env, "xdotool", "getwindowname", w).stdout.rstrip("\n") == title]
-
-
-def end_program(program, display, window):
-    """Closes the window and checks that the program ends at once, cleanly."""
-    close_window(display, int(window))
-    try:
-        status = program.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        fail("the program did not end when its window was closed")
-    output = program.stdout.read()
-    if status != 0:
-        fail("the program ended with status %d: %s" % (status, output))
 
 
 def start_without_introduction(tesmira, env, display):
@@ -196,14 +58,16 @@ def main():
         fail("run me inside dbus-run-session")
     os.makedirs(out_dir, exist_ok=True)
 
-    xvfb, display = start_xvfb()
+    try:
+        server = XServer()
+    except XServerError as e:
+        fail(str(e))
+    display = server.display
     runtime = tempfile.mkdtemp(prefix="tesmira-e2e-")
     os.chmod(runtime, 0o700)
-    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    env = server.client_env(os.environ, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
+                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     failure_shot.update(path=os.path.join(out_dir, "window_e2e_failure.png"), env=env)
-    env.pop("QT_QPA_PLATFORM", None)
-    env.pop("WAYLAND_DISPLAY", None)
     program = None
     try:
         program = subprocess.Popen([tesmira], cwd=texts, env=env,
@@ -273,8 +137,7 @@ def main():
         elif program is not None and program.returncode != 0:
             print("the program ended with status %d and said: %s"
                   % (program.returncode, program.stdout.read()))
-        xvfb.terminate()
-        xvfb.wait()
+        server.stop()
 
 
 if __name__ == "__main__":

@@ -24,9 +24,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from window_e2e import (SKIP, accessible_text, end_program, fail, run,  # noqa: E402
-                        start_xvfb, visible_windows, wait_for)
+from window_driver import (SKIP, accessible_text, click, end_program, fail, run, visible_windows,
+                           wait_for, window_corner)
+from xserver import XServer, XServerError
 
 # Places of the controls in the window (the form's layout table), as offsets from its corner.
 OPERAND_X = (77 + 70, 8 + 10)
@@ -61,18 +61,6 @@ def installed(locale):
     names = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
     wanted = locale.lower().replace("utf-8", "utf8")
     return any(n.lower() == wanted for n in names)
-
-
-def window_corner(env, window):
-    info = run(env, "xwininfo", "-id", window).stdout
-    left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-    top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-    return left, top
-
-
-def click(env, corner, place):
-    run(env, "xdotool", "mousemove", str(corner[0] + place[0]), str(corner[1] + place[1]),
-        "click", "1")
 
 
 def type_operand_x(env, corner, text):
@@ -312,13 +300,14 @@ def main():
     if not os.path.exists(os.path.join(texts, "uvodTesmira.txt")):
         print("SKIP: %s holds no uvodTesmira.txt" % texts)
         return SKIP
-    xvfb, display = start_xvfb()
+    try:
+        server = XServer()
+    except XServerError as e:
+        fail(str(e))
     runtime = tempfile.mkdtemp(prefix="tesmira-env-")
     os.chmod(runtime, 0o700)
-    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    env.pop("QT_QPA_PLATFORM", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = server.client_env(os.environ, XDG_RUNTIME_DIR=runtime,
+                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     try:
         if case == "locales":
             if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -326,8 +315,7 @@ def main():
             return locales(tesmira, texts, env)
         return writes(tesmira, texts, env, with_bus=(case == "writes"))
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        server.stop()
         shutil.rmtree(runtime, ignore_errors=True)
 
 

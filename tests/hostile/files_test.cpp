@@ -24,7 +24,7 @@
 #include "format_settings.h"
 #include "operations.h"
 #include "panel_file.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;

@@ -54,46 +54,52 @@ double RandomDouble(std::mt19937_64& rng) {
   }
 }
 
-// The digits against glibc's exact expansion and the layout rules, both in oracle.h.
-TEST(FormatNumberProperty, DigitsAndLayoutMatchTheExactExpansion) {
-  std::mt19937_64 rng(0xF0A0);
-  Failures failures;
-  int undecided_count = 0;
+// 20,000 seeded random doubles, every third written with the comma: `check` gets each with its
+// settings and its text.
+template <typename Check>
+void ForEachFormattedDouble(std::uint64_t seed, Check&& check) {
+  std::mt19937_64 rng(seed);
   for (int i = 0; i < 20000; ++i) {
     const double d = RandomDouble(rng);
     const TFormatSettings& settings = i % 3 == 0 ? kComma : kPoint;
-    const std::u16string text = FormatNumber(Widen(d), settings);
+    check(d, settings, FormatNumber(Widen(d), settings));
+  }
+}
+
+// The digits against glibc's exact expansion and the layout rules, both in oracle.h.
+TEST(FormatNumberProperty, DigitsAndLayoutMatchTheExactExpansion) {
+  Failures failures;
+  int undecided_count = 0;
+  ForEachFormattedDouble(0xF0A0, [&](double d, const TFormatSettings& settings,
+                                     const std::u16string& text) {
     bool undecided = false;
     const std::string wrong = oracle::CheckFormatted(d, text, settings.DecimalSeparator, undecided);
     if (!wrong.empty()) failures.Add(DoubleToHex(d) + " -> '" + ToUtf8(text) + "': " + wrong);
     undecided_count += undecided;
-  }
+  });
   // The band the exact digits cannot decide is thin; a wide one would check little.
   EXPECT_LT(undecided_count, 400);
 }
 
 TEST(FormatNumberProperty, OwnTextReadsBackToTheSameText) {
-  std::mt19937_64 rng(0xF0A1);
   Failures failures;
   int checked = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const double d = RandomDouble(rng);
-    if (!std::isfinite(d)) continue;
-    const TFormatSettings& settings = i % 3 == 0 ? kComma : kPoint;
-    const std::u16string text = FormatNumber(Widen(d), settings);
-    const std::string shown = DoubleToHex(d) + " -> '" + ToUtf8(text) + "'";
-    try {
-      const std::u16string again = FormatNumber(ParseNumber(text, settings), settings);
-      if (again != text) failures.Add(shown + ": its parse formats as '" + ToUtf8(again) + "'");
-      // x + 0 is exact for every double, so row 1 shows the stored double's own text.
-      const std::u16string stored = RunOperation(1, text, u"0", settings).text;
-      if (stored != text && !(text == u"0" && stored == u"0"))
-        failures.Add(shown + ": through the double store it reads '" + ToUtf8(stored) + "'");
-      ++checked;
-    } catch (const Exception& e) {
-      failures.Add(shown + ": " + e.ClassName() + " " + ToUtf8(e.Message));
-    }
-  }
+  ForEachFormattedDouble(
+      0xF0A1, [&](double d, const TFormatSettings& settings, const std::u16string& text) {
+        if (!std::isfinite(d)) return;
+        const std::string shown = DoubleToHex(d) + " -> '" + ToUtf8(text) + "'";
+        try {
+          const std::u16string again = FormatNumber(ParseNumber(text, settings), settings);
+          if (again != text) failures.Add(shown + ": its parse formats as '" + ToUtf8(again) + "'");
+          // x + 0 is exact for every double, so row 1 shows the stored double's own text.
+          const std::u16string stored = RunOperation(1, text, u"0", settings).text;
+          if (stored != text && !(text == u"0" && stored == u"0"))
+            failures.Add(shown + ": through the double store it reads '" + ToUtf8(stored) + "'");
+          ++checked;
+        } catch (const Exception& e) {
+          failures.Add(shown + ": " + e.ClassName() + " " + ToUtf8(e.Message));
+        }
+      });
   EXPECT_GT(checked, 15000);
 }
 

@@ -27,7 +27,7 @@
 #include "form1.h"
 #include "format_settings.h"
 #include "operations.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 

@@ -1,18 +1,37 @@
-// Keeps the twenty text files in texts/ loadable and true to the code they quote.
+// Keeps the text files loadable and true to the program: the twenty Czech files in texts/ and
+// the English ones of the same names in texts/en/.
 //
-// How an explanation file is laid out: a few lines of Czech prose, then one or more fragments.
-// A fragment begins after a line that ends in the path of a core source in parentheses and a
-// colon, such as
+// How an explanation file is laid out: a few lines of prose, then one or more fragments, then
+// the experiments. A fragment begins after a line that ends in the path of a core source in
+// parentheses and a colon, such as
 //
 //   Fragment programu (core/operations.cpp):
 //   Instrukce procesoru, na kterou se sčítání převede (core/x87.h):
 //
-// and runs to the next such line or to the end of the file; blank lines at either end of it do
-// not count. Every fragment must occur in the named source as consecutive lines, character for
-// character except for trailing blanks and CR. So when the code changes under a text, this test
-// fails and names the first line of the text that no longer follows.
+// and runs to the next such line, to the experiments' heading or to the end of the file; blank
+// lines at either end of it do not count. Every fragment must occur in the named source as
+// consecutive lines, character for character except for trailing blanks and CR. So when the
+// code changes under a text, this test fails and names the first line of the text that no
+// longer follows.
 //
-// The introduction, uvodTesmira.txt, is prose only.
+// The experiments follow a heading alone on its line, "Vyzkoušejte:" or "Try it:". Each one
+// is a line of its own that a pupil can type into the window:
+//
+//   - x = 0,30000000000000004, y = 0,3, tlačítko „-“: 5,55111512312578E-17. Proč: ...
+//   - x = 0, tlačítko „1/x“: chyba „Floating point division by zero“. Proč: ...
+//   - x = 0.5, button "Random ---------> x": 0. Why: ...
+//   - x = 0, button "1/x": error "Floating point division by zero". Why: ...
+//
+// The numbers are written with the set's decimal separator, the caption is the button's own and
+// the result is the text of the result field, or the message of the error dialog. With y left
+// out the statement must hold whatever y holds: it is run with y = 0 and with y = 1. Every such
+// line is run through the core and must give what it states; a line under the heading that
+// does not begin with "- x =" is prose.
+//
+// The introduction, uvodTesmira.txt, has no fragments; it may have experiments.
+//
+// An English file is written from the Czech one of its name: it quotes the same fragments and
+// states the same experiments, with the decimal point where the Czech has the comma.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +46,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors.h"
+#include "format_settings.h"
 #include "operations.h"
 #include "utf.h"
 
@@ -34,9 +55,27 @@ namespace tesmira {
 namespace {
 
 const std::string kSourceDir = TESMIRA_SOURCE_DIR;
-const std::string kTextsDir = TESMIRA_TEXTS_DIR;
 constexpr std::string_view kIntroduction = "uvodTesmira.txt";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// One language's set of texts and the words its experiments are written in.
+struct TextSet {
+  const char* name;  // names the set in test names: "cs", "en"
+  std::string dir;
+  char16_t separator;  // the decimal separator its numbers are read with
+  std::string heading;
+  std::string button;  // "tlačítko „-“"
+  std::string open_quote;
+  std::string close_quote;
+  std::string error;  // "chyba „...“"
+  std::string why;    // "Proč:"
+  bool optional;      // a missing file is not yet a failure
+};
+
+const TextSet kCzech{"cs", TESMIRA_TEXTS_DIR, u',',    "Vyzkoušejte:", "tlačítko", "„",
+                     "“",  "chyba",           "Proč:", false};
+const TextSet kEnglish{
+    "en", TESMIRA_TEXTS_EN_DIR, u'.', "Try it:", "button", "\"", "\"", "error", "Why:", true};
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,18 +108,29 @@ struct Fragment {
   std::vector<std::string> lines;
 };
 
+struct NumberedLine {
+  std::size_t number;  // 1-based, in the text file
+  std::string text;
+};
+
 struct Explanation {
   std::vector<std::string> prose;
   std::vector<Fragment> fragments;
+  bool has_heading = false;
+  std::vector<NumberedLine> experiments;  // the non-blank lines under the heading
 };
 
-Explanation Split(std::string_view text) {
+Explanation Split(std::string_view text, std::string_view heading) {
   static const std::regex marker(R"(^.*\((core/[A-Za-z0-9_]+\.(cpp|h))\):$)");
   Explanation result;
   const std::vector<std::string> lines = Lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::smatch m;
-    if (std::regex_match(lines[i], m, marker)) {
+    if (result.has_heading) {
+      if (!lines[i].empty()) result.experiments.push_back({i + 1, lines[i]});
+    } else if (lines[i] == heading) {
+      result.has_heading = true;
+    } else if (std::regex_match(lines[i], m, marker)) {
       result.fragments.push_back({m[1].str(), i + 2, {}});
     } else if (result.fragments.empty()) {
       result.prose.push_back(lines[i]);
@@ -116,25 +166,92 @@ bool Occurs(const std::vector<std::string>& fragment, const std::vector<std::str
   return !fragment.empty() && LongestMatch(fragment, source) == fragment.size();
 }
 
-std::string TextPath(std::string_view name) {
-  return kTextsDir + "/" + std::string(name);
+// One experiment as a text states it.
+struct Experiment {
+  std::string x;
+  std::optional<std::string> y;  // left out: the statement holds for any y
+  std::string caption;
+  std::string outcome;  // the result field's text, or "error " and the dialog's message
+};
+
+std::string RegexEscape(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (std::string_view(R"(\^$.|?*+()[]{}/)").find(c) != std::string_view::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
-std::vector<std::string> AllTextFiles() {
-  std::vector<std::string> names{std::string(kIntroduction)};
+// The experiment a line states; nullopt for a line that begins like one but does not follow
+// the form, so that a slip of the pen is reported instead of passed over.
+std::optional<Experiment> ParseExperiment(const std::string& line, const TextSet& set) {
+  const std::string open = RegexEscape(set.open_quote);
+  const std::string close = RegexEscape(set.close_quote);
+  const std::regex form("^- x = (\\S+), (?:y = (\\S+), )?" + RegexEscape(set.button) + " " + open +
+                        "(.+?)" + close + ": (?:" + RegexEscape(set.error) + " " + open + "(.+?)" +
+                        close + "|(\\S+?))\\. " + RegexEscape(set.why) + " \\S.*$");
+  std::smatch m;
+  if (!std::regex_match(line, m, form)) return std::nullopt;
+  Experiment e{m[1].str(), std::nullopt, m[3].str(), {}};
+  if (m[2].matched) e.y = m[2].str();
+  e.outcome = m[4].matched ? "error " + m[4].str() : m[5].str();
+  return e;
+}
+
+bool LooksLikeExperiment(std::string_view line) {
+  return line.starts_with("- x =");
+}
+
+std::string RunAsTheWindowDoes(int row, const std::string& x, const std::string& y,
+                               const TextSet& set) {
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  try {
+    return ToUtf8(RunOperation(row, FromUtf8(x), FromUtf8(y), settings).text);
+  } catch (const Exception& e) {
+    return "error " + ToUtf8(e.Message);
+  }
+}
+
+// Empty when the program gives what the experiment states, else what it gives instead.
+std::string Check(const Experiment& e, const TextSet& set) {
+  const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
+  if (op == nullptr) return "there is no button captioned " + e.caption;
+  if (op->compute == nullptr)
+    return e.caption + " puts a random number into Operand x: what it shows cannot be stated";
+  const std::vector<std::string> ys = e.y ? std::vector{*e.y} : std::vector<std::string>{"0", "1"};
+  for (const std::string& y : ys) {
+    const std::string got = RunAsTheWindowDoes(op->row, e.x, y, set);
+    if (got != e.outcome)
+      return "with y = " + y + " the program gives \"" + got + "\", not \"" + e.outcome + "\"";
+  }
+  return {};
+}
+
+std::vector<std::string> ExplanationFiles() {
+  std::vector<std::string> names;
   for (const OperationRow& op : kOperationTable) names.push_back(ToUtf8(op.explanation_file));
   return names;
 }
 
-// The text after its mark, or a failure when the file is missing or unmarked.
-std::optional<std::string> ReadText(std::string_view name) {
-  const std::optional<std::string> bytes = ReadFile(TextPath(name));
+std::vector<std::string> AllTextFiles() {
+  std::vector<std::string> names = ExplanationFiles();
+  names.insert(names.begin(), std::string(kIntroduction));
+  return names;
+}
+
+// The text after its mark, or a failure when the file is missing or unmarked. A file of a set
+// that is not complete yet may be missing.
+std::optional<std::string> ReadText(const TextSet& set, std::string_view name) {
+  const std::string path = set.dir + "/" + std::string(name);
+  const std::optional<std::string> bytes = ReadFile(path);
   if (!bytes) {
-    ADD_FAILURE() << TextPath(name) << " cannot be read";
+    if (!set.optional) ADD_FAILURE() << path << " cannot be read";
     return std::nullopt;
   }
   if (!bytes->starts_with(kUtf8Mark)) {
-    ADD_FAILURE() << name << " does not begin with the UTF-8 mark EF BB BF";
+    ADD_FAILURE() << path << " does not begin with the UTF-8 mark EF BB BF";
     return std::nullopt;
   }
   return bytes->substr(kUtf8Mark.size());
@@ -166,44 +283,123 @@ TEST(FragmentMatching, FindsOnlyConsecutiveUnchangedLines) {
   }
 }
 
-TEST(FragmentMatching, SplitsProseFromFragmentsAtEachMarker) {
+TEST(FragmentMatching, SplitsProseFragmentsAndExperimentsAtEachMarker) {
   const Explanation e = Split(
       "Sčítání.\n\nFragment programu (core/operations.cpp):\nA\n\nB\n\n"
-      "Instrukce (core/x87.h):\n\nC\n");
+      "Instrukce (core/x87.h):\n\nC\n\nVyzkoušejte:\n- x = 1\n\nNěco.\n",
+      "Vyzkoušejte:");
   EXPECT_EQ(e.prose, (std::vector<std::string>{"Sčítání.", ""}));
   ASSERT_EQ(e.fragments.size(), 2u);
   EXPECT_EQ(e.fragments[0].source, "core/operations.cpp");
   EXPECT_EQ(e.fragments[0].lines, (std::vector<std::string>{"A", "", "B"}));
   EXPECT_EQ(e.fragments[1].source, "core/x87.h");
+  // The heading ends the last fragment.
   EXPECT_EQ(e.fragments[1].lines, (std::vector<std::string>{"C"}));
   EXPECT_EQ(e.fragments[0].first_line, 4u);
   EXPECT_EQ(e.fragments[1].first_line, 10u);  // past the blank line after the marker
-  // A path outside core/ or without the colon is prose, not a marker.
-  EXPECT_TRUE(Split("Viz (ui/main.cpp):\nX\nSoubor (core/x87.h)\nY").fragments.empty());
+  EXPECT_TRUE(e.has_heading);
+  ASSERT_EQ(e.experiments.size(), 2u);
+  EXPECT_EQ(e.experiments[0].number, 13u);
+  EXPECT_EQ(e.experiments[1].text, "Něco.");
+  // A path outside core/ or without the colon is prose, not a marker; so is the other set's
+  // heading, or the heading with more on its line.
+  const Explanation prose = Split(
+      "Viz (ui/main.cpp):\nX\nSoubor (core/x87.h)\nTry it:\nVyzkoušejte: x\n", "Vyzkoušejte:");
+  EXPECT_TRUE(prose.fragments.empty());
+  EXPECT_FALSE(prose.has_heading);
 }
 
-TEST(TextFiles, AreMarkedValidUtf8WithoutTabsOrNul) {
+TEST(Experiments, AreReadInEachSetsWords) {
+  struct Case {
+    const TextSet* set;
+    const char* line;
+    std::optional<Experiment> expected;
+  };
+  const Case cases[] = {
+      {&kCzech, "- x = 0,30000000000000004, y = 0,3, tlačítko „-“: 5,55111512312578E-17. Proč: a.",
+       Experiment{"0,30000000000000004", "0,3", "-", "5,55111512312578E-17"}},
+      {&kCzech, "- x = 0, tlačítko „1/x“: chyba „Floating point division by zero“. Proč: „x“ je 0.",
+       Experiment{"0", std::nullopt, "1/x", "error Floating point division by zero"}},
+      {&kCzech, "- x = 2,5, tlačítko „Random ---------> x“: 2. Proč: k sudému.",
+       Experiment{"2,5", std::nullopt, "Random ---------> x", "2"}},
+      {&kEnglish,
+       "- x = 4, y = abc, button \"sqrt(x)\": error \"'abc' is not a valid floating "
+       "point value\". Why: y is read too.",
+       Experiment{"4", "abc", "sqrt(x)", "error 'abc' is not a valid floating point value"}},
+      {&kEnglish,
+       "- x = -1E308, y = 1E308, button \"-\": error \"Floating point overflow\". Why: b.",
+       Experiment{"-1E308", "1E308", "-", "error Floating point overflow"}},
+      // Slips that must be reported, not skipped: no reason, the other set's words, no result.
+      {&kCzech, "- x = 1, tlačítko „abs(x)“: 1.", std::nullopt},
+      {&kCzech, "- x = 1, button \"abs(x)\": 1. Why: a.", std::nullopt},
+      {&kEnglish, "- x = 1, button \"abs(x)\": . Why: a.", std::nullopt},
+      {&kEnglish, "- x = 1 y = 2, button \"+\": 3. Why: a.", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_TRUE(LooksLikeExperiment(c.line));
+    const std::optional<Experiment> e = ParseExperiment(c.line, *c.set);
+    ASSERT_EQ(e.has_value(), c.expected.has_value());
+    if (!e) continue;
+    EXPECT_EQ(e->x, c.expected->x);
+    EXPECT_EQ(e->y, c.expected->y);
+    EXPECT_EQ(e->caption, c.expected->caption);
+    EXPECT_EQ(e->outcome, c.expected->outcome);
+  }
+}
+
+TEST(Experiments, AreRunWithTheSetsSeparatorAndFailWhenWrong) {
+  struct Case {
+    const TextSet* set;
+    Experiment experiment;
+    bool holds;
+  };
+  const Case cases[] = {
+      {&kCzech, {"2", "3", "/", "0,666666666666667"}, true},
+      {&kEnglish, {"2", "3", "/", "0.666666666666667"}, true},
+      {&kCzech, {"2", "3", "/", "0,666666666666666"}, false},  // a last digit wrong
+      {&kCzech, {"2", "3", "/", "0.666666666666667"}, false},  // the other set's separator
+      {&kCzech, {"0,5", "0", "/", "error Floating point division by zero"}, true},
+      {&kCzech, {"0", "0", "/", "error Floating point division by zero"}, false},
+      {&kCzech, {"1", "0", "/", "0"}, false},  // an error where a number is stated
+      // y left out: true only when every y gives it.
+      {&kCzech, {"-2,5", std::nullopt, "abs(x)", "2,5"}, true},
+      {&kCzech, {"2", std::nullopt, "+", "3"}, false},
+      {&kCzech, {"1", std::nullopt, "nothing", "1"}, false},
+      {&kCzech, {"1", std::nullopt, "Trunc(x)", "0,5"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.experiment.caption + " " + c.experiment.x + " -> " + c.experiment.outcome);
+    EXPECT_EQ(Check(c.experiment, *c.set).empty(), c.holds) << Check(c.experiment, *c.set);
+  }
+}
+
+class TextFiles : public testing::TestWithParam<const TextSet*> {
+ protected:
+  const TextSet& set() const { return *GetParam(); }
+};
+
+TEST_P(TextFiles, AreMarkedValidUtf8WithoutTabsOrNul) {
   for (const std::string& name : AllTextFiles()) {
     SCOPED_TRACE(name);
-    const std::optional<std::string> text = ReadText(name);
+    const std::optional<std::string> text = ReadText(set(), name);
     if (!text) continue;
     // The loader shows an invalid UTF-8 file as an empty panel, and a NUL ends what it shows.
     EXPECT_TRUE(IsValidUtf8(*text));
     EXPECT_EQ(text->find('\0'), std::string::npos);
     // The panel shows a tab as a wide gap.
     EXPECT_EQ(text->find('\t'), std::string::npos);
-    EXPECT_FALSE(Split(*text).prose.empty());
+    EXPECT_FALSE(Split(*text, set().heading).prose.empty());
   }
 }
 
-TEST(TextFiles, FragmentsOccurVerbatimInTheCoreSources) {
+TEST_P(TextFiles, FragmentsOccurVerbatimInTheCoreSources) {
   std::map<std::string, std::vector<std::string>> sources;
-  for (const OperationRow& op : kOperationTable) {
-    const std::string name = ToUtf8(op.explanation_file);
+  for (const std::string& name : ExplanationFiles()) {
     SCOPED_TRACE(name);
-    const std::optional<std::string> text = ReadText(name);
+    const std::optional<std::string> text = ReadText(set(), name);
     if (!text) continue;
-    const Explanation e = Split(*text);
+    const Explanation e = Split(*text, set().heading);
     EXPECT_FALSE(e.fragments.empty()) << "no line such as \"Fragment programu (core/...):\"";
     for (const Fragment& f : e.fragments) {
       if (!sources.contains(f.source)) {
@@ -244,10 +440,9 @@ std::map<std::string, std::string> ComputationsByFile() {
   return names;
 }
 
-TEST(TextFiles, EachExplanationQuotesItsRowsWholeComputation) {
+TEST_P(TextFiles, EachExplanationQuotesItsRowsWholeComputation) {
   const std::map<std::string, std::string> computations = ComputationsByFile();
-  for (const OperationRow& op : kOperationTable) {
-    const std::string name = ToUtf8(op.explanation_file);
+  for (const std::string& name : ExplanationFiles()) {
     SCOPED_TRACE(name);
     const auto found = computations.find(name);
     if (found == computations.end()) {
@@ -257,12 +452,12 @@ TEST(TextFiles, EachExplanationQuotesItsRowsWholeComputation) {
     // The random draw has no computation function; its text quotes the generator's draw.
     const std::string definition =
         found->second == "nullptr" ? "double RandomFraction(" : "Extended " + found->second + "(";
-    const std::optional<std::string> text = ReadText(name);
+    const std::optional<std::string> text = ReadText(set(), name);
     if (!text) continue;
     // From its first line to the closing brace, so that no line added to the function's body
     // can go unnoticed.
     bool whole = false;
-    for (const Fragment& f : Split(*text).fragments) {
+    for (const Fragment& f : Split(*text, set().heading).fragments) {
       const auto start = std::find_if(f.lines.begin(), f.lines.end(), [&](const std::string& l) {
         return l.starts_with(definition);
       });
@@ -273,13 +468,86 @@ TEST(TextFiles, EachExplanationQuotesItsRowsWholeComputation) {
   }
 }
 
-TEST(TextFiles, IntroductionNamesEveryButton) {
-  const std::optional<std::string> text = ReadText(kIntroduction);
+TEST_P(TextFiles, ExperimentsGiveWhatTheyState) {
+  for (const std::string& name : AllTextFiles()) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> text = ReadText(set(), name);
+    if (!text) continue;
+    for (const NumberedLine& line : Split(*text, set().heading).experiments) {
+      if (!LooksLikeExperiment(line.text)) continue;
+      const std::optional<Experiment> e = ParseExperiment(line.text, set());
+      if (!e) {
+        ADD_FAILURE() << name << ":" << line.number << " does not follow the form \"- x = ..., "
+                      << set().button << " " << set().open_quote << "..." << set().close_quote
+                      << ": .... " << set().why << " ...\":\n"
+                      << line.text;
+        continue;
+      }
+      const std::string wrong = Check(*e, set());
+      EXPECT_TRUE(wrong.empty()) << name << ":" << line.number << ": " << wrong << "\n"
+                                 << line.text;
+    }
+  }
+}
+
+// The experiments of a file, each as the Czech set would write it.
+std::vector<Experiment> ExperimentsOf(const std::string& text, const TextSet& set) {
+  std::vector<Experiment> experiments;
+  for (const NumberedLine& line : Split(text, set.heading).experiments) {
+    if (!LooksLikeExperiment(line.text)) continue;
+    std::optional<Experiment> e = ParseExperiment(line.text, set);
+    if (e) experiments.push_back(std::move(*e));
+  }
+  return experiments;
+}
+
+std::string SwapSeparators(std::string text) {
+  for (char& c : text) c = c == ',' ? '.' : c == '.' ? ',' : c;
+  return text;
+}
+
+// The English text is written from the Czech one: the same code and the same experiments, with
+// the decimal point where the Czech has its comma.
+TEST(EnglishTexts, QuoteTheSameFragmentsAndStateTheSameExperimentsAsTheCzech) {
+  for (const std::string& name : AllTextFiles()) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> english = ReadText(kEnglish, name);
+    const std::optional<std::string> czech = ReadText(kCzech, name);
+    if (!english || !czech) continue;
+    const std::vector<Fragment> cs = Split(*czech, kCzech.heading).fragments;
+    const std::vector<Fragment> en = Split(*english, kEnglish.heading).fragments;
+    ASSERT_EQ(en.size(), cs.size()) << "a different number of fragments";
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      EXPECT_EQ(en[i].source, cs[i].source) << "fragment " << i + 1;
+      EXPECT_EQ(en[i].lines, cs[i].lines)
+          << "fragment " << i + 1 << " at line " << en[i].first_line;
+    }
+    const std::vector<Experiment> cs_tries = ExperimentsOf(*czech, kCzech);
+    const std::vector<Experiment> en_tries = ExperimentsOf(*english, kEnglish);
+    ASSERT_EQ(en_tries.size(), cs_tries.size()) << "a different number of experiments";
+    for (std::size_t i = 0; i < cs_tries.size(); ++i) {
+      SCOPED_TRACE("experiment " + std::to_string(i + 1));
+      EXPECT_EQ(en_tries[i].x, SwapSeparators(cs_tries[i].x));
+      EXPECT_EQ(en_tries[i].y,
+                cs_tries[i].y ? std::optional(SwapSeparators(*cs_tries[i].y)) : std::nullopt);
+      EXPECT_EQ(en_tries[i].caption, cs_tries[i].caption);
+      EXPECT_EQ(en_tries[i].outcome, SwapSeparators(cs_tries[i].outcome));
+    }
+  }
+}
+
+TEST_P(TextFiles, IntroductionNamesEveryButton) {
+  const std::optional<std::string> text = ReadText(set(), kIntroduction);
   if (!text) return;
   for (const OperationRow& op : kOperationTable)
     EXPECT_NE(text->find(ToUtf8(op.caption)), std::string::npos)
         << "the introduction does not mention the button " << ToUtf8(op.caption);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TextFiles, testing::Values(&kCzech, &kEnglish),
+                         [](const testing::TestParamInfo<const TextSet*>& info) {
+                           return std::string(info.param->name);
+                         });
 
 }  // namespace
 }  // namespace tesmira

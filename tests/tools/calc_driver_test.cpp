@@ -1,167 +1,29 @@
 // Drives the built tesmira-calc through its arguments and through --batch, as scripts do.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <clocale>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "calc_process.h"
 #include "extended.h"
 #include "format_settings.h"
+#include "locales.h"
 #include "number_text.h"
 #include "operations.h"
 #include "utf.h"
 
-extern char** environ;
-
 namespace {
 
 using Json = nlohmann::json;
+using tesmira::testing::CalcOptions;
+using tesmira::testing::CalcProcess;
+using tesmira::testing::CalcResult;
+using tesmira::testing::HasLocale;
+using tesmira::testing::RunCalc;
 
-// Long enough for a loaded CI machine; only there so that a hung driver fails the test
-// instead of blocking it.
-constexpr int kWaitMs = 30000;
-
-// The child's environment: ours, with the locale pinned so that the machine's own locale
-// never changes the separator the expectations assume.
-std::vector<std::string> ChildEnvironment(const std::string& lc_all) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view var = *e;
-    if (var.starts_with("LC_ALL=") || var.starts_with("LC_NUMERIC=") || var.starts_with("LANG="))
-      continue;
-    env.emplace_back(var);
-  }
-  env.push_back("LC_ALL=" + lc_all);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (auto& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // its standard input, ours to write
-  int out = -1;  // its standard output
-  int err = -1;  // its standard error
-};
-
-// Starts the driver with pipes on its standard streams, or its output sent to `stdout_file`.
-Child Spawn(std::vector<std::string> args, const std::string& lc_all,
-            const char* stdout_file = nullptr) {
-  signal(SIGPIPE, SIG_IGN);  // a driver that dies early must fail the test, not kill it
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-    return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  if (stdout_file != nullptr)
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_file, O_WRONLY, 0);
-  else
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  // The driver gets the default SIGPIPE that a shell gives it, not our ignored one.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &pipe_signal);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  args.insert(args.begin(), TESMIRA_CALC_PATH);
-  std::vector<std::string> env = ChildEnvironment(lc_all);
-  Child child;
-  const int rc = posix_spawn(&child.pid, TESMIRA_CALC_PATH, &actions, &attr, Pointers(args).data(),
-                             Pointers(env).data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << TESMIRA_CALC_PATH << ": " << std::strerror(rc);
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    return {};
-  }
-  child.in = in[1];
-  child.out = out[0];
-  child.err = err[0];
-  return child;
-}
-
-// Waits for the child; returns its exit code, or -1 when it did not exit normally.
-int Reap(Child& child) {
-  if (child.pid < 0) return -1;
-  int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  child.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Reads standard output and error to their ends.
-bool Drain(Child& child, std::string& out, std::string& err) {
-  std::vector<pollfd> fds = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
-  std::string* sinks[] = {&out, &err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds.data(), fds.size(), kWaitMs) <= 0) return false;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  return true;
-}
-
-struct Result {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-Result RunCalc(const std::vector<std::string>& args, const std::string& lc_all = "C") {
-  Result r;
-  Child child = Spawn(args, lc_all);
-  if (child.pid < 0) return r;
-  close(child.in);
-  if (!Drain(child, r.out, r.err)) {
-    ADD_FAILURE() << "tesmira-calc did not finish";
-    kill(child.pid, SIGKILL);
-  }
-  r.exit_code = Reap(child);
-  return r;
-}
-
-bool HasLocale(const char* name) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  const bool ok = std::setlocale(LC_NUMERIC, name) != nullptr;
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  return ok;
+CalcResult RunIn(const std::string& lc_all, const std::vector<std::string>& args) {
+  return RunCalc(args, {}, CalcOptions{.lc_all = lc_all});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +84,7 @@ TEST(CalcCommandLine, AnswersEachCase) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "] ";
     SCOPED_TRACE(shown);
-    const Result r = RunCalc(c.args);
+    const CalcResult r = RunCalc(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, c.out);
     if (c.exit_code == 2) {
@@ -236,7 +98,7 @@ TEST(CalcCommandLine, AnswersEachCase) {
 
 // The help is what the manual page is written from: it must name every row and option.
 TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
-  const Result r = RunCalc({"--help"});
+  const CalcResult r = RunCalc({"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.starts_with("Usage: tesmira-calc"));
@@ -250,7 +112,7 @@ TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_EQ(RunCalc({"-h"}).out, r.out);
 
-  const Result v = RunCalc({"--version"});
+  const CalcResult v = RunCalc({"--version"});
   EXPECT_EQ(v.exit_code, 0);
   EXPECT_TRUE(v.out.starts_with("tesmira-calc ")) << v.out;
 }
@@ -258,14 +120,14 @@ TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
 // The default separator comes from the environment's LC_NUMERIC locale.
 TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   if (!HasLocale("cs_CZ.UTF-8")) GTEST_SKIP() << "locale cs_CZ.UTF-8 is not generated";
-  Result r = RunCalc({"+", "0,5", "1"}, "cs_CZ.UTF-8");
+  CalcResult r = RunIn("cs_CZ.UTF-8", {"+", "0,5", "1"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "1,5\n");
-  r = RunCalc({"+", "0.5", "1"}, "cs_CZ.UTF-8");
+  r = RunIn("cs_CZ.UTF-8", {"+", "0.5", "1"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "'0.5' is not a valid floating point value.\n");
   // The option wins over the locale.
-  r = RunCalc({"--separator", ".", "+", "0.5", "1"}, "cs_CZ.UTF-8");
+  r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "+", "0.5", "1"});
   EXPECT_EQ(r.out, "1.5\n");
 }
 
@@ -274,17 +136,10 @@ TEST(CalcCommandLine, ReportsAFailedWrite) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"1", "2", "3"}, std::vector<std::string>{"--batch"}}) {
     SCOPED_TRACE(args[0]);
-    Child child = Spawn(args, "C", "/dev/full");
-    ASSERT_GE(child.pid, 0);
-    const std::string request = "{\"seed\": 1}\n";
-    if (args[0] == "--batch") {
-      ASSERT_GT(write(child.in, request.data(), request.size()), 0);
-    }
-    close(child.in);
-    std::string out, err;
-    ASSERT_TRUE(Drain(child, out, err));
-    EXPECT_EQ(Reap(child), 1);
-    EXPECT_EQ(err, "tesmira-calc: cannot write to standard output\n");
+    const std::string input = args[0] == "--batch" ? "{\"seed\": 1}\n" : "";
+    const CalcResult r = RunCalc(args, input, CalcOptions{.stdout_path = "/dev/full"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "tesmira-calc: cannot write to standard output\n");
   }
 }
 
@@ -295,64 +150,31 @@ TEST(CalcCommandLine, ReportsAFailedWrite) {
 // the next request is written, which is what flushing after every line means.
 class BatchSession {
  public:
-  explicit BatchSession(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), "--batch");
-    child_ = Spawn(args, "C");
-  }
-  ~BatchSession() {
-    if (child_.pid >= 0) {
-      kill(child_.pid, SIGKILL);
-      Reap(child_);
-    }
-  }
+  explicit BatchSession(std::vector<std::string> args = {}) : driver_(WithBatch(std::move(args))) {}
 
-  bool Started() const { return child_.pid >= 0; }
+  bool Started() const { return driver_.Started(); }
 
   // Sends the bytes and a line break; returns the answer line without its line break.
   std::string Ask(const std::string& line) {
-    const std::string bytes = line + "\n";
-    if (write(child_.in, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      ADD_FAILURE() << "cannot write to the driver";
-      return {};
-    }
-    return ReadLine();
+    if (!driver_.Write(line + "\n")) return {};
+    return driver_.ReadLine();
   }
 
   // Ends the input and returns the exit code; anything printed after the last answer fails.
   int Finish() {
-    close(child_.in);
-    std::string out, err;
-    EXPECT_TRUE(Drain(child_, out, err));
-    EXPECT_EQ(buffer_ + out, "") << "output after the last answer";
-    EXPECT_EQ(err, "");
-    return Reap(child_);
+    const CalcResult r = driver_.Finish();
+    EXPECT_EQ(r.out, "") << "output after the last answer";
+    EXPECT_EQ(r.err, "");
+    return r.exit_code;
   }
 
  private:
-  std::string ReadLine() {
-    for (;;) {
-      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      pollfd fd{child_.out, POLLIN, 0};
-      if (poll(&fd, 1, kWaitMs) <= 0) {
-        ADD_FAILURE() << "no answer line (not flushed?)";
-        return {};
-      }
-      char buf[4096];
-      const ssize_t n = read(child_.out, buf, sizeof buf);
-      if (n <= 0) {
-        ADD_FAILURE() << "the driver closed its output";
-        return {};
-      }
-      buffer_.append(buf, static_cast<std::size_t>(n));
-    }
+  static std::vector<std::string> WithBatch(std::vector<std::string> args) {
+    args.insert(args.begin(), "--batch");
+    return args;
   }
 
-  Child child_;
-  std::string buffer_;
+  CalcProcess driver_;
 };
 
 // A request line and its answer. An expected {"error": "request"} matches any request error
@@ -520,18 +342,12 @@ TEST(CalcBatch, WritesMembersInTheDocumentedOrder) {
 
 // A last line without a line break is still a request.
 TEST(CalcBatch, AnswersAnUnterminatedLastLine) {
-  Child child = Spawn({"--batch"}, "C");
-  ASSERT_GE(child.pid, 0);
-  const std::string input =
-      "{\"run\": 2, \"x\": \"5\", \"y\": \"3\"}\n{\"format\": \"4000000000000000\"}";
-  ASSERT_EQ(write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(child.in);
-  std::string out, err;
-  ASSERT_TRUE(Drain(child, out, err));
-  EXPECT_EQ(Reap(child), 0);
-  EXPECT_EQ(out,
+  const CalcResult r = RunCalc(
+      {"--batch"}, "{\"run\": 2, \"x\": \"5\", \"y\": \"3\"}\n{\"format\": \"4000000000000000\"}");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
             "{\"target\":\"result\",\"text\":\"2\",\"file\":\"rozdil.txt\"}\n{\"text\":\"2\"}\n");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -2,35 +2,24 @@
 // built driver as a teacher or a script runs it.
 #include "trace_output.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch.h"
-#include "format_settings.h"
+#include "calc_process.h"
 #include "operations.h"
+#include "test_support.h"
 #include "trace.h"
-
-extern char** environ;
 
 namespace {
 
 using Json = nlohmann::json;
-using tesmira::TFormatSettings;
-
-const TFormatSettings kPoint{u'.', u','};
+using tesmira::testing::CalcResult;
+using tesmira::testing::kPoint;
+using tesmira::testing::RunCalc;
 
 Json Answer(const std::string& line) {
   return Json::parse(tesmira::calc::AnswerLine(line, kPoint));
@@ -145,77 +134,6 @@ TEST(TraceBatch, RejectsMalformedTraceRequests) {
 
 // ---- The built driver ----------------------------------------------------------------------
 
-struct Result {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Runs tesmira-calc with `input` on its standard input and its output in files, so that no
-// pipe can fill up; a driver that hangs is killed after 30 s instead of blocking the test.
-Result RunCalc(std::vector<std::string> args, const std::string& input = "") {
-  char dir[] = "/tmp/tesmira-trace-test-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return {};
-  const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
-                    err = std::string(dir) + "/err";
-  std::ofstream(in, std::ios::binary) << input;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  args.insert(args.begin(), TESMIRA_CALC_PATH);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The separator the expectations assume, whatever the machine's locale.
-  std::vector<std::string> env{"LC_ALL=C"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v = *e;
-    if (!v.starts_with("LC_ALL=") && !v.starts_with("LC_NUMERIC=") && !v.starts_with("LANG="))
-      env.emplace_back(v);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  Result r;
-  pid_t pid;
-  const int rc = posix_spawn(&pid, TESMIRA_CALC_PATH, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc == 0) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    pid_t done;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "tesmira-calc did not finish";
-    } else if (WIFEXITED(status)) {
-      r.exit_code = WEXITSTATUS(status);
-    }
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-  } else {
-    ADD_FAILURE() << "cannot start " << TESMIRA_CALC_PATH;
-  }
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  rmdir(dir);
-  return r;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
@@ -223,7 +141,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
-  const Result r = RunCalc({"--trace", "+", "0.1", "0.2"});
+  const CalcResult r = RunCalc({"--trace", "+", "0.1", "0.2"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, Joined(CoreLines(1, u"0.1", u"0.2")) +
@@ -239,7 +157,7 @@ TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
     EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
 
   // The option may stand anywhere among the options, and the separator applies.
-  const Result comma = RunCalc({"--separator", ",", "+", "--trace", "0,1", "0,2"});
+  const CalcResult comma = RunCalc({"--separator", ",", "+", "--trace", "0,1", "0,2"});
   EXPECT_EQ(comma.exit_code, 0);
   EXPECT_NE(comma.out.find("outcome: result field \"0,3\""), std::string::npos) << comma.out;
 }
@@ -264,7 +182,7 @@ TEST(TraceCommandLine, AnErrorEndsTheTraceAndGoesToStandardErrorAsWithoutTrace) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
-    const Result r = RunCalc(c.args);
+    const CalcResult r = RunCalc(c.args);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.err);
     ASSERT_FALSE(r.out.empty());
@@ -281,7 +199,7 @@ TEST(TraceCommandLine, BatchAnswersTraceRequestsLineByLine) {
       "{\"trace\": \"+\", \"x\": \"0.1\", \"y\": \"0.2\"}\n"
       "{\"run\": 4, \"x\": \"1\", \"y\": \"0\"}\n"
       "{\"trace\": 4, \"x\": \"1\", \"y\": \"0\"}\n";
-  const Result r = RunCalc({"--batch"}, input);
+  const CalcResult r = RunCalc({"--batch"}, input);
   EXPECT_EQ(r.exit_code, 0);
   std::istringstream in(input), out(r.out);
   std::string request, answer;
@@ -294,7 +212,7 @@ TEST(TraceCommandLine, BatchAnswersTraceRequestsLineByLine) {
   EXPECT_EQ(n, 3);
   EXPECT_FALSE(std::getline(out, answer)) << "one answer a request";
 
-  const Result both = RunCalc({"--trace", "--batch"});
+  const CalcResult both = RunCalc({"--trace", "--batch"});
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_NE(both.err.find("--help"), std::string::npos);
   EXPECT_NE(RunCalc({"--help"}).out.find("--trace"), std::string::npos);

@@ -5,7 +5,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 

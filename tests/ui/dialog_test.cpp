@@ -12,7 +12,7 @@
 #include "error_dialog.h"
 #include "errors.h"
 #include "format_settings.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 using tesmira::testing::ErrorRecorder;

@@ -12,7 +12,7 @@
 #include "errors.h"
 #include "form1.h"
 #include "generator.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 

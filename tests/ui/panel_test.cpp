@@ -14,7 +14,7 @@
 #include "controls.h"
 #include "errors.h"
 #include "panel_file.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 using tesmira::testing::LockingProcess;

@@ -15,7 +15,7 @@
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
-#include "test_support.h"
+#include "window_test_support.h"
 
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;

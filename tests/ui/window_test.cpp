@@ -11,7 +11,7 @@
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
-#include "test_support.h"
+#include "window_test_support.h"
 #include "x87.h"
 
 using namespace tesmira;

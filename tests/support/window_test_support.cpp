@@ -1,7 +1,6 @@
-#include "test_support.h"
+#include "window_test_support.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,13 +9,6 @@
 #include "operations.h"
 
 namespace tesmira::testing {
-
-bool HasLocale(const char* name) {
-  locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) return false;
-  freelocale(loc);
-  return true;
-}
 
 QString FixtureText(const QString& name) {
   return QStringLiteral("Obsah %1: příklad").arg(name);

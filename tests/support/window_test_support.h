@@ -18,6 +18,7 @@
 
 #include "application.h"
 #include "error_dialog.h"
+#include "locales.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -120,15 +121,9 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-// True when the C library has that locale installed.
-bool HasLocale(const char* name);
-
 // The text of each fixture file, so a panel shows which file it came from.
 QString FixtureText(const QString& name);
 
-// The main window started as the program starts it, from a working directory of fixture text
-// files (the introduction and the nineteen explanations), with error boxes recorded. The
-// marquee timer is stopped so that tests decide when it steps.
 // Makes the main window from the texts in the working directory and shows it, under the default
 // format settings; the marquee is stopped unless `marquee` is set. Check
 // QTest::currentTestFailed() afterwards.
@@ -137,6 +132,9 @@ void ShowMainWindow(bool marquee = false);
 // The main window's button of an operation row.
 TButton* ButtonOfRow(int row);
 
+// The main window started as the program starts it, from a working directory of fixture text
+// files (the introduction and the nineteen explanations), with error boxes recorded. The
+// marquee timer is stopped so that tests decide when it steps.
 class StartedWindow {
  public:
   StartedWindow() = default;

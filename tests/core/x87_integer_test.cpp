@@ -1,0 +1,102 @@
+#include "x87_integer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "extended.h"
+#include "x87.h"
+
+namespace tesmira {
+namespace {
+
+constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+Extended Normal(std::uint16_t biased, std::uint64_t significand) {
+  return Extended::FromFields(false, biased, significand | kTop);
+}
+
+// Operands where rounding goes wrong if anything does: exact products, ties to even either way,
+// the carry out of the significand, and the ends of the exponent range.
+std::vector<Extended> EdgeOperands() {
+  std::vector<Extended> v;
+  for (const std::uint64_t s :
+       {kTop, kTop | 1, ~std::uint64_t{0}, ~std::uint64_t{0} - 1, kTop | (kTop >> 1),
+        std::uint64_t{0xCCCCCCCCCCCCCCCD}, std::uint64_t{0xA000000000000000},
+        std::uint64_t{0x8000000100000000}, std::uint64_t{0xFFFFFFFF00000000}})
+    for (const std::uint16_t e :
+         {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{0x3FFF}, std::uint16_t{0x403E},
+          std::uint16_t{0x7FFD}, std::uint16_t{0x7FFE}})
+      v.push_back(Normal(e, s));
+  return v;
+}
+
+// Wherever the integer step gives a value it is the unit's. It gives none only where the exact
+// result lies outside the normal range: the unit's is then not normal, or rounded up to the
+// smallest normal value.
+bool OutsideOrAtTheBottom(const Extended& x) {
+  return !x.IsNormal() || x == Normal(1, kTop);
+}
+
+void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
+  x87::Session fpu;
+  const std::optional<Extended> product = x87_integer::Multiply(a, b);
+  const Extended unit_product = x87::Multiply(a, b);
+  if (product)
+    EXPECT_EQ(ToHex(*product), ToHex(unit_product)) << ToHex(a) << " * " << ToHex(b);
+  else
+    EXPECT_TRUE(OutsideOrAtTheBottom(unit_product)) << ToHex(a) << " * " << ToHex(b);
+  const std::optional<Extended> quotient = x87_integer::Divide(a, b);
+  const Extended unit_quotient = x87::Divide(a, b);
+  if (quotient)
+    EXPECT_EQ(ToHex(*quotient), ToHex(unit_quotient)) << ToHex(a) << " / " << ToHex(b);
+  else
+    EXPECT_TRUE(OutsideOrAtTheBottom(unit_quotient)) << ToHex(a) << " / " << ToHex(b);
+}
+
+TEST(X87Integer, MultiplyAndDivideGiveTheUnitsBits) {
+  const std::vector<Extended> edges = EdgeOperands();
+  for (const Extended& a : edges)
+    for (const Extended& b : edges) ExpectTheUnitsBits(a, b);
+  std::mt19937_64 rng(0x1D1F);
+  for (int i = 0; i < 20000; ++i) {
+    // Significands with long runs of ones or zeros make ties and near-ties likely.
+    const auto significand = [&] {
+      const std::uint64_t r = rng();
+      return rng() % 2 ? r : (r >> (rng() % 64)) | ((~std::uint64_t{0}) << (rng() % 64));
+    };
+    const auto exponent = [&] { return static_cast<std::uint16_t>(1 + rng() % 0x7FFE); };
+    ExpectTheUnitsBits(Normal(exponent(), significand()), Normal(exponent(), significand()));
+  }
+}
+
+TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
+  struct Case {
+    Extended x;
+    std::optional<std::uint64_t> integer;
+  };
+  const Case cases[] = {
+      {Widen(1.0), 1},
+      {Widen(2.5), 2},
+      {Widen(3.5), 4},
+      {Widen(2.4999999999999996), 2},
+      {Widen(1.5), 2},
+      {Widen(4503599627370497.5), 4503599627370498},
+      {Normal(0x403E, ~std::uint64_t{0}), ~std::uint64_t{0}},  // 2^64 - 1, already whole
+      {Normal(0x403D, ~std::uint64_t{0}), kTop},               // 2^63 - 0.5 ties up to 2^63
+      {Widen(0.75), std::nullopt},                             // below 1
+      {Widen(18446744073709551616.0), std::nullopt},           // 2^64
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(x87_integer::RoundToInteger(c.x), c.integer) << ToHex(c.x);
+    if (!c.integer) continue;
+    x87::Session fpu;
+    EXPECT_EQ(ToHex(x87::RoundToInteger(c.x)), ToHex(FromUnsigned(*c.integer))) << ToHex(c.x);
+  }
+}
+
+}  // namespace
+}  // namespace tesmira
