@@ -14,28 +14,8 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
-
-
-def fail(message, *logs):
-    print("FAIL: " + message, flush=True)
-    for name, path in logs:
-        if os.path.exists(path):
-            print("--- %s:\n%s" % (name, open(path, errors="replace").read()))
-    sys.exit(1)
-
-
-def wait_for(what, probe, seconds=20.0, step=0.1, logs=()):
-    """Polls probe() until it returns something true; fails after a bounded wait."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(step)
-    fail("timed out waiting for " + what, *logs)
+from window_driver import SKIP, fail, wait_for
 
 
 def application(name):

@@ -18,8 +18,15 @@ SKIP = 77
 failure_shot = {}
 
 
-def fail(message):
+def fail(message, *logs):
+    """Ends the script as failed; each of `logs` is a (name, path) whose file is printed."""
     print("FAIL: " + message, flush=True)
+    for name, path in logs:
+        try:
+            with open(path, errors="replace") as log:
+                print("--- %s:\n%s" % (name, log.read()))
+        except OSError:
+            pass
     if failure_shot:
         subprocess.run(["import", "-window", "root", failure_shot["path"]], env=failure_shot["env"],
                        capture_output=True, timeout=30)
@@ -27,7 +34,7 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, seconds=20.0, step=0.1):
+def wait_for(what, probe, seconds=20.0, step=0.1, logs=()):
     """Polls probe() until it returns something true; fails after a bounded wait."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -35,7 +42,7 @@ def wait_for(what, probe, seconds=20.0, step=0.1):
         if value:
             return value
         time.sleep(step)
-    fail("timed out waiting for " + what)
+    fail("timed out waiting for " + what, *logs)
 
 
 def run(env, *command):
