@@ -51,6 +51,12 @@ std::u16string FormatMessage(std::u16string_view format,
 Exception::Exception(std::u16string message)
     : Message(std::move(message)), utf8_(ToUtf8(Message)) {}
 
+std::u16string ErrorDialogText(std::u16string_view message) {
+  std::u16string text(message);
+  if (!text.empty() && text.back() > u'.') text += u'.';
+  return text;
+}
+
 EConvertError InvalidFloatError(std::u16string_view text) {
   return EConvertError(FormatMessage(LoadMessage(MessageId::InvalidFloat), {text}));
 }

@@ -12,6 +12,13 @@ namespace tesmira {
 
 TFormatSettings FormatSettings;
 
+SeparatorFault SeparatorFaultOf(char16_t c) {
+  if (c < 0x20 || c == 0x7F) return SeparatorFault::ControlCharacter;
+  if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u' ')
+    return SeparatorFault::GrammarCharacter;
+  return SeparatorFault::None;
+}
+
 namespace {
 
 // The name the environment gives LC_NUMERIC, by the precedence POSIX sets.

@@ -8,6 +8,13 @@ struct TFormatSettings {
   char16_t ThousandSeparator = u',';  // read from the locale, never used in numbers
 };
 
+// Why a character cannot be the decimal separator. The number grammar's own characters (a
+// digit, a sign, "E", "e", a space) would make texts ambiguous; a control character cannot be
+// typed into a field.
+enum class SeparatorFault { None, ControlCharacter, GrammarCharacter };
+// SeparatorFaultOf(u',') -> None; SeparatorFaultOf(u'e') -> GrammarCharacter.
+SeparatorFault SeparatorFaultOf(char16_t c);
+
 // The process's record. Only start-up and the locale refresh write it.
 extern TFormatSettings FormatSettings;
 

@@ -15,14 +15,12 @@ void Advance() {
 }  // namespace
 
 void SeedGenerator() {
+  // The monotonic clock is always there on Linux; the seed stays as it is if it were not.
   timespec now{};
-  if (clock_gettime(CLOCK_MONOTONIC, &now) == 0) {
+  if (clock_gettime(CLOCK_MONOTONIC, &now) == 0)
     GeneratorSeed =
         static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
                                    static_cast<std::uint64_t>(now.tv_nsec));
-  } else if (clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
-    GeneratorSeed = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-  }
 }
 
 std::int32_t RandomInt(std::int32_t n) {

@@ -104,6 +104,8 @@ constexpr int FloorDiv(int a, int b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
+// ---- Grammar ------------------------------------------------------------------------------
+
 bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
@@ -325,11 +327,12 @@ DigitForm FifteenDigits(bool negative, std::uint64_t s, int d) {
 
 // ---- Formatting ---------------------------------------------------------------------------
 
-// The value's text from its digit form; `digits` gives the form of a finite non-zero value.
-// Inlined into the public entry points, which are thin wrappers around it.
-template <typename Digits>
+// The value's text; `digit_form_of` gives the digit form of a finite non-zero value. Inlined
+// into the public entry points, which are thin wrappers around it.
+template <typename DigitFormOf>
 [[gnu::always_inline]] inline std::u16string FormatWith(const Extended& value, char16_t separator,
-                                                        Observer* observer, Digits digits) {
+                                                        Observer* observer,
+                                                        DigitFormOf digit_form_of) {
   const auto special = [&](std::u16string_view text) {
     if (observer) observer->Formatted(text, nullptr);
     return std::u16string(text);
@@ -337,7 +340,7 @@ template <typename Digits>
   if (value.IsNaN() || value.IsUnnormal()) return special(u"NAN");
   if (value.IsInfinity()) return special(value.Negative() ? u"-INF" : u"INF");
   if (value.IsZero()) return special(u"0");
-  const DigitForm form = digits(value);
+  const DigitForm form = digit_form_of(value);
   std::u16string text = LayoutNumber(form, separator);
   if (observer) observer->Formatted(text, &form);
   return text;
@@ -399,6 +402,8 @@ std::u16string FormatNumberOnUnit(const Extended& value, const TFormatSettings& 
                     [observer](const Extended& x) { return Digits15OnUnit(x, observer); });
 }
 
+// ---- Layout -------------------------------------------------------------------------------
+
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
   const std::string& digits = form.digits;
   std::u16string out;
@@ -412,17 +417,21 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
     const auto whole = static_cast<std::size_t>(d);
     put_digits(0, whole);
     if (digits.size() <= whole) {
+      // {"12", 4} -> "1200"
       out.append(whole - digits.size(), u'0');
     } else {
+      // {"125", 1} -> "1.25"
       out += separator;
       put_digits(whole, digits.size());
     }
   } else if (d >= -3 && d <= 0) {
+    // {"25", -2} -> "0.0025"
     out += u'0';
     out += separator;
     out.append(static_cast<std::size_t>(-d), u'0');
     put_digits(0, digits.size());
   } else {
+    // {"15", 301} -> "1.5E300", {"1", -4} -> "1E-5"
     put_digits(0, 1);
     if (digits.size() > 1) {
       out += separator;

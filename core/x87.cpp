@@ -1,5 +1,6 @@
 #include "x87.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace tesmira::x87 {
@@ -174,24 +175,22 @@ Extended YLog2X(const Extended& y, const Extended& x) {
   return r;
 }
 
-}  // namespace tesmira::x87
-
-#include <cmath>
-
-namespace tesmira::x87 {
+namespace {
 
 // `long double` is the unit's own format on x86-64, so the value moves through the unit as is.
-static long double ToLongDouble(const Extended& x) {
+long double ToLongDouble(const Extended& x) {
   long double v;
   asm volatile("fldt %1\n\tfstpt %0" : "=m"(v) : "m"(x));
   return v;
 }
 
-static Extended FromLongDouble(long double v) {
+Extended FromLongDouble(long double v) {
   Extended x;
   asm volatile("fldt %1\n\tfstpt %0" : "=m"(x) : "m"(v));
   return x;
 }
+
+}  // namespace
 
 Extended ReducedSine(const Extended& x) {
   return FromLongDouble(sinl(ToLongDouble(x)));

@@ -67,7 +67,6 @@ class Session {
   void ReportEachStep() { each_step_ = true; }
   // Switches the rounding of the working settings (rows that round toward zero use it).
   void SetRounding(Rounding rounding);
-  Rounding CurrentRounding() const { return static_cast<Rounding>((current_ >> 10) & 3); }
 
  private:
   std::uint16_t saved_;
@@ -102,10 +101,6 @@ Extended TwoToXMinusOne(const Extended& x);                 // f2xm1: 2^x - 1 fo
 Extended Scale(const Extended& x, const Extended& n);       // fscale: x * 2^trunc(n)
 Extended YLog2X(const Extended& y, const Extended& x);      // fyl2x: y * log2(x)
 Extended RoundToInteger(const Extended& x);                 // frndint
-
-}  // namespace tesmira::x87
-
-namespace tesmira::x87 {
 
 // The C library's extended sine and cosine (sinl, cosl), which reduce any argument exactly; for
 // arguments the unit's fsin and fcos leave unreduced.

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The digits taken in integers are those of the same steps on the unit, for the double and,
   // from ten bytes on, for the Extended they make (sign and exponent in bytes 8 and 9).
   const auto same_digits = [](const Extended& x) {
-    const bool unnormal = x.BiasedExponent() != 0 && (x.significand >> 63) == 0;
-    if (!x.IsFinite() || x.IsZero() || unnormal) return;
+    if (!x.IsFinite() || x.IsZero() || x.IsUnnormal()) return;
     DigitForm plain, on_unit;
     fuzz::UnderStandardSettings([&] {
       plain = Digits15(x);

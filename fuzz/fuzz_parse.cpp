@@ -12,26 +12,12 @@
 #include <string>
 
 #include "errors.h"
+#include "format_settings.h"
 #include "fuzz_support.h"
 #include "number_text.h"
 #include "oracle.h"
 
-namespace {
-
 using namespace tesmira;
-
-bool UsableSeparator(char16_t c) {
-  // The grammar's own characters cannot serve; the driver refuses them too.
-  return c != 0 && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'E' && c != u'e' &&
-         c != u' ';
-}
-
-bool Canonical(const Extended& v) {
-  // No unnormals: a non-zero exponent comes with the integer bit.
-  return v.BiasedExponent() == 0 || (v.significand >> 63) != 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.DecimalSeparator = (mode & 1) ? u',' : u'.';
   if ((mode & 4) && size >= 3) {
     const auto custom = static_cast<char16_t>(data[1] | (data[2] << 8));
-    if (UsableSeparator(custom)) settings.DecimalSeparator = custom;
+    if (SeparatorFaultOf(custom) == SeparatorFault::None) settings.DecimalSeparator = custom;
     i = 3;
   }
   std::u16string text;
@@ -103,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!must_fail);
 
   FUZZ_CHECK(value.IsFinite());
-  FUZZ_CHECK(Canonical(value));
+  FUZZ_CHECK(!value.IsUnnormal());
   FUZZ_CHECK(value.Negative() == reading.negative);  // "-0" and "-." are negative zeros
   if (scaled_to_zero) {
     FUZZ_CHECK(value.IsZero());

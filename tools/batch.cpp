@@ -252,9 +252,7 @@ const OperationRow* ResolveRow(std::u16string_view text) {
 }
 
 std::u16string DialogText(const Exception& error) {
-  std::u16string text = error.Message;
-  if (!text.empty() && text.back() > u'.') text += u'.';
-  return text;
+  return ErrorDialogText(error.Message);
 }
 
 bool ValidSeparator(std::u16string_view text, char16_t& out, std::string& why) {
@@ -262,18 +260,17 @@ bool ValidSeparator(std::u16string_view text, char16_t& out, std::string& why) {
     why = "the separator must be a single character (one UTF-16 unit)";
     return false;
   }
-  const char16_t c = text[0];
-  if (c < 0x20 || c == 0x7F) {
-    why = "the separator must not be a control character";
-    return false;
+  switch (SeparatorFaultOf(text[0])) {
+    case SeparatorFault::ControlCharacter:
+      why = "the separator must not be a control character";
+      return false;
+    case SeparatorFault::GrammarCharacter:
+      why = "the separator must not be a digit, a sign, \"E\", \"e\" or a space";
+      return false;
+    case SeparatorFault::None:
+      break;
   }
-  // These already have a place in the number grammar; as separators they would make texts
-  // ambiguous.
-  if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u' ') {
-    why = "the separator must not be a digit, a sign, \"E\", \"e\" or a space";
-    return false;
-  }
-  out = c;
+  out = text[0];
   return true;
 }
 

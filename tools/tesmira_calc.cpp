@@ -76,7 +76,8 @@ Options:
   --version      print the version and exit
   --             end the options; the arguments after it are ROW, X and Y even
                  when they begin with "--"
-Options may also be written --separator=C and --seed=N.
+Options may also be written --separator=C and --seed=N. They come before ROW:
+an argument after ROW is an operand even when it looks like an option.
 
 The default decimal separator is the one of the LC_NUMERIC category of the
 locale, named by the first of the environment variables LC_ALL, LC_NUMERIC and
@@ -186,12 +187,15 @@ int Main(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // As POSIX utilities read them, the options end at the first operand: after ROW, "-h" or
+    // "--seed" is an operand text like any other.
+    options_done = options_done || !operands.empty();
+    if (!options_done && arg == "-h") {
+      std::cout << kUsage;
+      return Finish(std::cout);
+    }
+    // A single "-" or "-5" is an operand or the caption "-"; only -h is a short option.
     if (options_done || arg.size() < 2 || arg.substr(0, 2) != "--") {
-      // A single "-" or "-5" is an operand or the caption "-"; only -h is a short option.
-      if (!options_done && arg == "-h") {
-        std::cout << kUsage;
-        return Finish(std::cout);
-      }
       operands.push_back(arg);
       continue;
     }

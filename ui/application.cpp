@@ -45,12 +45,6 @@ std::u16string TitleFromProgramPath(std::u16string_view path) {
   return std::u16string(name.substr(0, head)) + rest.toStdU16String();
 }
 
-std::u16string ErrorDialogText(std::u16string_view message) {
-  std::u16string text(message);
-  if (!text.empty() && text.back() > u'.') text += u'.';
-  return text;
-}
-
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramPath(ProgramPath())) {
   Application = this;

@@ -18,10 +18,6 @@ class TForm;
 // first ".", every character after the first lower-cased. "/opt/DEMO.EXE" -> "Demo".
 std::u16string TitleFromProgramPath(std::u16string_view path);
 
-// The text the error box shows: a period is appended when the message is not empty and its
-// last UTF-16 unit lies above ".". "Floating point overflow" -> "Floating point overflow.".
-std::u16string ErrorDialogText(std::u16string_view message);
-
 class TApplication : public QApplication {
   Q_OBJECT
 

@@ -26,7 +26,6 @@ class TForm : public QWidget {
   void SetCaption(std::u16string_view caption);
   const TFont& Font() const { return font_; }
   void SetFont(const TFont& font);
-  TColor Color() const { return color_; }
   void SetColor(TColor color);
 
   TCanvas& Canvas() { return canvas_; }

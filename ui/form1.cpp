@@ -104,11 +104,7 @@ void Build(TForm1& form, TLabel& label, const ControlRow& row) {
 void Build(TForm1&, TEdit& edit, const ControlRow& row) {
   Place(edit, row);
   edit.SetText(row.text);
-  if (row.look == Look::MoneyGreen) {
-    QPalette palette = edit.palette();
-    palette.setColor(QPalette::Base, ToQColor(clMoneyGreen));
-    edit.setPalette(palette);
-  }
+  if (row.look == Look::MoneyGreen) edit.SetColor(ToQColor(clMoneyGreen));
 }
 
 void Build(TForm1&, TMemo& memo, const ControlRow& row) {

@@ -36,6 +36,17 @@ TEST(Messages, TableAndPlaceholders) {
   EXPECT_EQ(FormatMessage(u"'%s'", {u"%s"}), u"'%s'");
 }
 
+TEST(Messages, DialogTextEndsInAFullStop) {
+  // "." is the boundary: what ends at or below it keeps its end, the rest gets the stop.
+  EXPECT_EQ(ErrorDialogText(u"Floating point overflow"), u"Floating point overflow.");
+  EXPECT_EQ(ErrorDialogText(u"'x' is not a valid floating point value"),
+            u"'x' is not a valid floating point value.");
+  EXPECT_EQ(ErrorDialogText(u"Done."), u"Done.");
+  EXPECT_EQ(ErrorDialogText(u"a-"), u"a-");
+  EXPECT_EQ(ErrorDialogText(u"1/"), u"1/.");
+  EXPECT_EQ(ErrorDialogText(u""), u"");
+}
+
 TEST(Errors, KindsFormATree) {
   const EZeroDivide zero;
   EXPECT_EQ(zero.Message, u"Floating point division by zero");
@@ -68,6 +79,15 @@ TEST(FormatSettings, FollowTheLocale) {
   EXPECT_EQ(s.DecimalSeparator, u',');
   // A no-break space is several bytes but one UTF-16 unit.
   EXPECT_TRUE(s.ThousandSeparator == u'\u00A0' || s.ThousandSeparator == u'\u202F');
+}
+
+TEST(FormatSettings, SeparatorMustStayOutOfTheGrammar) {
+  for (const char16_t c : {u'.', u',', u';', u'_', u'\u00B7', u'\u066B'})
+    EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::None) << int{c};
+  for (const char16_t c : {u'0', u'9', u'+', u'-', u'E', u'e', u' '})
+    EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::GrammarCharacter) << int{c};
+  for (const char16_t c : {u'\0', u'\t', u'\x1F', u'\x7F'})
+    EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::ControlCharacter) << int{c};
 }
 
 TEST(FormatSettings, UnknownLocaleKeepsTheDefaults) {

@@ -453,9 +453,11 @@ TEST(Trace, EveryRowGivesTheSameOutcomeTracedOrNot) {
         EXPECT_EQ(Field(last, "kind").value_or("") + ": " + Field(last, "message").value_or(""),
                   plain.outcome);
       } else {
-        EXPECT_NE(plain.outcome.find(" " + Field(last, "text").value_or("?") + " "),
-                  std::string::npos)
-            << last.line;
+        // Built in place: GCC 12 warns falsely (-Wrestrict) on " " + std::string at -O3.
+        std::string text = " ";
+        text += Field(last, "text").value_or("?");
+        text += ' ';
+        EXPECT_NE(plain.outcome.find(text), std::string::npos) << last.line;
       }
     }
   }

@@ -42,19 +42,21 @@ bool OutsideOrAtTheBottom(const Extended& x) {
 }
 
 void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
+  struct Step {
+    const char* sign;
+    std::optional<Extended> (*in_integers)(const Extended&, const Extended&);
+    Extended (*on_unit)(const Extended&, const Extended&);
+  };
   x87::Session fpu;
-  const std::optional<Extended> product = x87_integer::Multiply(a, b);
-  const Extended unit_product = x87::Multiply(a, b);
-  if (product)
-    EXPECT_EQ(ToHex(*product), ToHex(unit_product)) << ToHex(a) << " * " << ToHex(b);
-  else
-    EXPECT_TRUE(OutsideOrAtTheBottom(unit_product)) << ToHex(a) << " * " << ToHex(b);
-  const std::optional<Extended> quotient = x87_integer::Divide(a, b);
-  const Extended unit_quotient = x87::Divide(a, b);
-  if (quotient)
-    EXPECT_EQ(ToHex(*quotient), ToHex(unit_quotient)) << ToHex(a) << " / " << ToHex(b);
-  else
-    EXPECT_TRUE(OutsideOrAtTheBottom(unit_quotient)) << ToHex(a) << " / " << ToHex(b);
+  for (const Step& step : {Step{" * ", x87_integer::Multiply, x87::Multiply},
+                           Step{" / ", x87_integer::Divide, x87::Divide}}) {
+    const std::optional<Extended> r = step.in_integers(a, b);
+    const Extended unit = step.on_unit(a, b);
+    if (r)
+      EXPECT_EQ(ToHex(*r), ToHex(unit)) << ToHex(a) << step.sign << ToHex(b);
+    else
+      EXPECT_TRUE(OutsideOrAtTheBottom(unit)) << ToHex(a) << step.sign << ToHex(b);
+  }
 }
 
 TEST(X87Integer, MultiplyAndDivideGiveTheUnitsBits) {
