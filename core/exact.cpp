@@ -1,7 +1,6 @@
 #include "exact.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tesmira {
 
@@ -69,10 +68,13 @@ std::string BigUnsigned::ToDecimal() const {
   std::vector<std::uint32_t> chunks;
   while (!q.IsZero()) chunks.push_back(q.DivideBySmall(1000000000u));
   std::string out = std::to_string(chunks.back());
-  char buf[16];
-  for (std::size_t i = chunks.size() - 1; i-- > 0;) {
-    std::snprintf(buf, sizeof buf, "%09u", chunks[i]);
-    out += buf;
+  // Each lower chunk is nine digits with its leading zeros, written by hand: snprintf took about a
+  // fifth of the time of a traced press.
+  std::size_t at = out.size();
+  out.resize(at + 9 * (chunks.size() - 1));
+  for (std::size_t i = chunks.size() - 1; i-- > 0; at += 9) {
+    std::uint32_t chunk = chunks[i];
+    for (std::size_t k = 9; k-- > 0; chunk /= 10) out[at + k] = static_cast<char>('0' + chunk % 10);
   }
   return out;
 }
