@@ -86,8 +86,22 @@ constexpr std::array<Extended, 10> kPowersC{{
     {0xAE3511626ED559F0, 0x7BCA},  // 1e4608
 }};
 
+using x87_integer::Divisor;
+
+// The same entries with their reciprocals, for the integer division by them.
+template <std::size_t N>
+constexpr std::array<Divisor, N> Divisors(const std::array<Extended, N>& powers) {
+  std::array<Divisor, N> divisors{};
+  for (std::size_t i = 0; i < N; ++i) divisors[i] = Divisor::Of(powers[i]);
+  return divisors;
+}
+constexpr std::array<Divisor, 32> kDivisorsA = Divisors(kPowersA);
+constexpr std::array<Divisor, 16> kDivisorsB = Divisors(kPowersB);
+constexpr std::array<Divisor, 10> kDivisorsC = Divisors(kPowersC);
+
 constexpr int kScaleLimit = 5120;
 constexpr Extended kTen{0xA000000000000000, 0x4002};
+constexpr Divisor kTenDivisor = Divisor::Of(kTen);
 constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
@@ -170,20 +184,20 @@ template <typename Steps>
     if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](const Extended& a, const Extended& entry) {
-    return up ? steps.Multiply(a, entry) : steps.Divide(a, entry);
+  const auto apply = [&](const Extended& a, const Extended& power, const Divisor& divisor) {
+    return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
   };
-  Extended r = apply(x, kPowersA[m % 32]);
+  Extended r = apply(x, kPowersA[m % 32], kDivisorsA[m % 32]);
   if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersB[k % 16]);
+    r = apply(r, kPowersB[k % 16], kDivisorsB[k % 16]);
     if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersC[k / 16]);
+    r = apply(r, kPowersC[k / 16], kDivisorsC[k / 16]);
     if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
@@ -281,7 +295,7 @@ template <typename Steps>
   const Extended s_ext = ScaledToInteger(a, d, steps, observer);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
-    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTen));
+    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTenDivisor));
     s = ToUnsigned(tenth);
     ++d;
     if (observer) observer->TooManyDigits(tenth, d);
