@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <optional>
+#include <span>
 
 #include "conversion_steps.h"
 #include "errors.h"
@@ -313,51 +313,128 @@ int DecimalExponentEstimate(const Extended& a) {
   return FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
 }
 
-// d1 ... d15 of the 18 digits S, rounded up when d16 is 5 or more; d17 and d18 are not looked
-// at. FifteenDigits(333333333333333333, 0) -> {"333333333333333", 0}.
-DigitForm FifteenDigits(bool negative, std::uint64_t s, int d) {
-  std::uint64_t fifteen = s / 1000;
-  if ((s / 100) % 10 >= 5) {
-    ++fifteen;
-    if (fifteen == 1000000000000000ULL) {
-      fifteen = 100000000000000ULL;
-      ++d;
-    }
+// The pairs "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  DigitForm form;
-  form.negative = negative;
-  form.exponent = d;
-  // Written backwards, then read from d1 on, without the trailing zeros.
-  char backwards[20];
+  return pairs;
+}();
+
+// Writes the `count` digits of v (v < 10^count) ending at `end`, two at a time from the last.
+template <typename Char>
+[[gnu::always_inline]] inline void PutDigits(Char* end, std::uint64_t v) {
+  while (v >= 100) {
+    const char* pair = &kDigitPairs[2 * (v % 100)];
+    v /= 100;
+    *--end = static_cast<Char>(pair[1]);
+    *--end = static_cast<Char>(pair[0]);
+  }
+  if (v >= 10) {
+    *--end = static_cast<Char>(kDigitPairs[2 * v + 1]);
+    *--end = static_cast<Char>(kDigitPairs[2 * v]);
+  } else {
+    *--end = static_cast<Char>('0' + v);
+  }
+}
+
+// The digits d1 ... dn of a digit form as characters, n from 1 to 15.
+struct DigitChars {
+  char chars[15];
   std::size_t count = 0;
-  for (std::uint64_t v = fifteen; count == 0 || v != 0; v /= 10)
-    backwards[count++] = static_cast<char>('0' + v % 10);
-  std::size_t last = 0;
-  while (last + 1 < count && backwards[last] == '0') ++last;
-  form.digits.assign(std::make_reverse_iterator(backwards + count),
-                     std::make_reverse_iterator(backwards + last));
-  return form;
+};
+
+// d1 ... d15 of the 18 digits S, rounded up when d16 is 5 or more (d17 and d18 are not looked
+// at), without the trailing zeros; a carry out of d1 leaves the one digit 1 and raises d.
+// 333333333333333333 -> "333333333333333"; 999999999999999500 -> "1" with d + 1.
+DigitChars FifteenDigits(std::uint64_t s, int& d) {
+  std::uint64_t v = s / 1000;
+  if ((s / 100) % 10 >= 5 && ++v == 1000000000000000ULL) {
+    v = 100000000000000ULL;
+    ++d;
+  }
+  DigitChars out;
+  out.count = 15;
+  while (v % 100 == 0) {
+    v /= 100;
+    out.count -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    --out.count;
+  }
+  PutDigits(out.chars + out.count, v);
+  return out;
+}
+
+DigitForm ToDigitForm(bool negative, const DigitChars& c, int d) {
+  return DigitForm{negative, std::string(c.chars, c.count), d};
 }
 
 // ---- Formatting ---------------------------------------------------------------------------
 
-// The value's text; `digit_form_of` gives the digit form of a finite non-zero value. Inlined
-// into the public entry points, which are thin wrappers around it.
-template <typename DigitFormOf>
-[[gnu::always_inline]] inline std::u16string FormatWith(const Extended& value, char16_t separator,
-                                                        Observer* observer,
-                                                        DigitFormOf digit_form_of) {
-  const auto special = [&](std::u16string_view text) {
-    if (observer) observer->Formatted(text, nullptr);
-    return std::u16string(text);
+// Lays out the digits d1 ... dn of |x| = 0.d1 d2 ... x 10^d at `out` and returns the end; at most
+// 23 characters.
+char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t count, int d,
+                 char16_t separator) {
+  const auto put = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) *out++ = static_cast<char16_t>(digits[i]);
   };
-  if (value.IsNaN() || value.IsUnnormal()) return special(u"NAN");
-  if (value.IsInfinity()) return special(value.Negative() ? u"-INF" : u"INF");
-  if (value.IsZero()) return special(u"0");
-  const DigitForm form = digit_form_of(value);
-  std::u16string text = LayoutNumber(form, separator);
-  if (observer) observer->Formatted(text, &form);
-  return text;
+  if (negative) *out++ = u'-';
+  if (d >= 1 && d <= 15) {
+    const auto whole = static_cast<std::size_t>(d);
+    if (count <= whole) {
+      // "12", 4 -> "1200"
+      put(0, count);
+      for (std::size_t i = count; i < whole; ++i) *out++ = u'0';
+    } else {
+      // "125", 1 -> "1.25"
+      put(0, whole);
+      *out++ = separator;
+      put(whole, count);
+    }
+  } else if (d >= -3 && d <= 0) {
+    // "25", -2 -> "0.0025"
+    *out++ = u'0';
+    *out++ = separator;
+    for (int i = d; i < 0; ++i) *out++ = u'0';
+    put(0, count);
+  } else {
+    // "15", 301 -> "1.5E300", "1", -4 -> "1E-5"
+    *out++ = static_cast<char16_t>(digits[0]);
+    if (count > 1) {
+      *out++ = separator;
+      put(1, count);
+    }
+    *out++ = u'E';
+    const int exponent = d - 1;
+    if (exponent < 0) *out++ = u'-';
+    const unsigned magnitude =
+        exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+    // At most 4951, the exponent of the smallest Extended.
+    out += magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    PutDigits(out, magnitude);
+  }
+  return out;
+}
+
+char16_t* LayoutForm(char16_t* out, const DigitForm& form, char16_t separator) {
+  return Layout(out, form.negative, form.digits.data(), form.digits.size(), form.exponent,
+                separator);
+}
+
+// The text of NaN, the infinities and zero, which need no digits; null for any other value.
+const char16_t* SpecialText(const Extended& value) {
+  if (value.IsNaN() || value.IsUnnormal()) return u"NAN";
+  if (value.IsInfinity()) return value.Negative() ? u"-INF" : u"INF";
+  if (value.IsZero()) return u"0";
+  return nullptr;
+}
+
+std::u16string_view Written(std::span<char16_t, kNumberTextCapacity> out, const char16_t* end) {
+  return std::u16string_view(out.data(), static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -385,7 +462,10 @@ DigitForm Digits15(const Extended& x) {
     IntegerSteps in_integers;
     int d = DecimalExponentEstimate(a);
     const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-    if (!in_integers.failed) return FifteenDigits(x.Negative(), s, d);
+    if (!in_integers.failed) {
+      const DigitChars c = FifteenDigits(s, d);
+      return ToDigitForm(x.Negative(), c, d);
+    }
   }
   return Digits15OnUnit(x);
 }
@@ -400,70 +480,53 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
     UnitSteps on_unit;
     s = EighteenDigits(a, d, on_unit, observer);
   }
-  const DigitForm form = FifteenDigits(x.Negative(), s, d);
+  const DigitChars c = FifteenDigits(s, d);
+  const DigitForm form = ToDigitForm(x.Negative(), c, d);
   if (observer) observer->FifteenDigits(s, form);
   return form;
 }
 
+std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
+                                   std::span<char16_t, kNumberTextCapacity> out) {
+  if (const char16_t* special = SpecialText(value)) {
+    char16_t* end = out.data();
+    while (*special != u'\0') *end++ = *special++;
+    return Written(out, end);
+  }
+  const Extended a = value.Abs();
+  if (a.IsNormal()) {
+    IntegerSteps in_integers;
+    int d = DecimalExponentEstimate(a);
+    const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
+    if (!in_integers.failed) {
+      const DigitChars c = FifteenDigits(s, d);
+      return Written(out, Layout(out.data(), value.Negative(), c.chars, c.count, d,
+                                 settings.DecimalSeparator));
+    }
+  }
+  return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
+}
+
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
-  return FormatWith(value, settings.DecimalSeparator, nullptr,
-                    [](const Extended& x) { return Digits15(x); });
+  char16_t buffer[kNumberTextCapacity];
+  return std::u16string(FormatNumberTo(value, settings, buffer));
 }
 
 std::u16string FormatNumberOnUnit(const Extended& value, const TFormatSettings& settings,
                                   Observer* observer) {
-  return FormatWith(value, settings.DecimalSeparator, observer,
-                    [observer](const Extended& x) { return Digits15OnUnit(x, observer); });
+  if (const char16_t* special = SpecialText(value)) {
+    if (observer) observer->Formatted(special, nullptr);
+    return special;
+  }
+  const DigitForm form = Digits15OnUnit(value, observer);
+  std::u16string text = LayoutNumber(form, settings.DecimalSeparator);
+  if (observer) observer->Formatted(text, &form);
+  return text;
 }
 
-// ---- Layout -------------------------------------------------------------------------------
-
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
-  const std::string& digits = form.digits;
-  std::u16string out;
-  out.reserve(digits.size() + 24);  // sign, separator, zeros or exponent: one allocation
-  const auto put_digits = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to && i < digits.size(); ++i) out += char16_t(digits[i]);
-  };
-  if (form.negative) out += u'-';
-  const int d = form.exponent;
-  if (d >= 1 && d <= 15) {
-    const auto whole = static_cast<std::size_t>(d);
-    put_digits(0, whole);
-    if (digits.size() <= whole) {
-      // {"12", 4} -> "1200"
-      out.append(whole - digits.size(), u'0');
-    } else {
-      // {"125", 1} -> "1.25"
-      out += separator;
-      put_digits(whole, digits.size());
-    }
-  } else if (d >= -3 && d <= 0) {
-    // {"25", -2} -> "0.0025"
-    out += u'0';
-    out += separator;
-    out.append(static_cast<std::size_t>(-d), u'0');
-    put_digits(0, digits.size());
-  } else {
-    // {"15", 301} -> "1.5E300", {"1", -4} -> "1E-5"
-    put_digits(0, 1);
-    if (digits.size() > 1) {
-      out += separator;
-      put_digits(1, digits.size());
-    }
-    out += u'E';
-    const int exponent = d - 1;
-    if (exponent < 0) out += u'-';
-    // Its digits backwards, then in order; an int has at most ten.
-    char16_t magnitude[10];
-    int count = 0;
-    for (unsigned m = exponent < 0 ? 0u - static_cast<unsigned>(exponent)
-                                   : static_cast<unsigned>(exponent);
-         count == 0 || m != 0; m /= 10)
-      magnitude[count++] = static_cast<char16_t>(u'0' + m % 10);
-    while (count > 0) out += magnitude[--count];
-  }
-  return out;
+  char16_t buffer[kNumberTextCapacity];
+  return std::u16string(buffer, LayoutForm(buffer, form, separator));
 }
 
 }  // namespace tesmira
