@@ -23,6 +23,7 @@
 #include "format_settings.h"
 #include "number_text.h"
 #include "operations.h"
+#include "trace.h"
 #include "x87.h"
 
 namespace {
@@ -244,6 +245,21 @@ void BM_RunOperation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The same run with its steps recorded, as the window records them at each press: a fresh trace
+// every time, each step worded and its exact values written out.
+void BM_RunOperationTraced(benchmark::State& state) {
+  const int row = static_cast<int>(state.range(0));
+  const auto& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Trace trace;
+    benchmark::DoNotOptimize(TraceOperation(row, operands[i].x, operands[i].y, kSettings, trace));
+    benchmark::DoNotOptimize(trace.steps().data());
+    if (++i == operands.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ParseNumber);
 BENCHMARK(BM_Strtold);
 BENCHMARK(BM_FastFloat);
@@ -252,6 +268,7 @@ BENCHMARK(BM_FormatNumberString);
 BENCHMARK(BM_SnprintfLg);
 BENCHMARK(BM_Fmt15g);
 BENCHMARK(BM_RunOperation)->ArgName("row")->Arg(1)->Arg(6)->Arg(9)->Arg(13);
+BENCHMARK(BM_RunOperationTraced)->ArgName("row")->Arg(1)->Arg(6)->Arg(9)->Arg(13);
 
 // The console table, then the ratios of one run against the core's goals. Only printed,
 // never judged: times depend on the machine and its load.
@@ -299,6 +316,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       g.core, g.other, ratio, g.at_most, ratio <= g.at_most ? "met" : "missed");
       else
         std::snprintf(line, sizeof line, "  %-21s / %-13s = %6.3f\n", g.core, g.other, ratio);
+      out << line;
+    }
+    // What recording the steps costs a press.
+    for (int row : {1, 6, 9, 13}) {
+      const std::string suffix = "/row:" + std::to_string(row);
+      const auto plain = cpu_ns_.find("BM_RunOperation" + suffix);
+      const auto traced = cpu_ns_.find("BM_RunOperationTraced" + suffix);
+      if (plain == cpu_ns_.end() || traced == cpu_ns_.end() || plain->second <= 0) continue;
+      if (!header) out << "\nRatios of CPU time in this run:\n";
+      header = true;
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "  BM_RunOperationTraced / BM_RunOperation, row %2d = %6.1f\n", row,
+                    traced->second / plain->second);
       out << line;
     }
     ConsoleReporter::Finalize();

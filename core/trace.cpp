@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "catalog.h"
 #include "errors.h"
 #include "exact.h"
 #include "utf.h"
@@ -18,9 +19,9 @@ namespace {
 std::string Brief(const Exact& v) {
   DecimalDigits d = DecimalDigitsOf(v);
   if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return DecimalText(d, 60);
-  std::string about;
+  bool about = false;
   if (d.digits.size() > 6) {
-    about = "about ";
+    about = true;
     const bool up = d.digits[6] >= '5';
     d.digits.resize(6);
     if (up) {
@@ -36,7 +37,8 @@ std::string Brief(const Exact& v) {
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
   }
-  return about + DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  const std::string text = DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
 std::string Signed(const Exact& v) {
@@ -89,17 +91,27 @@ std::string FlagWords(const x87::Flags& f) {
     out += out.empty() ? "; " : ", ";
     out += word;
   };
-  add(f.invalid, "invalid operation");
-  add(f.denormal, "denormal operand");
-  add(f.zero_divide, "division by zero");
-  add(f.overflow, "overflow");
-  add(f.underflow, "underflow");
-  add(f.precision, "inexact");
+  add(f.invalid, Tr("invalid operation"));
+  add(f.denormal, Tr("denormal operand"));
+  add(f.zero_divide, Tr("division by zero"));
+  add(f.overflow, Tr("overflow"));
+  add(f.underflow, Tr("underflow"));
+  add(f.precision, Tr("inexact"));
   return out;
 }
 
+// The rounding as the fields name it.
 const char* RoundingWord(int compared) {
   return compared == 0 ? "exact" : compared > 0 ? "up" : "down";
+}
+
+// A step's phase in the user's language, as a line starts with it; "x" and "y" name the
+// operands and stay.
+std::string PhaseWord(const std::string& phase) {
+  if (phase == "compute") return TrIn("phase", "compute");
+  if (phase == "draw") return TrIn("phase", "draw");
+  if (phase == "format") return TrIn("phase", "format");
+  return phase;
 }
 
 std::string Quoted(std::u16string_view text) {
@@ -135,13 +147,15 @@ constexpr std::array<InstructionWords, kInstructionCount> kInstructionWords{{
     {Instruction::fabs, "fabs", "|{a}|"},
     {Instruction::fsin, "fsin", "sin({a})"},
     {Instruction::fcos, "fcos", "cos({a})"},
-    {Instruction::sinl, "sinl", "sin({a}) by the C library, which reduces |x| >= 2^63 exactly"},
-    {Instruction::cosl, "cosl", "cos({a}) by the C library, which reduces |x| >= 2^63 exactly"},
+    {Instruction::sinl, "sinl",
+     TESMIRA_MESSAGE("sin({a}) by the C library, which reduces |x| >= 2^63 exactly")},
+    {Instruction::cosl, "cosl",
+     TESMIRA_MESSAGE("cos({a}) by the C library, which reduces |x| >= 2^63 exactly")},
     {Instruction::fpatan, "fpatan", "arctan({a} / {b})"},
     {Instruction::f2xm1, "f2xm1", "2^{a} - 1"},
     {Instruction::fscale, "fscale", "{a} * 2^trunc({b})"},
     {Instruction::fyl2x, "fyl2x", "{a} * log2({b})"},
-    {Instruction::frndint, "frndint", "{a} rounded to the nearest integer"},
+    {Instruction::frndint, "frndint", TESMIRA_MESSAGE("{a} rounded to the nearest integer")},
 }};
 
 constexpr bool InEnumOrder() {
@@ -179,7 +193,7 @@ std::string Filled(std::string_view pattern, const std::string& a, const std::st
 std::vector<std::string> Trace::Lines() const {
   std::vector<std::string> lines;
   lines.reserve(steps_.size());
-  for (const auto& s : steps_) lines.push_back(s.phase + ": " + s.line);
+  for (const auto& s : steps_) lines.push_back(PhaseWord(s.phase) + ": " + s.line);
   return lines;
 }
 
@@ -204,7 +218,7 @@ std::string Trace::Name(const Extended& x) const {
 
 void Trace::BeginOperand(std::string_view name, std::u16string_view text) {
   phase_ = name;
-  TraceStep& s = Add("text", "operand " + std::string(name) + " text " + Quoted(text));
+  TraceStep& s = Add("text", Fill(Tr("operand %1$s text %2$s"), {name, Quoted(text)}));
   s.fields.push_back({"text", ToUtf8(text)});
 }
 
@@ -231,35 +245,49 @@ void Trace::Grammar(std::u16string_view text, char16_t separator, const TextPiec
       p.exponent_letter != TextPieces::kNone ? piece(p.exponent_letter, p.exponent_end) : "";
   const bool nothing = p.digits_end == p.digits_begin;
 
-  std::string line = "grammar: ";
-  line += sign.empty() ? "no sign" : "sign \"" + sign + "\"";
-  line += integer.empty() ? "; no integer digits" : "; integer digits \"" + integer + "\"";
+  std::vector<std::string> parts;
+  parts.push_back(sign.empty() ? Tr("no sign") : Fill(Tr("sign \"%s\""), {sign}));
+  parts.push_back(integer.empty() ? Tr("no integer digits")
+                                  : Fill(Tr("integer digits \"%s\""), {integer}));
   if (!sep.empty())
-    line += "; separator \"" + sep + "\", " +
-            (fraction.empty() ? "no fraction digits" : "fraction digits \"" + fraction + "\"");
+    parts.push_back(fraction.empty() ? Fill(Tr("separator \"%s\", no fraction digits"), {sep})
+                                     : Fill(Tr("separator \"%1$s\", fraction digits \"%2$s\""),
+                                            {sep, fraction}));
   else if (!nothing)
-    line += "; no separator";
+    parts.push_back(Tr("no separator"));
   if (!exponent.empty())
-    line += "; exponent \"" + exponent + "\" read as " + std::to_string(p.exponent);
+    parts.push_back(
+        Fill(Tr("exponent \"%1$s\" read as %2$s"), {exponent, std::to_string(p.exponent)}));
   else if (valid)
-    line += "; no exponent";
+    parts.push_back(Tr("no exponent"));
+  const std::string at = p.stop < text.size() ? std::to_string(p.stop + 1) : "";
+  const std::string character = p.stop < text.size() ? CharacterAt(text, p.stop) : "";
   if (nothing) {
-    line += "; neither a digit nor the separator";
-    if (p.stop < text.size())
-      line += " where character " + std::to_string(p.stop + 1) + " (" + CharacterAt(text, p.stop) +
-              ") stands";
-    line += ", so there is no number";
+    parts.push_back(
+        p.stop < text.size()
+            ? Fill(Tr("neither a digit nor the separator where character %1$s (%2$s) stands, so "
+                      "there is no number"),
+                   {at, character})
+            : std::string(Tr("neither a digit nor the separator, so there is no number")));
   } else if (p.stop < text.size()) {
-    line += "; stopped at character " + std::to_string(p.stop + 1) + " (" +
-            CharacterAt(text, p.stop) + ")";
     const char16_t c = text[p.stop];
-    if (!exponent.empty() && p.stop == p.exponent_end && c >= u'0' && c <= u'9' &&
-        (p.exponent >= 500 || p.exponent <= -500))
-      line += ", left unread because the exponent reached 500 or more with the digit before it";
-    line += ": the text must end here";
+    const bool exponent_too_far = !exponent.empty() && p.stop == p.exponent_end && c >= u'0' &&
+                                  c <= u'9' && (p.exponent >= 500 || p.exponent <= -500);
+    parts.push_back(Fill(exponent_too_far
+                             ? Tr("stopped at character %1$s (%2$s), left unread because the "
+                                  "exponent reached 500 or more with the digit before it: the "
+                                  "text must end here")
+                             : Tr("stopped at character %1$s (%2$s): the text must end here"),
+                         {at, character}));
   } else {
-    line += "; read to the end";
+    parts.push_back(Tr("read to the end"));
   }
+  std::string clauses;
+  for (const std::string& part : parts) {
+    if (!clauses.empty()) clauses += "; ";
+    clauses += part;
+  }
+  const std::string line = Fill(Tr("grammar: %s"), {clauses});
 
   TraceStep& s = Add("grammar", line);
   s.fields.push_back({"sign", sign});
@@ -310,23 +338,23 @@ void Trace::Accumulate(std::size_t index, const Extended& m) {
 void Trace::Accumulated(const Extended& m) {
   const auto n = static_cast<std::int64_t>(significant_.size());
   const std::string count =
-      std::to_string(n) + (n == 1 ? " significant digit" : " significant digits");
+      Fill(TrCount("%s significant digit", "%s significant digits", static_cast<std::uint64_t>(n)),
+           {std::to_string(n)});
   std::string line;
-  if (m.IsInfinity()) {
-    line = "digits: M = M * 10 + digit left the Extended range at digit " +
-           std::to_string(infinite_from_) + " of " + std::to_string(n) + ": " + Shown(m);
-  } else {
-    line = "digits: M = " + Shown(m);
-    if (n == 0)
-      line += ", no significant digit";
-    else if (inexact_from_ == 0)
-      line += ", exact (" + count + ")";
-    else if (inexact_from_ == 1)
-      line += ", rounded from the first digit on (" + count + ")";
-    else
-      line += ", exact through digit " + std::to_string(inexact_from_ - 1) +
-              ", rounded from digit " + std::to_string(inexact_from_) + " on (" + count + ")";
-  }
+  if (m.IsInfinity())
+    line = Fill(Tr("digits: M = M * 10 + digit left the Extended range at digit %1$s of %2$s: "
+                   "%3$s"),
+                {std::to_string(infinite_from_), std::to_string(n), Shown(m)});
+  else if (n == 0)
+    line = Fill(Tr("digits: M = %s, no significant digit"), {Shown(m)});
+  else if (inexact_from_ == 0)
+    line = Fill(Tr("digits: M = %1$s, exact (%2$s)"), {Shown(m), count});
+  else if (inexact_from_ == 1)
+    line = Fill(Tr("digits: M = %1$s, rounded from the first digit on (%2$s)"), {Shown(m), count});
+  else
+    line =
+        Fill(Tr("digits: M = %1$s, exact through digit %2$s, rounded from digit %3$s on (%4$s)"),
+             {Shown(m), std::to_string(inexact_from_ - 1), std::to_string(inexact_from_), count});
   TraceStep& s = Add("digits", line);
   SetValue(s, m);
   s.fields.push_back({"significant_digits", n});
@@ -336,9 +364,8 @@ void Trace::Accumulated(const Extended& m) {
 }
 
 void Trace::DecimalExponent(int e, std::int64_t f, std::int64_t n) {
-  std::string line = "exponent: n = e - f = " + std::to_string(e) + " - " + std::to_string(f) +
-                     " = " + std::to_string(n);
-  TraceStep& s = Add("exponent", line);
+  TraceStep& s = Add("exponent", Fill(Tr("exponent: n = e - f = %1$s - %2$s = %3$s"),
+                                      {std::to_string(e), std::to_string(f), std::to_string(n)}));
   s.fields.push_back({"e", std::int64_t{e}});
   s.fields.push_back({"f", f});
   s.fields.push_back({"n", n});
@@ -350,11 +377,11 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
   const std::string name = std::string(1, table) + "[" + std::to_string(index) + "]";
   const std::string ten = "10^" + std::to_string(power);
   const int entry_rounding = Compare(ExactOf(entry), ExactPowerOfTen(power));
-  TraceStep& t = Add(
-      "table", "table " + name + " = " + ten + ": " + Shown(entry) + ", " +
-                   (entry_rounding == 0
-                        ? std::string("exact")
-                        : std::string("rounded ") + RoundingWord(entry_rounding) + " from " + ten));
+  const char* entry_words = entry_rounding == 0 ? Tr("table %1$s = %2$s: %3$s, exact")
+                            : entry_rounding > 0
+                                ? Tr("table %1$s = %2$s: %3$s, rounded up from %4$s")
+                                : Tr("table %1$s = %2$s: %3$s, rounded down from %4$s");
+  TraceStep& t = Add("table", Fill(entry_words, {name, ten, Shown(entry), ten}));
   SetValue(t, entry);
   t.fields.push_back({"table", std::string(1, table)});
   t.fields.push_back({"index", index});
@@ -364,20 +391,21 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
   std::string rounding, words;
   if (!before.IsFiniteNumber()) {
     rounding = "none";
-    words = "the value stays " + ExactDecimal(before);
+    words = Fill(Tr("the value stays %s"), {ExactDecimal(before)});
   } else if (!result.IsFiniteNumber()) {
     rounding = "overflow";
-    words = "overflow: beyond the largest Extended";
+    words = Tr("overflow: beyond the largest Extended");
   } else {
     // The quotient r of b / entry is compared through r * entry with b.
     const int c = multiply ? Compare(ExactOf(result), Product(ExactOf(before), ExactOf(entry)))
                            : Compare(Product(ExactOf(result), ExactOf(entry)), ExactOf(before));
     rounding = RoundingWord(c);
-    words = c == 0 ? "exact" : "rounded " + rounding;
+    words = c == 0 ? Tr("exact") : c > 0 ? Tr("rounded up") : Tr("rounded down");
   }
   TraceStep& s =
-      Add(multiply ? "multiply" : "divide", std::string(multiply ? "multiply by " : "divide by ") +
-                                                name + ": " + Shown(result) + ", " + words);
+      Add(multiply ? "multiply" : "divide",
+          Fill(multiply ? Tr("multiply by %1$s: %2$s, %3$s") : Tr("divide by %1$s: %2$s, %3$s"),
+               {name, Shown(result), words}));
   SetValue(s, result);
   s.fields.push_back({"table", std::string(1, table)});
   s.fields.push_back({"index", index});
@@ -386,28 +414,27 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
 }
 
 void Trace::ScaledWithoutTables(std::int64_t n, const Extended& result) {
-  std::string line = "scale: ";
-  if (n == 0)
-    line += "n = 0, the value stays as it is: ";
-  else if (n > 0)
-    line += "n >= 5120 lies beyond the tables: ";
-  else
-    line += "n <= -5120 lies beyond the tables: ";
-  TraceStep& s = Add("scale", line + Shown(result));
+  const char* words = n == 0  ? Tr("scale: n = 0, the value stays as it is: %s")
+                      : n > 0 ? Tr("scale: n >= 5120 lies beyond the tables: %s")
+                              : Tr("scale: n <= -5120 lies beyond the tables: %s");
+  TraceStep& s = Add("scale", Fill(words, {Shown(result)}));
   SetValue(s, result);
   s.fields.push_back({"n", n});
   if (result.IsInfinity()) MarkFailure();
 }
 
 void Trace::Negated(const Extended& v) {
-  TraceStep& s = Add("negate", "sign \"-\": the value is negated: " + Shown(v));
+  TraceStep& s = Add("negate", Fill(Tr("sign \"-\": the value is negated: %s"), {Shown(v)}));
   SetValue(s, v);
 }
 
 void Trace::Parsed(const Extended& v) {
-  std::string line = "80-bit value: " + Shown(v);
-  if (!v.IsFiniteNumber()) line += ", outside the Extended range, so the text is rejected";
-  TraceStep& s = Add("extended", line);
+  TraceStep& s =
+      Add("extended",
+          Fill(v.IsFiniteNumber()
+                   ? Tr("80-bit value: %s")
+                   : Tr("80-bit value: %s, outside the Extended range, so the text is rejected"),
+               {Shown(v)}));
   SetValue(s, v);
 }
 
@@ -422,10 +449,10 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
     have_y_ = true;
   }
   const Extended widened = Widen(to);
-  std::string line = "store into " + std::string(target) + ": " + Shown(to);
+  std::string line = Fill(Tr("store into %1$s: %2$s"), {target, Shown(to)});
   std::vector<TraceField> fields{{"target", std::string(target)}};
   if (flags.overflow) {
-    line += ": overflow, the value lies above the largest finite double";
+    line += Tr(": overflow, the value lies above the largest finite double");
     fields.push_back({"rounding", std::string("overflow")});
   } else if (!from.IsFiniteNumber() || !widened.IsFiniteNumber()) {
     line += FlagWords(flags);
@@ -435,11 +462,12 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
     ulps.p2 -= UlpExponent(to);
     const std::string rounding = RoundingWord(Sign(error));
     if (Sign(error) == 0)
-      line += ", exact";
+      line += Tr(", exact");
     else
-      line += ", rounded " + rounding + " by " + Brief(Magnitude(error)) + " (" +
-              Brief(Magnitude(ulps)) + " ulp)";
-    if (flags.underflow) line += "; underflow, which is no error";
+      line += Fill(Sign(error) > 0 ? Tr(", rounded up by %1$s (%2$s ulp)")
+                                   : Tr(", rounded down by %1$s (%2$s ulp)"),
+                   {Brief(Magnitude(error)), Brief(Magnitude(ulps))});
+    if (flags.underflow) line += Tr("; underflow, which is no error");
     fields.push_back({"rounding", rounding});
     fields.push_back({"error", DecimalText(error)});
     fields.push_back({"error_ulp", DecimalText(ulps)});
@@ -448,8 +476,8 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
       const Exact text = ExactFromDigits(pieces_.negative, significant_, exponent10_);
       Exact distance = Difference(ExactOf(widened), text);
       distance.p2 -= UlpExponent(to);
-      line += "; distance from the text's exact value: " +
-              (Sign(distance) == 0 ? std::string("0") : Signed(distance)) + " ulp";
+      line += Fill(Tr("; distance from the text's exact value: %s ulp"),
+                   {Sign(distance) == 0 ? std::string("0") : Signed(distance)});
       fields.push_back({"text_ulp", DecimalText(distance)});
     }
   }
@@ -462,8 +490,8 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
 
 void Trace::BeginCompute(int row, std::u16string_view caption) {
   phase_ = "compute";
-  TraceStep& s = Add("operation", "row " + std::to_string(row) + " " + Quoted(caption) +
-                                      " on the stored doubles, in the x87 unit");
+  TraceStep& s = Add("operation", Fill(Tr("row %1$s %2$s on the stored doubles, in the x87 unit"),
+                                       {std::to_string(row), Quoted(caption)}));
   s.fields.push_back({"row", std::int64_t{row}});
   s.fields.push_back({"caption", ToUtf8(caption)});
 }
@@ -476,8 +504,8 @@ void Trace::Loaded(double d, const Extended& r) {
   else if (have_y_ && bits == std::bit_cast<std::uint64_t>(operand_y_))
     label = "y";
   if (!label.empty()) names_.emplace_back(r, label);
-  TraceStep& s =
-      Add("fld", "fld " + (label.empty() ? DoubleToHex(d) : label) + ": " + Shown(r) + ", exact");
+  TraceStep& s = Add(
+      "fld", Fill(Tr("fld %1$s: %2$s, exact"), {label.empty() ? DoubleToHex(d) : label, Shown(r)}));
   SetValue(s, r);
   s.fields.push_back({"operand", label.empty() ? DoubleToHex(d) : label});
 }
@@ -487,8 +515,9 @@ void Trace::Constant(Instruction instruction, const Extended& r) {
   const std::string mnemonic(words.mnemonic);
   const std::string label(words.formula);
   names_.emplace_back(r, label);
-  TraceStep& s = Add(mnemonic, mnemonic + " " + label +
-                                   (label == "1" ? ": " : " rounded to 80 bits: ") + Shown(r));
+  TraceStep& s = Add(mnemonic, Fill(label == "1" ? Tr("%1$s %2$s: %3$s")
+                                                 : Tr("%1$s %2$s rounded to 80 bits: %3$s"),
+                                    {mnemonic, label, Shown(r)}));
   SetValue(s, r);
 }
 
@@ -501,15 +530,16 @@ void Trace::Computed(Instruction instruction, const Extended& result, const x87:
   }
   const InstructionWords& words = WordsOf(instruction);
   const std::string mnemonic(words.mnemonic);
+  // Formulas that hold words are in the catalog; the others are left as they are.
   const std::string_view pattern =
       instruction == Instruction::frndint && rounding_ == x87::Rounding::TowardZero
-          ? "{a} rounded to an integer toward zero"
-          : words.formula;
+          ? Tr("{a} rounded to an integer toward zero")
+          : Tr(words.formula.data());
   const std::string formula =
       Filled(pattern, names.empty() ? "" : names[0], names.size() < 2 ? "" : names[1]);
   const std::string name = "r" + std::to_string(++results_);
-  TraceStep& s = Add(
-      mnemonic, name + " = " + mnemonic + " " + formula + " = " + Shown(result) + FlagWords(flags));
+  TraceStep& s = Add(mnemonic, Fill(Tr("%1$s = %2$s %3$s = %4$s%5$s"),
+                                    {name, mnemonic, formula, Shown(result), FlagWords(flags)}));
   names_.emplace_back(result, name);
   SetValue(s, result);
   s.fields.push_back({"name", name});
@@ -519,13 +549,13 @@ void Trace::Computed(Instruction instruction, const Extended& result, const x87:
 }
 
 void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags& flags) {
-  std::string line = "fistp " + Name(from) + " to a 64-bit integer " +
-                     (rounding_ == x87::Rounding::TowardZero ? "toward zero" : "to nearest") + ": ";
-  if (flags.invalid)
-    line += "invalid operation: outside -2^63 ... 2^63 - 1 (the integer indefinite)";
-  else
-    line += std::to_string(i) + FlagWords(flags);
-  TraceStep& s = Add("fistp", line);
+  const std::string value =
+      flags.invalid ? Tr("invalid operation: outside -2^63 ... 2^63 - 1 (the integer indefinite)")
+                    : std::to_string(i) + FlagWords(flags);
+  TraceStep& s = Add("fistp", Fill(rounding_ == x87::Rounding::TowardZero
+                                       ? Tr("fistp %1$s to a 64-bit integer toward zero: %2$s")
+                                       : Tr("fistp %1$s to a 64-bit integer to nearest: %2$s"),
+                                   {Name(from), value}));
   s.fields.push_back({"integer", i});
   s.fields.push_back({"flags", FlagNames(flags)});
   if (Fails(flags)) MarkFailure();
@@ -533,8 +563,8 @@ void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags
 
 void Trace::IntegerLoaded(std::int64_t i, const Extended& r) {
   const std::string name = "r" + std::to_string(++results_);
-  TraceStep& s = Add(
-      "fild", name + " = fild " + std::to_string(i) + " back to 80 bits: " + Shown(r) + ", exact");
+  TraceStep& s = Add("fild", Fill(Tr("%1$s = fild %2$s back to 80 bits: %3$s, exact"),
+                                  {name, std::to_string(i), Shown(r)}));
   names_.emplace_back(r, name);
   SetValue(s, r);
   s.fields.push_back({"name", name});
@@ -545,8 +575,8 @@ void Trace::RoundingSwitched(x87::Rounding rounding) noexcept {
   try {
     const bool toward_zero = rounding == x87::Rounding::TowardZero;
     TraceStep& s =
-        Add("rounding", toward_zero ? "rounding switched to toward zero for the next step"
-                                    : "rounding switched back to nearest, ties to even");
+        Add("rounding", toward_zero ? Tr("rounding switched to toward zero for the next step")
+                                    : Tr("rounding switched back to nearest, ties to even"));
     s.fields.push_back({"rounding", std::string(toward_zero ? "toward zero" : "nearest")});
   } catch (...) {
     // Out of memory while an error unwinds: the step is lost, the computation is not.
@@ -555,10 +585,10 @@ void Trace::RoundingSwitched(x87::Rounding rounding) noexcept {
 
 void Trace::Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fraction) {
   phase_ = "draw";
-  TraceStep& s = Add(
-      "draw", "GeneratorSeed " + std::to_string(seed_before) + " -> " + std::to_string(seed_after) +
-                  " (seed * 134775813 + 1, modulo 2^32); fraction = " + std::to_string(seed_after) +
-                  " * 2^-32 = " + Shown(fraction) + ", stored in OperandX");
+  TraceStep& s = Add("draw", Fill(Tr("GeneratorSeed %1$s -> %2$s (seed * 134775813 + 1, modulo "
+                                     "2^32); fraction = %3$s * 2^-32 = %4$s, stored in OperandX"),
+                                  {std::to_string(seed_before), std::to_string(seed_after),
+                                   std::to_string(seed_after), Shown(fraction)}));
   SetValue(s, fraction);
   s.fields.push_back({"seed_before", std::int64_t{seed_before}});
   s.fields.push_back({"seed_after", std::int64_t{seed_after}});
@@ -566,36 +596,42 @@ void Trace::Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fr
 
 void Trace::BeginFormat(std::string_view name, double value, const Extended& widened) {
   phase_ = "format";
-  TraceStep& s = Add("widen", "widen " + std::string(name) + " " + DoubleToHex(value) +
-                                  " exactly to 80 bits: " + Shown(widened));
+  TraceStep& s = Add("widen", Fill(Tr("widen %1$s %2$s exactly to 80 bits: %3$s"),
+                                   {name, DoubleToHex(value), Shown(widened)}));
   SetValue(s, widened);
   s.fields.push_back({"name", std::string(name)});
 }
 
 void Trace::Estimate(int e, int d) {
   TraceStep& s =
-      Add("estimate", "e = " + std::to_string(e) + " (2^e <= |x| < 2^(e+1)); D = floor(" +
-                          std::to_string(e) + " * 19728 / 65536) + 1 = " + std::to_string(d) +
-                          "; |x| is scaled by 10^(18 - D) = 10^" + std::to_string(18 - d));
+      Add("estimate",
+          Fill(Tr("e = %1$s (2^e <= |x| < 2^(e+1)); D = floor(%2$s * 19728 "
+                  "/ 65536) + 1 = %3$s; |x| is scaled by 10^(18 - D) = "
+                  "10^%4$s"),
+               {std::to_string(e), std::to_string(e), std::to_string(d), std::to_string(18 - d)}));
   s.fields.push_back({"e", std::int64_t{e}});
   s.fields.push_back({"D", std::int64_t{d}});
 }
 
 void Trace::EighteenDigits(const Extended& s_ext) {
-  TraceStep& s = Add("round", "frndint to the nearest integer: S = " + Shown(s_ext));
+  TraceStep& s = Add("round", Fill(Tr("frndint to the nearest integer: S = %s"), {Shown(s_ext)}));
   SetValue(s, s_ext);
 }
 
 void Trace::TooManyDigits(const Extended& s_ext, int d) {
-  TraceStep& s = Add("correct", "S >= 10^18 has 19 digits: S = S / 10 rounded to an integer = " +
-                                    Shown(s_ext) + "; D = D + 1 = " + std::to_string(d));
+  TraceStep& s = Add(
+      "correct",
+      Fill(
+          Tr("S >= 10^18 has 19 digits: S = S / 10 rounded to an integer = %1$s; D = D + 1 = %2$s"),
+          {Shown(s_ext), std::to_string(d)}));
   SetValue(s, s_ext);
   s.fields.push_back({"D", std::int64_t{d}});
 }
 
 void Trace::TooFewDigits(int d) {
-  TraceStep& s = Add("correct", "S < 10^17 has 17 digits: D = D - 1 = " + std::to_string(d) +
-                                    ", and S is computed again");
+  TraceStep& s = Add("correct", Fill(Tr("S < 10^17 has 17 digits: D = D - 1 = %s, and S is "
+                                        "computed again"),
+                                     {std::to_string(d)}));
   s.fields.push_back({"D", std::int64_t{d}});
 }
 
@@ -607,20 +643,26 @@ void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
   const int d18 = form.exponent - (carry ? 1 : 0);
   const std::string digits = std::to_string(s18);
 
-  TraceStep& a = Add("digits18", "18 digits: S = " + digits + ", D = " + std::to_string(d18));
+  TraceStep& a =
+      Add("digits18", Fill(Tr("18 digits: S = %1$s, D = %2$s"), {digits, std::to_string(d18)}));
   a.fields.push_back({"S", digits});
   a.fields.push_back({"D", std::int64_t{d18}});
 
-  std::string line =
-      "15 digits: d1 ... d15 = " + digits.substr(0, 15) + ", d16 = " + std::to_string(d16);
+  const std::string first15 = digits.substr(0, 15);
+  std::string line;
   if (!up)
-    line += " < 5: d1 ... d15 stay";
+    line = Fill(Tr("15 digits: d1 ... d15 = %1$s, d16 = %2$s < 5: d1 ... d15 stay (d17 and d18 "
+                   "are not looked at); without trailing zeros: %3$s"),
+                {first15, std::to_string(d16), form.digits});
   else if (!carry)
-    line += " >= 5: d1 ... d15 go up by one to " + std::to_string(fifteen + 1);
+    line = Fill(Tr("15 digits: d1 ... d15 = %1$s, d16 = %2$s >= 5: d1 ... d15 go up by one to "
+                   "%3$s (d17 and d18 are not looked at); without trailing zeros: %4$s"),
+                {first15, std::to_string(d16), std::to_string(fifteen + 1), form.digits});
   else
-    line += " >= 5: d1 ... d15 go up by one and carry out of d1: the digit 1, D = D + 1 = " +
-            std::to_string(form.exponent);
-  line += " (d17 and d18 are not looked at); without trailing zeros: " + form.digits;
+    line = Fill(Tr("15 digits: d1 ... d15 = %1$s, d16 = %2$s >= 5: d1 ... d15 go up by one and "
+                   "carry out of d1: the digit 1, D = D + 1 = %3$s (d17 and d18 are not looked "
+                   "at); without trailing zeros: %4$s"),
+                {first15, std::to_string(d16), std::to_string(form.exponent), form.digits});
   TraceStep& b = Add("digits15", line);
   b.fields.push_back({"d16", std::int64_t{d16}});
   b.fields.push_back({"rounded_up", up});
@@ -633,17 +675,19 @@ void Trace::Formatted(std::u16string_view text, const DigitForm* form) {
   std::string kind = "fixed";
   if (form == nullptr) {
     kind = "special";
-    how = text == u"NAN" ? "not a number" : text == u"0" ? "zero (of either sign)" : "infinity";
+    how = text == u"NAN" ? Tr("not a number")
+          : text == u"0" ? Tr("zero (of either sign)")
+                         : Tr("infinity");
   } else if (form->exponent >= 1 && form->exponent <= 15) {
-    how = "fixed form (1 <= D <= 15)";
+    how = Tr("fixed form (1 <= D <= 15)");
   } else if (form->exponent >= -3 && form->exponent <= 0) {
-    how = "fixed form (-3 <= D <= 0)";
+    how = Tr("fixed form (-3 <= D <= 0)");
   } else {
     kind = "scientific";
-    how = "scientific form (D > 15 or D < -3), exponent D - 1 = " +
-          std::to_string(form->exponent - 1);
+    how = Fill(Tr("scientific form (D > 15 or D < -3), exponent D - 1 = %s"),
+               {std::to_string(form->exponent - 1)});
   }
-  TraceStep& s = Add("layout", "layout: " + how + ": " + Quoted(text));
+  TraceStep& s = Add("layout", Fill(Tr("layout: %1$s: %2$s"), {how, Quoted(text)}));
   s.fields.push_back({"form", kind});
   s.fields.push_back({"text", ToUtf8(text)});
 }
@@ -657,12 +701,20 @@ void Trace::Failed(const Exception& error) {
     at = steps_.back().step;
     at_phase = steps_.back().phase;
   }
-  TraceStep& s = Add("error", "error at the step " + at + " (" + at_phase +
-                                  "): " + error.ClassName() + ": " + ToUtf8(error.Message));
+  TraceStep& s =
+      Add("error", Fill(Tr("error at the step %1$s (%2$s): %3$s: %4$s"),
+                        {at, PhaseWord(at_phase), error.ClassName(), ToUtf8(error.Message)}));
   s.fields.push_back({"at", at});
   s.fields.push_back({"at_phase", at_phase});
   s.fields.push_back({"kind", std::string(error.ClassName())});
   s.fields.push_back({"message", ToUtf8(error.Message)});
+}
+
+std::string OutcomeLine(const OperationOutcome& outcome) {
+  return Fill(outcome.target == Target::OperandXField
+                  ? Tr("outcome: operand x field %1$s, explanation file %2$s")
+                  : Tr("outcome: result field %1$s, explanation file %2$s"),
+              {Quoted(outcome.text), ToUtf8(outcome.explanation_file)});
 }
 
 }  // namespace tesmira

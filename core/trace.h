@@ -17,6 +17,7 @@
 #include "extended.h"
 #include "number_text.h"
 #include "observer.h"
+#include "operations.h"
 #include "x87.h"
 
 namespace tesmira {
@@ -109,5 +110,9 @@ class Trace final : public Observer {
   // The step that raised the condition the computation failed on; -1 before any.
   std::ptrdiff_t failed_at_ = -1;
 };
+
+// The line that ends the steps of a computation that succeeded: which field got which text, and
+// the explanation file, as "outcome: result field "0.3", explanation file soucet.txt".
+std::string OutcomeLine(const OperationOutcome& outcome);
 
 }  // namespace tesmira

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png, the README's picture of the window: the built program is started
 # from texts/ on a private Xvfb display, computes 1 / 7, and the window is captured once the
-# credit line has been typed. Needs xvfb, xdotool and imagemagick (bash scripts/deps.sh --test).
-# Usage: make-screenshot.sh [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
+# credit line has been typed. With --steps it makes docs/screenshot-steps.png instead: under
+# cs_CZ.UTF-8, 0,1 + 0,2 and then F2, the panel scrolled to the computation's last steps.
+# Needs xvfb, xdotool and imagemagick (bash scripts/deps.sh --test).
+# Usage: make-screenshot.sh [--steps] [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+steps=false
+if [ "${1:-}" = "--steps" ]; then
+  steps=true
+  shift
+fi
 # shellcheck source=../tests/support/xserver.sh
 source "$root/tests/support/xserver.sh"
 program=${1:-}
@@ -30,8 +37,11 @@ trap 'stop_xserver; rm -rf "$work"' EXIT
 
 start_xserver "$work" -dpi 96 || { echo "make-screenshot.sh: no X server" >&2; exit 1; }
 
-# The C locale's "." separator, so the picture is the same whoever makes it.
-start_program "$root/texts" LC_ALL=C.UTF-8 "$program"
+# A fixed locale, so the picture is the same whoever makes it: the C locale's "." separator, or
+# Czech for the steps, as a learner reads them.
+locale=C.UTF-8
+$steps && locale=cs_CZ.UTF-8
+start_program "$root/texts" LC_ALL=$locale "$program"
 window=$(wait_for_window "$program_pid" --name '^Tesmira$') ||
   { echo "make-screenshot.sh: the window did not open" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 0.5
@@ -42,13 +52,25 @@ type_into() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$3"
 }
-type_into 150 18 1
-type_into 150 45 7
-xdotool mousemove --window "$window" 201 158 click 1
+picture=$root/docs/screenshot.png
+if $steps; then
+  picture=$root/docs/screenshot-steps.png
+  type_into 150 18 0,1
+  type_into 150 45 0,2
+  xdotool mousemove --window "$window" 60 157 click 1
+  xdotool key F2
+  # Into the panel, and to its end, where the sum is computed, stored and written.
+  xdotool mousemove --window "$window" 520 200 click 1
+  xdotool key ctrl+End
+else
+  type_into 150 18 1
+  type_into 150 45 7
+  xdotool mousemove --window "$window" 201 158 click 1
+fi
 xdotool mousemove --window "$window" 790 590
 # The credit line takes 3.2 s to type in full.
 sleep 4
 
 mkdir -p "$root/docs"
-import -window "$window" -strip "png:$root/docs/screenshot.png"
-echo "wrote $root/docs/screenshot.png"
+import -window "$window" -strip "png:$picture"
+echo "wrote $picture"

@@ -5,10 +5,11 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libfmt-dev libfast-float-dev
-  fonts-dejavu-core fonts-liberation fonts-liberation2 fontconfig libxcb1-dev)
+  fonts-dejavu-core fonts-liberation fonts-liberation2 fontconfig libxcb1-dev gettext)
 test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
-  desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1)
+  desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
+  lintian weston qt6-wayland)
 
 with_tests=0
 [ "${1:-}" = "--test" ] && with_tests=1

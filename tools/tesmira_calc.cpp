@@ -1,5 +1,6 @@
 // tesmira-calc: the calculator's operations from the command line, for teachers, scripts and
 // tests. It computes with the same core as the window and prints what the window would show.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "catalog.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "generator.h"
@@ -74,7 +76,8 @@ Options:
   --version      print the version and exit
   --             end the options; the arguments after it are ROW, X and Y even
                  when they begin with "--"
-Options may also be written --separator=C and --seed=N.
+Options may also be written --separator=C and --seed=N. They come before ROW:
+an argument after ROW is an operand even when it looks like an option.
 
 The default decimal separator is the one of the LC_NUMERIC category of the
 locale, named by the first of the environment variables LC_ALL, LC_NUMERIC and
@@ -184,12 +187,15 @@ int Main(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // As POSIX utilities read them, the options end at the first operand: after ROW, "-h" or
+    // "--seed" is an operand text like any other.
+    options_done = options_done || !operands.empty();
+    if (!options_done && arg == "-h") {
+      std::cout << kUsage;
+      return Finish(std::cout);
+    }
+    // A single "-" or "-5" is an operand or the caption "-"; only -h is a short option.
     if (options_done || arg.size() < 2 || arg.substr(0, 2) != "--") {
-      // A single "-" or "-5" is an operand or the caption "-"; only -h is a short option.
-      if (!options_done && arg == "-h") {
-        std::cout << kUsage;
-        return Finish(std::cout);
-      }
       operands.push_back(arg);
       continue;
     }
@@ -279,6 +285,9 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The steps are worded in the language of LC_MESSAGES; numbers keep the C library's defaults.
+  std::setlocale(LC_MESSAGES, "");
+  tesmira::BindCatalog(tesmira::CatalogBesideProgram());
   try {
     return Main(argc, argv);
   } catch (const std::exception& e) {

@@ -37,11 +37,7 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
     status = 1;
   }
   for (const std::string& line : trace.Lines()) out << line << '\n';
-  if (status == 0)
-    out << "outcome: "
-        << (outcome.target == Target::OperandXField ? "operand x field" : "result field") << " \""
-        << ToUtf8(outcome.text) << "\", explanation file " << ToUtf8(outcome.explanation_file)
-        << '\n';
+  if (status == 0) out << OutcomeLine(outcome) << '\n';
   out.flush();
   if (!out) {
     err << "tesmira-calc: cannot write to standard output\n";

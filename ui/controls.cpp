@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -10,6 +11,7 @@
 
 #include "application.h"
 #include "panel_file.h"
+#include "readable_colors.h"
 
 namespace tesmira {
 
@@ -27,6 +29,41 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 void TEdit::SetText(std::u16string_view text) {
   setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   edits_ = 0;  // setText empties the history
+}
+
+void TEdit::SetColor(const QColor& background) {
+  background_ = background;
+  ApplyColor();
+}
+
+void TEdit::ApplyColor() {
+  if (!background_) return;
+  // Worked out from the palette the field would have without colours of its own, and only
+  // those roles set, so that the rest still follows the theme.
+  const QPalette inherited =
+      parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
+  QPalette palette;
+  palette.setColor(QPalette::Base, *background_);
+  // The caret is drawn in the text colour. A disabled field keeps the theme's dimmed look.
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Text,
+                     ReadableText(*background_, inherited.color(group, QPalette::Text)));
+    const QColor highlight =
+        ReadableShade(*background_, inherited.color(group, QPalette::Highlight));
+    palette.setColor(group, QPalette::Highlight, highlight);
+    palette.setColor(group, QPalette::HighlightedText,
+                     ReadableText(highlight, inherited.color(group, QPalette::HighlightedText)));
+  }
+  applying_color_ = true;
+  setPalette(palette);
+  applying_color_ = false;
+}
+
+void TEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (!applying_color_ &&
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+    ApplyColor();
 }
 
 void TEdit::CountEdit() {
@@ -64,9 +101,10 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
-  // Enter on the focused button presses it, as Space does.
+  // Enter on the focused button presses it, as Space does; the keypad's Enter comes marked
+  // with the keypad modifier.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     click();
     return;
   }
@@ -94,7 +132,42 @@ void TMemo::CountEdit() {
       document(), [doc = document()] { doc->clearUndoRedoStacks(); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The characters that Qt's plain-text insertion does not keep as they are.
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kFrameStart = 0xFDD0, kFrameEnd = 0xFDD1;
+
+bool HoldsUnkeptCharacters(std::u16string_view text) {
+  return text.find_first_of(std::u16string_view(u"\u2029\uFDD0\uFDD1")) !=
+         std::u16string_view::npos;
+}
+
+// The text as the document holds it: U+2029 a paragraph break, shown as CR LF; the two frame
+// marks, which are no characters to show, U+FFFD.
+std::u16string AsDocumentHoldsIt(std::u16string_view text, bool paragraph_as_crlf) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == kParagraphSeparator && paragraph_as_crlf)
+      out += u"\r\n";
+    else if (c == kFrameStart || c == kFrameEnd)
+      out += u'\uFFFD';
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::u16string* TMemo::Exact() const {
+  if (!exact_ || !DocumentEquals(AsDocumentHoldsIt(*exact_, true))) return nullptr;
+  return &*exact_;
+}
+
 std::u16string TMemo::Text() const {
+  if (const std::u16string* exact = Exact()) return *exact;
   std::u16string text;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     if (block != document()->begin()) text += u"\r\n";
@@ -104,6 +177,11 @@ std::u16string TMemo::Text() const {
 }
 
 bool TMemo::TextEquals(std::u16string_view text) const {
+  if (const std::u16string* exact = Exact()) return text == *exact;
+  return DocumentEquals(text);
+}
+
+bool TMemo::DocumentEquals(std::u16string_view text) const {
   std::size_t at = 0;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     if (block != document()->begin()) {
@@ -154,7 +232,14 @@ void TMemo::SetText(std::u16string_view text) {
     document()->clear();
     setWordWrapMode(wrap);
   }
-  setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  exact_.reset();
+  if (HoldsUnkeptCharacters(text)) {
+    exact_.emplace(text);
+    const std::u16string shown = AsDocumentHoldsIt(text, false);
+    setPlainText(QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size())));
+  } else {
+    setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  }
   edits_ = 0;  // setPlainText empties the history
   QTextCursor start(document());
   setTextCursor(start);

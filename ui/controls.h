@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +38,22 @@ class TEdit : public QLineEdit {
   explicit TEdit(QWidget* parent);
   std::u16string Text() const { return text().toStdU16String(); }
   void SetText(std::u16string_view text);
+  // A fixed background. The text and caret, and the selection with its text, keep the
+  // palette's colours where these stand out from it enough to read, and take readable ones
+  // where they do not (a dark theme's light text), also when the theme changes later.
+  void SetColor(const QColor& background);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void CountEdit();
   void EmptyUndoHistory();
+  void ApplyColor();
 
   int edits_ = 0;
+  std::optional<QColor> background_;
+  bool applying_color_ = false;
 };
 
 // An ordinary push button: a click, Space or Enter on it runs OnClick. Never a default button.
@@ -70,7 +82,10 @@ class TMemoLines {
 
 // A multi-line text panel: word-wrapped at its width, no scroll bars, Tab moves the focus on.
 // Its text is the document's raw text with CR LF between paragraphs: toPlainText would turn
-// no-break spaces into spaces and lose CR, so a Czech text would never compare equal.
+// no-break spaces into spaces and lose CR, so a Czech text would never compare equal. The
+// document cannot hold U+2029 (it becomes a paragraph break) nor U+FDD0 and U+FDD1 (which it
+// keeps for frames; they show as U+FFFD): a text holding any of them is kept as it was set, and
+// is the panel's text for as long as the document shows it unedited.
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -86,9 +101,14 @@ class TMemo : public QPlainTextEdit {
 
  private:
   void CountEdit();
+  // The document's own text, compared with `text` in the form the document holds it.
+  bool DocumentEquals(std::u16string_view text) const;
+  // The text as set, while the document still shows it unedited; else nothing.
+  const std::u16string* Exact() const;
 
   TMemoLines lines_{*this};
   int edits_ = 0;
+  std::optional<std::u16string> exact_;  // only for a text the document cannot hold as it is
 };
 
 // Calls OnTimer every Interval milliseconds while enabled. A tick that falls due while the

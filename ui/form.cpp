@@ -88,6 +88,10 @@ bool TForm::event(QEvent* event) {
       if (outer_wanted_ && static_cast<QResizeEvent*>(event)->size() != client_set_)
         outer_wanted_.reset();
       break;
+    case QEvent::ApplicationPaletteChange:
+      // A colour of the system's scheme follows a theme changed while the window is open.
+      if (color_ < 0) SetColor(color_);
+      break;
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::WindowActivate:

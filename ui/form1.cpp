@@ -1,15 +1,20 @@
 #include "form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QMenu>
 #include <QPixmap>
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "application.h"
 #include "credit.h"
+#include "last_computation.h"
 #include "operations.h"
 
 namespace tesmira {
@@ -99,11 +104,7 @@ void Build(TForm1& form, TLabel& label, const ControlRow& row) {
 void Build(TForm1&, TEdit& edit, const ControlRow& row) {
   Place(edit, row);
   edit.SetText(row.text);
-  if (row.look == Look::MoneyGreen) {
-    QPalette palette = edit.palette();
-    palette.setColor(QPalette::Base, ToQColor(clMoneyGreen));
-    edit.setPalette(palette);
-  }
+  if (row.look == Look::MoneyGreen) edit.SetColor(ToQColor(clMoneyGreen));
 }
 
 void Build(TForm1&, TMemo& memo, const ControlRow& row) {
@@ -126,16 +127,6 @@ void Build(TForm1& form, TTimer& timer, const ControlRow& row) {
   timer.SetInterval(row.interval);
   const Handler handler = row.handler;
   timer.OnTimer = [&form, handler](QObject* sender) { (form.*handler)(sender); };
-}
-
-// The shared body of Button1Click ... Button19Click: the operation of the button's row, the
-// outcome into its field, then the row's explanation into Memo1. An error ends it where it
-// arises, so a result already shown stays when only the explanation file is missing.
-void RunButtonRow(int row) {
-  const OperationOutcome outcome = RunOperation(row, Form1->Edit1->Text(), Form1->Edit2->Text());
-  TEdit* target = outcome.target == Target::OperandXField ? Form1->Edit1 : Form1->Edit3;
-  target->SetText(outcome.text);
-  Form1->Memo1->Lines().LoadFromFile(outcome.explanation_file);
 }
 
 // The window's icon from the PNGs built into the program. Read as PNG and nothing else: left to
@@ -170,6 +161,7 @@ class ApplicationFontWhile {
 }  // namespace
 
 TForm1::TForm1() = default;
+TForm1::~TForm1() = default;
 
 void TForm1::ReadFormData() {
   SetCaption(kCaption);
@@ -203,7 +195,80 @@ void TForm1::ReadFormData() {
     for (TEdit* edit : {Edit1, Edit2, Edit3})
       if (edit->accessibleName() == label->text()) label->setBuddy(edit);
 
+  StepsAction = new QAction(ToQString(kStepsCaption), this);
+  StepsAction->setObjectName(QStringLiteral("StepsAction"));
+  StepsAction->setShortcut(Qt::Key_F2);
+  StepsAction->setShortcutContext(Qt::WindowShortcut);
+  StepsAction->setEnabled(false);
+  addAction(StepsAction);
+  connect(StepsAction, &QAction::triggered, this,
+          [this] { CatchPoint(this, [this] { ToggleSteps(); }); });
+  // Qt's own entries stay; the steps' entry comes after them.
+  for (QWidget* control : std::initializer_list<QWidget*>{Edit3, Memo1}) {
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint& position) { ShowContextMenu(control, position); });
+  }
+  // The exact value goes with the text it stands behind.
+  for (TEdit* edit : {Edit1, Edit3})
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+      if (exact_field_ == edit) SetExactValue(nullptr, {});
+    });
+
   OnCreate = [this](QObject* sender) { FormCreate(sender); };
+}
+
+// The shared body of Button1Click ... Button19Click: the operation of the button's row, its
+// steps recorded as it computes, the outcome into its field, then the row's explanation into
+// Memo1. An error ends it where it arises, so a result already shown stays when only the
+// explanation file is missing.
+void TForm1::RunButtonRow(int row) {
+  steps_shown_ = false;
+  StepsAction->setEnabled(true);
+  last_ = std::make_unique<LastComputation>();
+  LastComputation& record = *last_;
+  const TFormatSettings settings = FormatSettings;
+  const OperationOutcome outcome = RunRecorded(row, Edit1->Text(), Edit2->Text(), settings, record);
+  const bool draw = outcome.target == Target::OperandXField;
+  TEdit* target = draw ? Edit1 : Edit3;
+  target->SetText(outcome.text);
+  SetExactValue(target, ExactValueText(draw ? "OperandX" : "ResultValue",
+                                       draw ? OperandX : ResultValue, settings.DecimalSeparator));
+  Memo1->Lines().LoadFromFile(outcome.explanation_file);
+}
+
+void TForm1::ToggleSteps() {
+  if (!last_) return;
+  if (steps_shown_) {
+    Memo1->Lines().LoadFromFile(last_->explanation_file);
+    steps_shown_ = false;
+  } else {
+    Memo1->SetText(StepsText(*last_));
+    steps_shown_ = true;
+  }
+}
+
+void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
+  std::unique_ptr<QMenu> menu;
+  if (auto* edit = qobject_cast<QLineEdit*>(control))
+    menu.reset(edit->createStandardContextMenu());
+  else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+    menu.reset(memo->createStandardContextMenu(position));
+  if (!menu) return;
+  menu->addSeparator();
+  menu->addAction(StepsAction);
+  menu->exec(control->mapToGlobal(position));
+}
+
+void TForm1::SetExactValue(TEdit* field, const std::u16string& text) {
+  if (exact_field_ != nullptr && exact_field_ != field) {
+    exact_field_->setToolTip(QString());
+    exact_field_->setAccessibleDescription(QString());
+  }
+  exact_field_ = field;
+  if (field == nullptr) return;
+  field->setToolTip(ToQString(text));
+  field->setAccessibleDescription(ToQString(text));
 }
 
 void TForm1::FormCreate(QObject*) {

@@ -2,15 +2,23 @@
 // explanation and introduction panels, and the marquee timer.
 #pragma once
 
+#include <memory>
+
 #include "form.h"
 
+class QAction;
+class QPoint;
+
 namespace tesmira {
+
+struct LastComputation;
 
 class TForm1 : public TForm {
   Q_OBJECT
 
  public:
   TForm1();
+  ~TForm1() override;
 
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
@@ -66,8 +74,23 @@ class TForm1 : public TForm {
   // One step of the credit marquee on this window's canvas.
   void DrawCreditChar();
 
+  // F2 and the context-menu entry of Edit3 and Memo1: shows the steps of the last button's
+  // computation in Memo1, or, when they are shown, its row's explanation again. Disabled until
+  // a button has run.
+  QAction* StepsAction = nullptr;
+
  protected:
   void ReadFormData() override;
+
+ private:
+  void RunButtonRow(int row);
+  void ToggleSteps();
+  void ShowContextMenu(QWidget* control, const QPoint& position);
+  void SetExactValue(TEdit* field, const std::u16string& text);
+
+  std::unique_ptr<LastComputation> last_;  // none before the first button
+  bool steps_shown_ = false;
+  TEdit* exact_field_ = nullptr;  // the field whose tooltip tells its stored double
 };
 
 // The one main window; set as soon as it is allocated, before its controls exist.
@@ -75,6 +98,8 @@ extern TForm1* Form1;
 
 // The file FormCreate loads into the introduction panel.
 inline constexpr std::u16string_view kIntroductionFile = u"uvodTesmira.txt";
+// The caption of the steps' entry in the context menus of Edit3 and Memo1.
+inline constexpr std::u16string_view kStepsCaption = u"Postup výpočtu";
 // What the explanation panel shows until the first operation.
 inline constexpr std::u16string_view kExplanationPlaceholder =
     u"Zde se zobrazí příslušný fragment programu";

@@ -65,7 +65,8 @@ std::string ReadRegular(int fd, std::uint64_t size, std::u16string_view name) {
   return buffer;
 }
 
-// Reads what a pipe, device or size-less file holds now, without waiting for more.
+// Reads what a pipe, device or size-less file holds now, without waiting for more. One that
+// goes on past kMaxStreamBytes (/dev/zero, /dev/urandom) is refused as soon as it does.
 std::string ReadAvailable(int fd, std::u16string_view name) {
   std::string buffer;
   char chunk[64 * 1024];
@@ -75,8 +76,8 @@ std::string ReadAvailable(int fd, std::u16string_view name) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n < 0) ThrowFileError(MessageId::FileRead, name, errno);
     if (n == 0) break;
+    if (buffer.size() + static_cast<std::size_t>(n) > kMaxStreamBytes) ThrowCapacity();
     buffer.append(chunk, static_cast<std::size_t>(n));
-    if (2 * static_cast<std::uint64_t>(buffer.size()) > kMaxPanelLength) ThrowCapacity();
   }
   return buffer;
 }
@@ -87,8 +88,12 @@ std::u16string FullPathName(std::u16string_view name) {
   std::u16string joined;
   if (name.empty() || name.front() != u'/') {
     std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr && errno == ERANGE)
+    const char* got = nullptr;
+    while ((got = ::getcwd(cwd.data(), cwd.size())) == nullptr && errno == ERANGE)
       cwd.resize(cwd.size() * 2);
+    // A working directory that has been removed (or lies out of reach) has no path: the name
+    // as given is then how the user finds the file.
+    if (got == nullptr) return std::u16string(name);
     cwd.resize(std::strlen(cwd.c_str()));
     joined = FromUtf8(cwd) + u"/";
   }

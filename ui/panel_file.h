@@ -20,7 +20,8 @@ class TMemo;
 void LoadPanelFromFile(TMemo& panel, std::u16string_view file_name);
 
 // The name joined to the current working directory, with "." and ".." folded away, whether
-// or not the file exists. FullPathName(u"a.txt") in /home/u -> "/home/u/a.txt".
+// or not the file exists. FullPathName(u"a.txt") in /home/u -> "/home/u/a.txt". When the
+// working directory has no path (it has been removed), the name is returned as given.
 std::u16string FullPathName(std::u16string_view name);
 
 // The C library's text for an error number in the user's language (LC_MESSAGES), without the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks it: the files of an install under
-# /usr, dependencies found by shlibdeps, the menu entry starting in /usr/share/tesmira/texts,
-# and a packaged (stripped) program that still runs.
+# /usr, dependencies found by shlibdeps, the menu entry starting the launcher that picks the
+# texts, and a packaged (stripped) program that still runs. The package is left in WORK_DIR for
+# the checks that install it or run lintian on it.
 # Usage: deb.sh BUILD_DIR WORK_DIR SOURCE_TEXTS_DIR HAVE_PROGRAMS(0|1)
 set -euo pipefail
 build=$1 work=$2 texts_src=$3 have_programs=$4
@@ -32,10 +33,12 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/contents.
 while read -r f; do
   grep -qx "usr/$f" "$work/contents.txt" || fail "not in the package: /usr/$f"
 done < <(tesmira_expected_files)
-for f in "$texts_src"/*.txt; do
-  [ -e "$f" ] || continue
-  grep -qx "usr/share/tesmira/texts/${f##*/}" "$work/contents.txt" ||
-    fail "text not in the package: ${f##*/}"
+for lang in "" /en; do
+  for f in "$texts_src$lang"/*.txt; do
+    [ -e "$f" ] || continue
+    grep -qx "usr/share/tesmira/texts$lang/${f##*/}" "$work/contents.txt" ||
+      fail "text not in the package: ${lang#/}${lang:+/}${f##*/}"
+  done
 done
 
 [ "$(dpkg-deb -f "$deb" Package)" = tesmira ] || fail "package name is not tesmira"
@@ -46,12 +49,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6 fonts-liberation2; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
+grep -q '\bqt6-wayland\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "qt6-wayland is not recommended"
+# No address that nobody owns: no home page until the project has one.
+[ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "the package names a home page"
 
 dpkg-deb -x "$deb" "$work/root"
 desktop="$work/root/usr/share/applications/org.tesmira.Tesmira.desktop"
 desktop-file-validate "$desktop" || fail "packaged desktop entry does not validate"
 grep -qx 'Path=/usr/share/tesmira/texts' "$desktop" ||
   fail "packaged desktop entry does not start in /usr/share/tesmira/texts: $(grep ^Path= "$desktop")"
+grep -qx 'Exec=/usr/libexec/tesmira/tesmira-menu' "$desktop" ||
+  fail "packaged desktop entry does not start the launcher: $(grep ^Exec= "$desktop")"
 [ "$("$work/root/usr/bin/tesmira-calc" + 1 2)" = 3 ] || fail "packaged tesmira-calc does not compute 1 + 2"
 
 [ $failed = 0 ] && echo "$(basename "$deb") holds every file; Depends: $depends"

@@ -4,6 +4,7 @@ tesmira_expected_files() {
   local id=org.tesmira.Tesmira
   echo bin/tesmira
   echo bin/tesmira-calc
+  echo libexec/tesmira/tesmira-menu
   echo share/applications/$id.desktop
   echo share/metainfo/$id.metainfo.xml
   local size
@@ -12,5 +13,8 @@ tesmira_expected_files() {
   echo share/man/man1/tesmira.1.gz
   echo share/man/man1/tesmira-calc.1.gz
   echo share/doc/tesmira/README.md
+  echo share/doc/tesmira/copyright
+  echo share/doc/tesmira/changelog.gz
   echo share/tesmira/texts/uvodTesmira.txt
+  echo share/tesmira/texts/en/uvodTesmira.txt
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, as `cmake --install --prefix` does for a user, and
 # checks what a user needs is there: programs, texts, menu entry, icons, metainfo, man pages.
-# The menu entry must start the program in the installed texts folder, and the texts must
-# include every explanation file that the calculator's operation table names.
+# The menu entry must start the program through the installed launcher, and the Czech and the
+# English texts must each include every explanation file that the operation table names.
 # Usage: install.sh BUILD_DIR PREFIX SOURCE_TEXTS_DIR HAVE_PROGRAMS(0|1)
 set -euo pipefail
 build=$1 prefix=$2 texts_src=$3 have_programs=$4
@@ -26,13 +26,17 @@ fail() {
 
 while read -r f; do
   case "$f" in
-  bin/* | share/tesmira/texts/uvodTesmira.txt) [ "$have_programs" = 1 ] || continue ;;
+  bin/* | share/tesmira/texts/uvodTesmira.txt | share/tesmira/texts/en/uvodTesmira.txt)
+    [ "$have_programs" = 1 ] || continue
+    ;;
   esac
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done < <(tesmira_expected_files)
-for f in "$texts_src"/*.txt; do
-  [ -e "$f" ] || continue
-  [ -e "$texts/${f##*/}" ] || fail "text not installed: ${f##*/}"
+for lang in "" /en; do
+  for f in "$texts_src$lang"/*.txt; do
+    [ -e "$f" ] || continue
+    [ -e "$texts$lang/${f##*/}" ] || fail "text not installed: ${lang#/}${lang:+/}${f##*/}"
+  done
 done
 
 desktop="$prefix/share/applications/$id.desktop"
@@ -41,8 +45,10 @@ if [ -e "$desktop" ]; then
   path=$(sed -n 's/^Path=//p' "$desktop")
   [ "$path" = "$texts" ] || fail "desktop entry has Path=$path, want $texts"
   exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-  [ "$have_programs" = 0 ] || [ -x "$prefix/bin/$exec_line" ] ||
-    fail "desktop entry's Exec=$exec_line is not a program in $prefix/bin"
+  [ "$exec_line" = "$prefix/libexec/tesmira/tesmira-menu" ] && [ -x "$exec_line" ] ||
+    fail "desktop entry's Exec=$exec_line is not the installed launcher"
+  grep -qx "exec '$prefix/bin/tesmira'" "$exec_line" ||
+    fail "the launcher does not start $prefix/bin/tesmira"
 fi
 
 for page in tesmira tesmira-calc; do
@@ -66,7 +72,9 @@ if [ "$have_programs" = 1 ]; then
   files=$(sed -n 's/.*"file" *: *"\([^"]*\)".*/\1/p' <<<"$answers")
   [ "$(wc -l <<<"$files")" = 19 ] || fail "tesmira-calc named no file for some rows: $answers"
   for f in $files; do
-    [ -e "$texts/$f" ] || fail "explanation file $f of the operation table is not installed"
+    for dir in "$texts" "$texts/en"; do
+      [ -e "$dir/$f" ] || fail "explanation file $f of the operation table is not in $dir"
+    done
   done
 fi
 

@@ -2,12 +2,13 @@
 # Starts the installed program under Xvfb and reads which windows it opens.
 #   menu:      as the desktop entry says (Exec run in Path): the main window "Tesmira" opens
 #              and no error dialog, so the introduction text was found;
-#   elsewhere: the same Exec from a folder without the texts: the file-open error dialog comes
-#              first and the main window waits behind it (the program has no fallback folder).
+#   elsewhere: the program itself from a folder without the texts: the file-open error dialog
+#              comes first and the main window waits behind it (it has no fallback folder).
 # The error dialog's title is the program's own, not "Tesmira", which tells the two apart.
-# Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1)
+# With TEXTS_DIR, the program must also run in that folder (the menu's launcher picks it).
+# Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1) [TEXTS_DIR]
 set -euo pipefail
-prefix=$1 mode=$2 have_programs=$3
+prefix=$1 mode=$2 have_programs=$3 want_dir=${4:-}
 # shellcheck source=../../tests/support/xserver.sh
 source "$(dirname "$0")/../../tests/support/xserver.sh"
 if [ "$have_programs" != 1 ]; then
@@ -26,7 +27,7 @@ work=$(mktemp -d)
 trap 'stop_xserver; rm -rf "$work"' EXIT
 case "$mode" in
 menu) dir=$path ;;
-elsewhere) dir=$work ;;
+elsewhere) dir=$work exec_line=tesmira ;;
 *) echo "usage: start.sh PREFIX menu|elsewhere 0|1" >&2; exit 2 ;;
 esac
 
@@ -47,7 +48,11 @@ others=$(grep -cvx 'Tesmira' <<<"$titles" || true)
 echo "visible windows, started in $dir:"
 sed 's/^/  /' <<<"$titles"
 
-if [ "$mode" = menu ]; then
+ran_in=$(readlink "/proc/$program_pid/cwd" || true)
+echo "the program runs in $ran_in"
+if [ -n "$want_dir" ] && [ "$ran_in" != "$want_dir" ]; then
+  echo "FAIL: want it to run in $want_dir"
+elif [ "$mode" = menu ]; then
   [ "$main" = 1 ] && [ "$others" = 0 ] && { echo "main window alone: the texts were found"; exit 0; }
   echo "FAIL: want the main window \"Tesmira\" alone (an extra window is an error dialog)"
 else

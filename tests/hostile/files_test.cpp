@@ -1,8 +1,9 @@
 // Each of the twenty text files in turn made hostile, with the real main window started from a
 // working directory that holds the others intact: missing, empty, a directory, a FIFO,
 // unreadable, binary garbage, invalid UTF-8 behind the mark, a 5 MB single line, a 3 GiB sparse
-// file, write-locked by another process. Each must give the right error box or the right panel
-// text, without a crash or a hang, and the window must go on working afterwards.
+// file, a link to a device that never ends, write-locked by another process. Each must give the
+// right error box or the right panel text, without a crash or a hang, and the window must go on
+// working afterwards.
 //
 // The unreadable row needs a user whom mode 000 stops; run_unprivileged.sh runs this test as
 // nobody when CI runs as root, and names the texts in TESMIRA_TEXTS_DIR. Messages are compared
@@ -105,6 +106,12 @@ std::vector<Condition> Conditions() {
          QFile f(p);
          QVERIFY(f.open(QIODevice::ReadWrite));
          QVERIFY(f.resize(qint64(3) << 30));  // nothing is written; the blocks stay holes
+       },
+       "Text exceeds memo capacity."},
+      {"a link to /dev/zero",
+       [](const QString& p) {
+         QVERIFY(QFile::remove(p));
+         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
        },
        "Text exceeds memo capacity."},
       {"write-locked by another process", [](const QString&) {},

@@ -1,6 +1,6 @@
-// ParseNumber against a recognizer and a reference written another way (fuzz/oracle.h), over
-// seeded random texts: the grammar decides alike, and the value is glibc's correctly rounded one
-// wherever the algorithm is exact.
+// ParseNumber against a recognizer and a reference written another way (tests/support/oracle.h),
+// over seeded random texts: the grammar decides alike, and the value is glibc's correctly rounded
+// one wherever the algorithm is exact.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Helpers shared by the core tests.
+// GoogleTest helpers shared by the core, property and driver tests.
 #pragma once
 
 #include <gtest/gtest.h>

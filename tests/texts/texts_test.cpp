@@ -40,6 +40,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -69,13 +70,31 @@ struct TextSet {
   std::string close_quote;
   std::string error;  // "chyba „...“"
   std::string why;    // "Proč:"
-  bool optional;      // a missing file is not yet a failure
 };
 
-const TextSet kCzech{"cs", TESMIRA_TEXTS_DIR, u',',    "Vyzkoušejte:", "tlačítko", "„",
-                     "“",  "chyba",           "Proč:", false};
-const TextSet kEnglish{
-    "en", TESMIRA_TEXTS_EN_DIR, u'.', "Try it:", "button", "\"", "\"", "error", "Why:", true};
+const TextSet kCzech{.name = "cs",
+                     .dir = TESMIRA_TEXTS_DIR,
+                     .separator = u',',
+                     .heading = "Vyzkoušejte:",
+                     .button = "tlačítko",
+                     .open_quote = "„",
+                     .close_quote = "“",
+                     .error = "chyba",
+                     .why = "Proč:"};
+const TextSet kEnglish{.name = "en",
+                       .dir = TESMIRA_TEXTS_EN_DIR,
+                       .separator = u'.',
+                       .heading = "Try it:",
+                       .button = "button",
+                       .open_quote = "\"",
+                       .close_quote = "\"",
+                       .error = "error",
+                       .why = "Why:"};
+
+// Names the set in a failure's report, rather than its address.
+void PrintTo(const TextSet* set, std::ostream* out) {
+  *out << set->name;
+}
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -241,13 +260,12 @@ std::vector<std::string> AllTextFiles() {
   return names;
 }
 
-// The text after its mark, or a failure when the file is missing or unmarked. A file of a set
-// that is not complete yet may be missing.
+// The text after its mark, or a failure when the file is missing or unmarked.
 std::optional<std::string> ReadText(const TextSet& set, std::string_view name) {
   const std::string path = set.dir + "/" + std::string(name);
   const std::optional<std::string> bytes = ReadFile(path);
   if (!bytes) {
-    if (!set.optional) ADD_FAILURE() << path << " cannot be read";
+    ADD_FAILURE() << path << " cannot be read";
     return std::nullopt;
   }
   if (!bytes->starts_with(kUtf8Mark)) {
@@ -465,6 +483,24 @@ TEST_P(TextFiles, EachExplanationQuotesItsRowsWholeComputation) {
         whole = true;
     }
     EXPECT_TRUE(whole) << "no fragment holds the whole function " << definition << "...) {...}";
+  }
+}
+
+// Each lesson ends in something to try. The random draw's outcome cannot be stated, so its file
+// may describe its experiment in words; every other file states at least one.
+TEST_P(TextFiles, EveryExplanationEndsInExperiments) {
+  for (const OperationRow& op : kOperationTable) {
+    const std::string name = ToUtf8(op.explanation_file);
+    SCOPED_TRACE(name);
+    const std::optional<std::string> text = ReadText(set(), name);
+    if (!text) continue;
+    const Explanation e = Split(*text, set().heading);
+    EXPECT_TRUE(e.has_heading) << "no line \"" << set().heading << "\" after the fragments";
+    EXPECT_FALSE(e.experiments.empty()) << "nothing under \"" << set().heading << "\"";
+    if (op.compute == nullptr) continue;
+    EXPECT_TRUE(std::any_of(e.experiments.begin(), e.experiments.end(), [](const NumberedLine& l) {
+      return LooksLikeExperiment(l.text);
+    })) << "no experiment \"- x = ...\"";
   }
 }
 

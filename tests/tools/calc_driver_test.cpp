@@ -47,6 +47,14 @@ const CommandCase kCommandCases[] = {
     {{"Random ---------> x", "2.5"}, 0, "2\n", ""},
     {{"05", "1.5e150", "3"}, 0, "2.25E300\n", ""},
     {{"--", "1", "1", "2"}, 0, "3\n", ""},
+    {{"--seed", "0", "--", "17"}, 0, "2.3283064365387E-10\n", ""},
+    // The options end at the first operand, as POSIX utilities read them: an option word after
+    // ROW is an operand text.
+    {{"+", "-h", "1"}, 1, "", "'-h' is not a valid floating point value.\n"},
+    {{"+", "1", "--help"}, 1, "", "'--help' is not a valid floating point value.\n"},
+    {{"1", "1", "--separator"}, 1, "", "'--separator' is not a valid floating point value.\n"},
+    {{"1", "--", "2"}, 1, "", "'--' is not a valid floating point value.\n"},
+    {{"1", "1.5", "1", "--separator", ","}, 2, "", "tesmira-calc: too many arguments"},
     // The separator option, in both spellings, for operands and the result.
     {{"--separator", ",", "1", "0,5", "0,25"}, 0, "0,75\n", ""},
     {{"--separator=,", "3", "2"}, 0, "2\n", ""},
@@ -59,7 +67,6 @@ const CommandCase kCommandCases[] = {
     {{"1", "1e400"}, 1, "", "Floating point overflow.\n"},
     {{"sqr(x)", "6", "abc"}, 1, "", "'abc' is not a valid floating point value.\n"},
     {{"1", " 12x "}, 1, "", "' 12x ' is not a valid floating point value.\n"},
-    {{"1", "1.5", "1", "--separator", ","}, 1, "", "'1.5' is not a valid floating point value.\n"},
     {{"1", "\xc4\x8d\xc3\xad"}, 1, "", "'\xc4\x8d\xc3\xad' is not a valid floating point value.\n"},
     {{"1", ""}, 1, "", "'' is not a valid floating point value.\n"},
     // Usage errors.
@@ -73,7 +80,7 @@ const CommandCase kCommandCases[] = {
     {{"--separator", "ab", "1", "1"}, 2, "", "tesmira-calc: --separator 'ab'"},
     {{"--separator", "5", "1", "1"}, 2, "", "tesmira-calc: --separator '5'"},
     {{"--separator", "\xff", "1", "1"}, 2, "", "tesmira-calc: --separator"},
-    {{"1", "1", "--separator"}, 2, "", "tesmira-calc: option '--separator' needs a value"},
+    {{"--separator"}, 2, "", "tesmira-calc: option '--separator' needs a value"},
     {{"--batch=1"}, 2, "", "tesmira-calc: option '--batch' takes no value"},
     {{"--frobnicate", "1", "1"}, 2, "", "tesmira-calc: unknown option '--frobnicate'"},
     {{"--batch", "1"}, 2, "", "tesmira-calc: --batch takes no ROW"},

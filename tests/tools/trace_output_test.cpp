@@ -156,8 +156,8 @@ TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
         "format: layout: fixed form (-3 <= D <= 0): \"0.3\"\n"})
     EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
 
-  // The option may stand anywhere among the options, and the separator applies.
-  const CalcResult comma = RunCalc({"--separator", ",", "+", "--trace", "0,1", "0,2"});
+  // The option may stand anywhere among the options before ROW, and the separator applies.
+  const CalcResult comma = RunCalc({"--separator", ",", "--trace", "+", "0,1", "0,2"});
   EXPECT_EQ(comma.exit_code, 0);
   EXPECT_NE(comma.out.find("outcome: result field \"0,3\""), std::string::npos) << comma.out;
 }

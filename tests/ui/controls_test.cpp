@@ -4,7 +4,9 @@
 
 #include <QTextDocument>
 #include <QtTest>
+#include <cmath>
 
+#include "readable_colors.h"
 #include "window_test_support.h"
 
 using namespace tesmira;
@@ -58,6 +60,39 @@ class ControlsTest : public QObject {
     QCOMPARE(edit.cursorPosition(), to);
     QCOMPARE(edit.selectedText(), selected);
     QCOMPARE(edit.isModified(), true);
+  }
+
+  // The contrast ratio as the accessibility guidelines define it, and the colours chosen to
+  // reach 4.5 : 1 on a background.
+  void contrast_ratio_data() {
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("same colour") << QColor(0x30, 0x8C, 0xC6) << QColor(0x30, 0x8C, 0xC6) << 1.0;
+    QTest::newRow("white on pale green") << QColor(Qt::white) << QColor(192, 220, 192) << 1.4745;
+    QTest::newRow("mid grey on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.5415;
+  }
+  void contrast_ratio() {
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(ContrastRatio(a, b) - ratio) < 1e-3,
+             qPrintable(QString::number(ContrastRatio(a, b))));
+    QCOMPARE(ContrastRatio(b, a), ContrastRatio(a, b));
+  }
+
+  void readable_colours() {
+    const QColor green(192, 220, 192), blue(0x2A, 0x82, 0xDA);
+    QCOMPARE(ReadableText(green, QColor(Qt::black)), QColor(Qt::black));  // good enough: kept
+    QCOMPARE(ReadableText(green, QColor(0xEE, 0xEE, 0xEE)), QColor(Qt::black));
+    QCOMPARE(ReadableText(QColor(0x23, 0x23, 0x23), QColor(Qt::black)), QColor(Qt::white));
+    // A highlight too pale for the background is darkened as little as will do, keeping its hue.
+    const QColor shade = ReadableShade(green, blue);
+    QVERIFY(ContrastRatio(shade, green) >= kReadableContrast);
+    QVERIFY(ContrastRatio(shade, green) < kReadableContrast + 0.1);
+    QCOMPARE(shade.hue() / 4, blue.hue() / 4);
+    QCOMPARE(ReadableShade(QColor(Qt::white), QColor(Qt::black)), QColor(Qt::black));
   }
 
   void panel_history_is_bounded() {

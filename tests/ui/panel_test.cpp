@@ -14,6 +14,7 @@
 #include "controls.h"
 #include "errors.h"
 #include "panel_file.h"
+#include "panel_text.h"
 #include "window_test_support.h"
 
 using namespace tesmira;
@@ -34,6 +35,20 @@ QByteArray Utf16(const QString& text, bool big_endian) {
 }
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// The process's peak resident memory in KiB, after resetting the peak to what is resident now
+// when `reset` is set.
+qint64 PeakResidentKiB(bool reset) {
+  if (reset) {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  }
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
 const QString kCzech = QStringLiteral("Příliš žluťoučký kůň\núpěl ďábelské ódy");
 const QString kCzechCrLf = QStringLiteral("Příliš žluťoučký kůň\r\núpěl ďábelské ódy");
 
@@ -141,13 +156,25 @@ class PanelTest : public QObject {
   }
 
   // The same file loaded again leaves the panel alone; after an edit it brings the text back.
+  // Each row holds a character that Qt's own plain text would not keep as it is.
+  void unchanged_file_leaves_panel_untouched_data() {
+    QTest::addColumn<QString>("special");
+    QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+    QTest::newRow("U+2029 paragraph separator") << QStringLiteral("\u2029");
+    QTest::newRow("U+FDD0") << QStringLiteral("\uFDD0");
+    QTest::newRow("U+FDD1") << QStringLiteral("\uFDD1");
+  }
   void unchanged_file_leaves_panel_untouched() {
+    QFETCH(QString, special);
     QString text;
-    for (int i = 0; i < 60; ++i) text += QStringLiteral("Řádek\u00A0%1 s pevnou mezerou\n").arg(i);
+    for (int i = 0; i < 60; ++i)
+      text += QStringLiteral("Řádek%1%2 s pevnou mezerou\n").arg(special).arg(i);
+    const QString shown = QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
     testing::WriteFile(Path("stejny.txt"), kUtf8Mark + text.toUtf8());
     memo_->resize(200, 80);
     memo_->show();
     QCOMPARE(LoadError("stejny.txt"), QString());
+    QCOMPARE(Q(memo_->Text()), shown);
     QTextCursor cursor = memo_->textCursor();
     cursor.setPosition(300);
     cursor.setPosition(310, QTextCursor::KeepAnchor);
@@ -164,8 +191,9 @@ class PanelTest : public QObject {
     QCOMPARE(memo_->verticalScrollBar()->value(), scroll);
 
     memo_->insertPlainText(QStringLiteral("vloženo"));
+    QVERIFY(Q(memo_->Text()) != shown);
     QCOMPARE(LoadError("stejny.txt"), QString());
-    QCOMPARE(Q(memo_->Text()), QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    QCOMPARE(Q(memo_->Text()), shown);
     QCOMPARE(memo_->textCursor().position(), 0);
   }
 
@@ -250,6 +278,62 @@ class PanelTest : public QObject {
     file.close();
     QCOMPARE(LoadError("obri.txt"),
              QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+  }
+
+  // A device that never ends is refused once it has given more than any panel text, long
+  // before it fills the memory; the panel stays.
+  void endless_device_gives_capacity_error_data() {
+    QTest::addColumn<QString>("device");
+    QTest::newRow("/dev/zero") << "/dev/zero";
+    QTest::newRow("/dev/urandom") << "/dev/urandom";
+  }
+  void endless_device_gives_capacity_error() {
+    QFETCH(QString, device);
+    QFile::remove(Path("nekonecny.txt"));
+    QVERIFY(QFile::link(device, Path("nekonecny.txt")));
+    const qint64 usual = PeakResidentKiB(true);
+    QCOMPARE(LoadError("nekonecny.txt"),
+             QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
+    QVERIFY2(PeakResidentKiB(false) - usual < 64 * 1024,
+             qPrintable(QStringLiteral("peak grew by %1 KiB").arg(PeakResidentKiB(false) - usual)));
+    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+  }
+
+  // The bound for a text's length is taken from the size and the mark read after it; a file
+  // that has changed in between may hold a mark longer than the size said.
+  void longest_text_never_wraps_data() {
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<quint64>("longest");
+    QTest::newRow("UTF-8 mark in a 1-byte file") << quint64(1) << kUtf8Mark << quint64(0);
+    QTest::newRow("UTF-16 mark in a 1-byte file")
+        << quint64(1) << QByteArray("\xFF\xFE") << quint64(0);
+    QTest::newRow("UTF-8 mark and 2 bytes") << quint64(5) << kUtf8Mark << quint64(4);
+    QTest::newRow("UTF-16 mark and 3 bytes") << quint64(5) << QByteArray("\xFE\xFF") << quint64(2);
+    QTest::newRow("no mark") << quint64(7) << QByteArray("abc") << quint64(14);
+  }
+  void longest_text_never_wraps() {
+    QFETCH(quint64, size);
+    QFETCH(QByteArray, start);
+    QFETCH(quint64, longest);
+    QCOMPARE(quint64(LongestPanelText(size, std::string_view(start.constData(), start.size()))),
+             longest);
+  }
+
+  // In a working directory that has been removed, the message names the file as given, not as
+  // if it lay in "/".
+  void removed_working_directory_names_file_as_given() {
+    ScopedEnv lc_all("LC_ALL", "C");
+    QTemporaryDir gone;
+    QVERIFY(QDir::setCurrent(gone.path()));
+    QVERIFY(QDir().rmdir(gone.path()));
+    const QString error = LoadError("uvodTesmira.txt");
+    const QString full = Q(FullPathName(u"uvodTesmira.txt"));
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    QCOMPARE(full, QStringLiteral("uvodTesmira.txt"));
+    QCOMPARE(error, QStringLiteral("EFOpenError: Cannot open file \"uvodTesmira.txt\". No such "
+                                   "file or directory"));
     QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
   }
 

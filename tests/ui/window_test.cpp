@@ -1,6 +1,7 @@
 // The main window: start-up, layout, focus, the nineteen buttons, and what errors leave.
 #include <QIcon>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
+#include "readable_colors.h"
 #include "window_test_support.h"
 #include "x87.h"
 
@@ -19,6 +21,38 @@ using tesmira::testing::ButtonOfRow;
 using tesmira::testing::ErrorRecorder;
 using tesmira::testing::FixtureText;
 using tesmira::testing::Q;
+
+namespace {
+
+// A dark desktop theme as it reaches the program: light text on dark grey, a blue highlight.
+QPalette DarkPalette() {
+  const QColor window(0x35, 0x35, 0x35), base(0x23, 0x23, 0x23), light(0xEE, 0xEE, 0xEE);
+  QPalette palette(light, window, window.lighter(), window.darker(), window, light, light, base,
+                   window);
+  palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+  return palette;
+}
+
+// How far the most distinct pixel of a control stands out from its most common colour, its
+// background, leaving out a frame of `margin` pixels.
+double TextContrast(QWidget* control, int margin) {
+  const QImage image = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QHash<QRgb, int> counts;
+  for (int y = margin; y < image.height() - margin; ++y)
+    for (int x = margin; x < image.width() - margin; ++x) ++counts[image.pixel(x, y)];
+  QRgb background = 0;
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), background = it.key();
+  double best = 1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, ContrastRatio(QColor(background), QColor(it.key())));
+  return best;
+}
+
+}  // namespace
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -58,6 +92,9 @@ class WindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("1"));
     QCOMPARE(Form1->Edit3->palette().color(QPalette::Base), QColor(192, 220, 192));
+    // The light theme's black text stands out from the pale green: it is kept.
+    QCOMPARE(Form1->Edit3->palette().color(QPalette::Text),
+             QApplication::palette().color(QPalette::Text));
     QVERIFY(Form1->Timer1 != nullptr);
     QCOMPARE(Form1->Timer1->Interval(), 100);
     for (int side : {16, 32}) {
@@ -232,10 +269,59 @@ class WindowTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("f_trunc.txt"));
   }
 
+  // Under a dark theme, set before the window opens or while it is open, the result field keeps
+  // its pale green and draws its text, caret and selection readably on it; the other controls
+  // stay readable as well.
+  void dark_theme_keeps_every_text_readable_data() {
+    QTest::addColumn<bool>("while_open");
+    QTest::newRow("dark from the start") << false;
+    QTest::newRow("switched to dark while open") << true;
+  }
+  void dark_theme_keeps_every_text_readable() {
+    QFETCH(bool, while_open);
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    if (!while_open) QApplication::setPalette(DarkPalette());
+    Start();
+    if (while_open) QApplication::setPalette(DarkPalette());
+    QCoreApplication::processEvents();  // a new theme reaches the windows by posted events
+    Click(1);
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
+
+    const QColor green(192, 220, 192);
+    const QPalette edit = Form1->Edit3->palette();
+    QCOMPARE(edit.color(QPalette::Base), green);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      QVERIFY(ContrastRatio(edit.color(group, QPalette::Text), green) >= kReadableContrast);
+      QVERIFY(ContrastRatio(edit.color(group, QPalette::Highlight), green) >= kReadableContrast);
+      QVERIFY(ContrastRatio(edit.color(group, QPalette::HighlightedText),
+                            edit.color(group, QPalette::Highlight)) >= kReadableContrast);
+    }
+    const double result = TextContrast(Form1->Edit3, 3);
+    QVERIFY2(result >= kReadableContrast, qPrintable(QString::number(result)));
+
+    QWidget* others[] = {Form1->Label1,   Form1->Label2, Form1->Label3, Form1->Button1,
+                         Form1->Button19, Form1->Edit1,  Form1->Memo1,  Form1->Memo2};
+    for (QWidget* control : others) {
+      const double contrast = TextContrast(control, 4);
+      QVERIFY2(
+          contrast >= kReadableContrast,
+          qPrintable(control->objectName() + QStringLiteral(": ") + QString::number(contrast)));
+    }
+  }
+
+  void enter_on_focused_button_runs_it_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
   void enter_on_focused_button_runs_it() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     Start();
     Form1->Button1->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(Form1->Button1, Qt::Key_Return);
+    QTest::keyClick(Form1->Button1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
   }
 

@@ -105,13 +105,15 @@ locale_t UserLocale(int mask) {
 
 // The most UTF-16 units a file of that size and start can give once its line breaks are CR LF:
 // each unit at most doubles.
+// A file that has changed since its size was taken may hold a mark longer than that size.
 std::uint64_t LongestPanelText(std::uint64_t size, std::string_view start) {
+  const auto after = [size](std::uint64_t mark) { return size > mark ? size - mark : 0; };
   switch (FindMark(start)) {
     case Mark::Utf8:
-      return 2 * (size - 3);
+      return 2 * after(3);
     case Mark::Utf16LE:
     case Mark::Utf16BE:
-      return 2 * ((size - 2) / 2);
+      return 2 * (after(2) / 2);
     case Mark::None:
       break;
   }

@@ -14,6 +14,11 @@ namespace tesmira {
 // The longest text a panel takes: Qt's text positions are int.
 inline constexpr std::uint64_t kMaxPanelLength = std::numeric_limits<int>::max() - 1;
 
+// The most bytes read from a file that reports no size (a device, a pipe). The texts are
+// kilobytes: a stream that goes on past this is none, and reading on would freeze the window
+// and fill the memory.
+inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t(16) << 20;
+
 // Decodes a file's bytes as the panel shows them: the mark found is skipped; invalid UTF-8
 // behind the UTF-8 mark becomes U+FFFD per bad sequence; an odd last byte of UTF-16 is dropped;
 // line breaks become CR LF; the text is cut at its first NUL.
@@ -27,7 +32,8 @@ std::u16string DecodeLocaleText(std::string_view bytes);
 std::u16string DecodeInLocale(std::string_view bytes, locale_t loc);
 
 // The most UTF-16 units DecodePanelText can give for a file of that size whose first bytes
-// (up to three) are `start`; known before a byte more is read.
+// (up to three) are `start`; known before a byte more is read. Never more than twice `size`,
+// also when `start` was read from a file that has grown since.
 std::uint64_t LongestPanelText(std::uint64_t size, std::string_view start);
 
 // The locale of the environment as it is now, for the given categories; C when the environment

@@ -1,0 +1,34 @@
+// What the window keeps of the last button's computation: the steps the core reported while it
+// computed, to show in the explanation panel, and the exact value of what it wrote into a field.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "format_settings.h"
+#include "operations.h"
+#include "trace.h"
+
+namespace tesmira {
+
+struct LastComputation {
+  Trace trace;                              // every step, up to the error when it failed
+  std::optional<OperationOutcome> outcome;  // empty when it failed
+  std::u16string explanation_file;          // of its row, also when it failed
+};
+
+// Runs a row as RunOperation does, with the steps recorded into `record` as it computes; an
+// error is recorded as the last step and then thrown on unchanged.
+OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string_view y_text,
+                             const TFormatSettings& settings, LastComputation& record);
+
+// The steps as the panel shows them: one line a step as "phase: what was done", then the
+// outcome, the lines joined by CR LF as in any panel text.
+std::u16string StepsText(const LastComputation& record);
+
+// The stored double behind a field's text: "ResultValue = 0.3000000000000000444089209850062616
+// 169452667236328125 (3FD3333333333334)", its exact value written with `separator`.
+std::u16string ExactValueText(std::string_view name, double value, char16_t separator);
+
+}  // namespace tesmira
