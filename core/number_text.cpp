@@ -118,54 +118,6 @@ constexpr int FloorDiv(int a, int b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-// ---- Grammar ------------------------------------------------------------------------------
-
-bool IsDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
-}
-
-// Reads the text by the grammar; false when it breaks it. `out.stop` tells where reading ended.
-bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && text[i] == u' ') ++i;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    out.negative = text[i] == u'-';
-    out.sign = i;
-    ++i;
-  }
-  out.digits_begin = i;
-  while (i < n && IsDigit(text[i])) ++i;
-  if (i < n && text[i] == separator) {
-    out.separator = i;
-    ++i;
-    const std::size_t fraction_begin = i;
-    while (i < n && IsDigit(text[i])) ++i;
-    out.fraction_digits = static_cast<std::int64_t>(i - fraction_begin);
-  }
-  out.digits_end = i;
-  out.stop = i;
-  if (i == out.digits_begin) return false;  // neither a digit nor the separator
-  if (i < n && (text[i] == u'E' || text[i] == u'e')) {
-    out.exponent_letter = i;
-    ++i;
-    bool exponent_negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-      exponent_negative = text[i] == u'-';
-      ++i;
-    }
-    int exponent = 0;
-    // Reading stops right after the digit with which the exponent reaches 500.
-    while (i < n && IsDigit(text[i]) && exponent < 500)
-      exponent = exponent * 10 + (text[i++] - u'0');
-    out.exponent = exponent_negative ? -exponent : exponent;
-    out.exponent_end = i;
-  }
-  while (i < n && text[i] == u' ') ++i;
-  out.stop = i;
-  return i == n;
-}
-
 // ---- Scaling ------------------------------------------------------------------------------
 
 // x * 10^n, one step per table used: 10^37 = A[5] x B[1].
@@ -214,23 +166,72 @@ struct Reading {
   std::int64_t n = 0;         // the decimal exponent, e - f
 };
 
+// Reads the text by the grammar in one pass, summing the digits as it checks them; false when
+// the text breaks the grammar. `out.pieces.stop` tells where reading ended.
+[[gnu::always_inline]] inline bool Scan(std::u16string_view text, char16_t separator,
+                                        Reading& out) {
+  TextPieces& p = out.pieces;
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  const char16_t* c = begin;
+  const auto at = [begin](const char16_t* q) { return static_cast<std::size_t>(q - begin); };
+  const auto digit = [](char16_t ch) { return static_cast<unsigned>(ch) - u'0'; };
+  while (c != end && *c == u' ') ++c;
+  if (c != end && (*c == u'+' || *c == u'-')) {
+    p.negative = *c == u'-';
+    p.sign = at(c);
+    ++c;
+  }
+  p.digits_begin = at(c);
+  // Up to the 19th significant digit each one is summed; leading zeros keep the sum at zero.
+  int significant = 0;
+  const char16_t* rest = nullptr;
+  const auto take = [&](const char16_t* q) {
+    if (significant < kExactDigits) {
+      out.leading = out.leading * 10 + digit(*q);
+      significant += out.leading != 0;
+    } else if (rest == nullptr) {
+      rest = q;
+    }
+  };
+  while (c != end && digit(*c) <= 9) take(c++);
+  if (c != end && *c == separator) {
+    p.separator = at(c);
+    const char16_t* const fraction = ++c;
+    while (c != end && digit(*c) <= 9) take(c++);
+    p.fraction_digits = c - fraction;
+  }
+  p.digits_end = at(c);
+  p.stop = p.digits_end;
+  out.rest = rest != nullptr ? at(rest) : p.digits_end;
+  if (p.digits_end == p.digits_begin) return false;  // neither a digit nor the separator
+  if (c != end && (*c == u'E' || *c == u'e')) {
+    p.exponent_letter = at(c);
+    ++c;
+    bool exponent_negative = false;
+    if (c != end && (*c == u'+' || *c == u'-')) {
+      exponent_negative = *c == u'-';
+      ++c;
+    }
+    int exponent = 0;
+    // Reading stops right after the digit with which the exponent reaches 500.
+    while (c != end && digit(*c) <= 9 && exponent < 500)
+      exponent = exponent * 10 + static_cast<int>(digit(*c++));
+    p.exponent = exponent_negative ? -exponent : exponent;
+    p.exponent_end = at(c);
+  }
+  while (c != end && *c == u' ') ++c;
+  p.stop = at(c);
+  out.n = p.exponent - p.fraction_digits;
+  return c == end;
+}
+
 [[gnu::always_inline]] inline Reading Read(std::u16string_view text, char16_t separator,
                                            Observer* observer) {
   Reading r;
-  const bool valid = Lex(text, separator, r.pieces);
+  const bool valid = Scan(text, separator, r);
   if (observer) observer->Grammar(text, separator, r.pieces, valid);
   if (!valid) throw InvalidFloatError(text);
-  int digits = 0;
-  std::size_t i = r.pieces.digits_begin;
-  for (; i < r.pieces.digits_end && digits < kExactDigits; ++i) {
-    const char16_t c = text[i];
-    if (c == separator) continue;
-    r.leading = r.leading * 10 + static_cast<unsigned>(c - u'0');
-    if (r.leading != 0) ++digits;  // leading zeros keep M at zero
-  }
-  while (i < r.pieces.digits_end && text[i] == separator) ++i;
-  r.rest = i;
-  r.n = r.pieces.exponent - r.pieces.fraction_digits;
   return r;
 }
 
