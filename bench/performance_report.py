@@ -294,11 +294,12 @@ def main():
         lines.append("| %s | %.1f | %s | %s |" % (name, t, ratio, goal))
 
     row("BM_ParseNumber", "BM_FastFloat", "≤ 1.5 × BM_FastFloat")
-    row("BM_ParseNumber", "BM_Strtold", "≤ 0.5 × BM_Strtold")
+    row("BM_ParseNumber", "BM_Strtold", "≤ 0.4 × BM_Strtold")
     row("BM_Strtold")
     row("BM_FastFloat")
     row("BM_FormatNumber", "BM_Fmt15g", "≤ 0.25 × BM_Fmt15g")
     row("BM_FormatNumber", "BM_SnprintfLg")
+    row("BM_FormatNumberString", "BM_Fmt15g")
     row("BM_SnprintfLg")
     row("BM_Fmt15g")
     for name in sorted(n for n in core if n.startswith("BM_RunOperation")):

@@ -184,7 +184,21 @@ void BM_FastFloat(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Into the caller's buffer, as {fmt}'s format_to below writes.
 void BM_FormatNumber(benchmark::State& state) {
+  const auto& doubles = Conversions().doubles;
+  std::size_t i = 0;
+  char16_t buf[kNumberTextCapacity];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatNumberTo(Widen(doubles[i]), kSettings, buf));
+    benchmark::ClobberMemory();
+    if (++i == doubles.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The string form that the operations return.
+void BM_FormatNumberString(benchmark::State& state) {
   const auto& doubles = Conversions().doubles;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -250,6 +264,7 @@ BENCHMARK(BM_ParseNumber);
 BENCHMARK(BM_Strtold);
 BENCHMARK(BM_FastFloat);
 BENCHMARK(BM_FormatNumber);
+BENCHMARK(BM_FormatNumberString);
 BENCHMARK(BM_SnprintfLg);
 BENCHMARK(BM_Fmt15g);
 BENCHMARK(BM_RunOperation)->ArgName("row")->Arg(1)->Arg(6)->Arg(9)->Arg(13);
@@ -283,9 +298,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double at_most;
     };
     constexpr Goal kGoals[] = {{"BM_ParseNumber", "BM_FastFloat", 1.5},
-                               {"BM_ParseNumber", "BM_Strtold", 0.5},
+                               {"BM_ParseNumber", "BM_Strtold", 0.4},
                                {"BM_FormatNumber", "BM_Fmt15g", 0.25},
-                               {"BM_FormatNumber", "BM_SnprintfLg", 0}};
+                               {"BM_FormatNumber", "BM_SnprintfLg", 0},
+                               {"BM_FormatNumberString", "BM_Fmt15g", 0}};
     std::ostream& out = GetOutputStream();
     bool header = false;
     for (const auto& g : kGoals) {
@@ -296,10 +312,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ratio = a->second / b->second;
       char line[160];
       if (g.at_most > 0)
-        std::snprintf(line, sizeof line, "  %-15s / %-13s = %6.3f   (goal: at most %.2f, %s)\n",
+        std::snprintf(line, sizeof line, "  %-21s / %-13s = %6.3f   (goal: at most %.2f, %s)\n",
                       g.core, g.other, ratio, g.at_most, ratio <= g.at_most ? "met" : "missed");
       else
-        std::snprintf(line, sizeof line, "  %-15s / %-13s = %6.3f\n", g.core, g.other, ratio);
+        std::snprintf(line, sizeof line, "  %-21s / %-13s = %6.3f\n", g.core, g.other, ratio);
       out << line;
     }
     // What recording the steps costs a press.

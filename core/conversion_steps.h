@@ -15,7 +15,9 @@ namespace tesmira {
 
 struct UnitSteps {
   Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
-  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
+  Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
+    return x87::Divide(a, b.value);
+  }
   Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
   // Beyond the tables the result is +infinity, or zero, without a step.
   Extended BeyondTables(bool up) {
@@ -34,7 +36,9 @@ struct IntegerSteps {
   Extended Multiply(const Extended& a, const Extended& b) {
     return Taken(x87_integer::Multiply(a, b));
   }
-  Extended Divide(const Extended& a, const Extended& b) { return Taken(x87_integer::Divide(a, b)); }
+  Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
+    return Taken(x87_integer::Divide(a, b));
+  }
   Extended RoundToInteger(const Extended& x) {
     const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
     return i ? FromUnsigned(*i) : Taken(std::nullopt);

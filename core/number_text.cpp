@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <optional>
+#include <span>
 
 #include "conversion_steps.h"
 #include "errors.h"
@@ -86,8 +86,22 @@ constexpr std::array<Extended, 10> kPowersC{{
     {0xAE3511626ED559F0, 0x7BCA},  // 1e4608
 }};
 
+using x87_integer::Divisor;
+
+// The same entries with their reciprocals, for the integer division by them.
+template <std::size_t N>
+constexpr std::array<Divisor, N> Divisors(const std::array<Extended, N>& powers) {
+  std::array<Divisor, N> divisors{};
+  for (std::size_t i = 0; i < N; ++i) divisors[i] = Divisor::Of(powers[i]);
+  return divisors;
+}
+constexpr std::array<Divisor, 32> kDivisorsA = Divisors(kPowersA);
+constexpr std::array<Divisor, 16> kDivisorsB = Divisors(kPowersB);
+constexpr std::array<Divisor, 10> kDivisorsC = Divisors(kPowersC);
+
 constexpr int kScaleLimit = 5120;
 constexpr Extended kTen{0xA000000000000000, 0x4002};
+constexpr Divisor kTenDivisor = Divisor::Of(kTen);
 constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
@@ -102,54 +116,6 @@ std::uint64_t ToUnsigned(const Extended& x) {
 // The division of floor(a / b), also for negative a.
 constexpr int FloorDiv(int a, int b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// ---- Grammar ------------------------------------------------------------------------------
-
-bool IsDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
-}
-
-// Reads the text by the grammar; false when it breaks it. `out.stop` tells where reading ended.
-bool Lex(std::u16string_view text, char16_t separator, TextPieces& out) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && text[i] == u' ') ++i;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    out.negative = text[i] == u'-';
-    out.sign = i;
-    ++i;
-  }
-  out.digits_begin = i;
-  while (i < n && IsDigit(text[i])) ++i;
-  if (i < n && text[i] == separator) {
-    out.separator = i;
-    ++i;
-    const std::size_t fraction_begin = i;
-    while (i < n && IsDigit(text[i])) ++i;
-    out.fraction_digits = static_cast<std::int64_t>(i - fraction_begin);
-  }
-  out.digits_end = i;
-  out.stop = i;
-  if (i == out.digits_begin) return false;  // neither a digit nor the separator
-  if (i < n && (text[i] == u'E' || text[i] == u'e')) {
-    out.exponent_letter = i;
-    ++i;
-    bool exponent_negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-      exponent_negative = text[i] == u'-';
-      ++i;
-    }
-    int exponent = 0;
-    // Reading stops right after the digit with which the exponent reaches 500.
-    while (i < n && IsDigit(text[i]) && exponent < 500)
-      exponent = exponent * 10 + (text[i++] - u'0');
-    out.exponent = exponent_negative ? -exponent : exponent;
-    out.exponent_end = i;
-  }
-  while (i < n && text[i] == u' ') ++i;
-  out.stop = i;
-  return i == n;
 }
 
 // ---- Scaling ------------------------------------------------------------------------------
@@ -170,20 +136,20 @@ template <typename Steps>
     if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](const Extended& a, const Extended& entry) {
-    return up ? steps.Multiply(a, entry) : steps.Divide(a, entry);
+  const auto apply = [&](const Extended& a, const Extended& power, const Divisor& divisor) {
+    return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
   };
-  Extended r = apply(x, kPowersA[m % 32]);
+  Extended r = apply(x, kPowersA[m % 32], kDivisorsA[m % 32]);
   if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersB[k % 16]);
+    r = apply(r, kPowersB[k % 16], kDivisorsB[k % 16]);
     if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersC[k / 16]);
+    r = apply(r, kPowersC[k / 16], kDivisorsC[k / 16]);
     if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
@@ -200,23 +166,72 @@ struct Reading {
   std::int64_t n = 0;         // the decimal exponent, e - f
 };
 
+// Reads the text by the grammar in one pass, summing the digits as it checks them; false when
+// the text breaks the grammar. `out.pieces.stop` tells where reading ended.
+[[gnu::always_inline]] inline bool Scan(std::u16string_view text, char16_t separator,
+                                        Reading& out) {
+  TextPieces& p = out.pieces;
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  const char16_t* c = begin;
+  const auto at = [begin](const char16_t* q) { return static_cast<std::size_t>(q - begin); };
+  const auto digit = [](char16_t ch) { return static_cast<unsigned>(ch) - u'0'; };
+  while (c != end && *c == u' ') ++c;
+  if (c != end && (*c == u'+' || *c == u'-')) {
+    p.negative = *c == u'-';
+    p.sign = at(c);
+    ++c;
+  }
+  p.digits_begin = at(c);
+  // Up to the 19th significant digit each one is summed; leading zeros keep the sum at zero.
+  int significant = 0;
+  const char16_t* rest = nullptr;
+  const auto take = [&](const char16_t* q) {
+    if (significant < kExactDigits) {
+      out.leading = out.leading * 10 + digit(*q);
+      significant += out.leading != 0;
+    } else if (rest == nullptr) {
+      rest = q;
+    }
+  };
+  while (c != end && digit(*c) <= 9) take(c++);
+  if (c != end && *c == separator) {
+    p.separator = at(c);
+    const char16_t* const fraction = ++c;
+    while (c != end && digit(*c) <= 9) take(c++);
+    p.fraction_digits = c - fraction;
+  }
+  p.digits_end = at(c);
+  p.stop = p.digits_end;
+  out.rest = rest != nullptr ? at(rest) : p.digits_end;
+  if (p.digits_end == p.digits_begin) return false;  // neither a digit nor the separator
+  if (c != end && (*c == u'E' || *c == u'e')) {
+    p.exponent_letter = at(c);
+    ++c;
+    bool exponent_negative = false;
+    if (c != end && (*c == u'+' || *c == u'-')) {
+      exponent_negative = *c == u'-';
+      ++c;
+    }
+    int exponent = 0;
+    // Reading stops right after the digit with which the exponent reaches 500.
+    while (c != end && digit(*c) <= 9 && exponent < 500)
+      exponent = exponent * 10 + static_cast<int>(digit(*c++));
+    p.exponent = exponent_negative ? -exponent : exponent;
+    p.exponent_end = at(c);
+  }
+  while (c != end && *c == u' ') ++c;
+  p.stop = at(c);
+  out.n = p.exponent - p.fraction_digits;
+  return c == end;
+}
+
 [[gnu::always_inline]] inline Reading Read(std::u16string_view text, char16_t separator,
                                            Observer* observer) {
   Reading r;
-  const bool valid = Lex(text, separator, r.pieces);
+  const bool valid = Scan(text, separator, r);
   if (observer) observer->Grammar(text, separator, r.pieces, valid);
   if (!valid) throw InvalidFloatError(text);
-  int digits = 0;
-  std::size_t i = r.pieces.digits_begin;
-  for (; i < r.pieces.digits_end && digits < kExactDigits; ++i) {
-    const char16_t c = text[i];
-    if (c == separator) continue;
-    r.leading = r.leading * 10 + static_cast<unsigned>(c - u'0');
-    if (r.leading != 0) ++digits;  // leading zeros keep M at zero
-  }
-  while (i < r.pieces.digits_end && text[i] == separator) ++i;
-  r.rest = i;
-  r.n = r.pieces.exponent - r.pieces.fraction_digits;
   return r;
 }
 
@@ -281,7 +296,7 @@ template <typename Steps>
   const Extended s_ext = ScaledToInteger(a, d, steps, observer);
   std::uint64_t s = ToUnsigned(s_ext);
   if (s >= kTenTo18) {
-    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTen));
+    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTenDivisor));
     s = ToUnsigned(tenth);
     ++d;
     if (observer) observer->TooManyDigits(tenth, d);
@@ -299,51 +314,128 @@ int DecimalExponentEstimate(const Extended& a) {
   return FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
 }
 
-// d1 ... d15 of the 18 digits S, rounded up when d16 is 5 or more; d17 and d18 are not looked
-// at. FifteenDigits(333333333333333333, 0) -> {"333333333333333", 0}.
-DigitForm FifteenDigits(bool negative, std::uint64_t s, int d) {
-  std::uint64_t fifteen = s / 1000;
-  if ((s / 100) % 10 >= 5) {
-    ++fifteen;
-    if (fifteen == 1000000000000000ULL) {
-      fifteen = 100000000000000ULL;
-      ++d;
-    }
+// The pairs "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  DigitForm form;
-  form.negative = negative;
-  form.exponent = d;
-  // Written backwards, then read from d1 on, without the trailing zeros.
-  char backwards[20];
+  return pairs;
+}();
+
+// Writes the `count` digits of v (v < 10^count) ending at `end`, two at a time from the last.
+template <typename Char>
+[[gnu::always_inline]] inline void PutDigits(Char* end, std::uint64_t v) {
+  while (v >= 100) {
+    const char* pair = &kDigitPairs[2 * (v % 100)];
+    v /= 100;
+    *--end = static_cast<Char>(pair[1]);
+    *--end = static_cast<Char>(pair[0]);
+  }
+  if (v >= 10) {
+    *--end = static_cast<Char>(kDigitPairs[2 * v + 1]);
+    *--end = static_cast<Char>(kDigitPairs[2 * v]);
+  } else {
+    *--end = static_cast<Char>('0' + v);
+  }
+}
+
+// The digits d1 ... dn of a digit form as characters, n from 1 to 15.
+struct DigitChars {
+  char chars[15];
   std::size_t count = 0;
-  for (std::uint64_t v = fifteen; count == 0 || v != 0; v /= 10)
-    backwards[count++] = static_cast<char>('0' + v % 10);
-  std::size_t last = 0;
-  while (last + 1 < count && backwards[last] == '0') ++last;
-  form.digits.assign(std::make_reverse_iterator(backwards + count),
-                     std::make_reverse_iterator(backwards + last));
-  return form;
+};
+
+// d1 ... d15 of the 18 digits S, rounded up when d16 is 5 or more (d17 and d18 are not looked
+// at), without the trailing zeros; a carry out of d1 leaves the one digit 1 and raises d.
+// 333333333333333333 -> "333333333333333"; 999999999999999500 -> "1" with d + 1.
+DigitChars FifteenDigits(std::uint64_t s, int& d) {
+  std::uint64_t v = s / 1000;
+  if ((s / 100) % 10 >= 5 && ++v == 1000000000000000ULL) {
+    v = 100000000000000ULL;
+    ++d;
+  }
+  DigitChars out;
+  out.count = 15;
+  while (v % 100 == 0) {
+    v /= 100;
+    out.count -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    --out.count;
+  }
+  PutDigits(out.chars + out.count, v);
+  return out;
+}
+
+DigitForm ToDigitForm(bool negative, const DigitChars& c, int d) {
+  return DigitForm{negative, std::string(c.chars, c.count), d};
 }
 
 // ---- Formatting ---------------------------------------------------------------------------
 
-// The value's text; `digit_form_of` gives the digit form of a finite non-zero value. Inlined
-// into the public entry points, which are thin wrappers around it.
-template <typename DigitFormOf>
-[[gnu::always_inline]] inline std::u16string FormatWith(const Extended& value, char16_t separator,
-                                                        Observer* observer,
-                                                        DigitFormOf digit_form_of) {
-  const auto special = [&](std::u16string_view text) {
-    if (observer) observer->Formatted(text, nullptr);
-    return std::u16string(text);
+// Lays out the digits d1 ... dn of |x| = 0.d1 d2 ... x 10^d at `out` and returns the end; at most
+// 23 characters.
+char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t count, int d,
+                 char16_t separator) {
+  const auto put = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) *out++ = static_cast<char16_t>(digits[i]);
   };
-  if (value.IsNaN() || value.IsUnnormal()) return special(u"NAN");
-  if (value.IsInfinity()) return special(value.Negative() ? u"-INF" : u"INF");
-  if (value.IsZero()) return special(u"0");
-  const DigitForm form = digit_form_of(value);
-  std::u16string text = LayoutNumber(form, separator);
-  if (observer) observer->Formatted(text, &form);
-  return text;
+  if (negative) *out++ = u'-';
+  if (d >= 1 && d <= 15) {
+    const auto whole = static_cast<std::size_t>(d);
+    if (count <= whole) {
+      // "12", 4 -> "1200"
+      put(0, count);
+      for (std::size_t i = count; i < whole; ++i) *out++ = u'0';
+    } else {
+      // "125", 1 -> "1.25"
+      put(0, whole);
+      *out++ = separator;
+      put(whole, count);
+    }
+  } else if (d >= -3 && d <= 0) {
+    // "25", -2 -> "0.0025"
+    *out++ = u'0';
+    *out++ = separator;
+    for (int i = d; i < 0; ++i) *out++ = u'0';
+    put(0, count);
+  } else {
+    // "15", 301 -> "1.5E300", "1", -4 -> "1E-5"
+    *out++ = static_cast<char16_t>(digits[0]);
+    if (count > 1) {
+      *out++ = separator;
+      put(1, count);
+    }
+    *out++ = u'E';
+    const int exponent = d - 1;
+    if (exponent < 0) *out++ = u'-';
+    const unsigned magnitude =
+        exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+    // At most 4951, the exponent of the smallest Extended.
+    out += magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    PutDigits(out, magnitude);
+  }
+  return out;
+}
+
+char16_t* LayoutForm(char16_t* out, const DigitForm& form, char16_t separator) {
+  return Layout(out, form.negative, form.digits.data(), form.digits.size(), form.exponent,
+                separator);
+}
+
+// The text of NaN, the infinities and zero, which need no digits; null for any other value.
+const char16_t* SpecialText(const Extended& value) {
+  if (value.IsNaN() || value.IsUnnormal()) return u"NAN";
+  if (value.IsInfinity()) return value.Negative() ? u"-INF" : u"INF";
+  if (value.IsZero()) return u"0";
+  return nullptr;
+}
+
+std::u16string_view Written(std::span<char16_t, kNumberTextCapacity> out, const char16_t* end) {
+  return std::u16string_view(out.data(), static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -371,7 +463,10 @@ DigitForm Digits15(const Extended& x) {
     IntegerSteps in_integers;
     int d = DecimalExponentEstimate(a);
     const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-    if (!in_integers.failed) return FifteenDigits(x.Negative(), s, d);
+    if (!in_integers.failed) {
+      const DigitChars c = FifteenDigits(s, d);
+      return ToDigitForm(x.Negative(), c, d);
+    }
   }
   return Digits15OnUnit(x);
 }
@@ -386,70 +481,53 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
     UnitSteps on_unit;
     s = EighteenDigits(a, d, on_unit, observer);
   }
-  const DigitForm form = FifteenDigits(x.Negative(), s, d);
+  const DigitChars c = FifteenDigits(s, d);
+  const DigitForm form = ToDigitForm(x.Negative(), c, d);
   if (observer) observer->FifteenDigits(s, form);
   return form;
 }
 
+std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
+                                   std::span<char16_t, kNumberTextCapacity> out) {
+  if (const char16_t* special = SpecialText(value)) {
+    char16_t* end = out.data();
+    while (*special != u'\0') *end++ = *special++;
+    return Written(out, end);
+  }
+  const Extended a = value.Abs();
+  if (a.IsNormal()) {
+    IntegerSteps in_integers;
+    int d = DecimalExponentEstimate(a);
+    const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
+    if (!in_integers.failed) {
+      const DigitChars c = FifteenDigits(s, d);
+      return Written(out, Layout(out.data(), value.Negative(), c.chars, c.count, d,
+                                 settings.DecimalSeparator));
+    }
+  }
+  return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
+}
+
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
-  return FormatWith(value, settings.DecimalSeparator, nullptr,
-                    [](const Extended& x) { return Digits15(x); });
+  char16_t buffer[kNumberTextCapacity];
+  return std::u16string(FormatNumberTo(value, settings, buffer));
 }
 
 std::u16string FormatNumberOnUnit(const Extended& value, const TFormatSettings& settings,
                                   Observer* observer) {
-  return FormatWith(value, settings.DecimalSeparator, observer,
-                    [observer](const Extended& x) { return Digits15OnUnit(x, observer); });
+  if (const char16_t* special = SpecialText(value)) {
+    if (observer) observer->Formatted(special, nullptr);
+    return special;
+  }
+  const DigitForm form = Digits15OnUnit(value, observer);
+  std::u16string text = LayoutNumber(form, settings.DecimalSeparator);
+  if (observer) observer->Formatted(text, &form);
+  return text;
 }
 
-// ---- Layout -------------------------------------------------------------------------------
-
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator) {
-  const std::string& digits = form.digits;
-  std::u16string out;
-  out.reserve(digits.size() + 24);  // sign, separator, zeros or exponent: one allocation
-  const auto put_digits = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to && i < digits.size(); ++i) out += char16_t(digits[i]);
-  };
-  if (form.negative) out += u'-';
-  const int d = form.exponent;
-  if (d >= 1 && d <= 15) {
-    const auto whole = static_cast<std::size_t>(d);
-    put_digits(0, whole);
-    if (digits.size() <= whole) {
-      // {"12", 4} -> "1200"
-      out.append(whole - digits.size(), u'0');
-    } else {
-      // {"125", 1} -> "1.25"
-      out += separator;
-      put_digits(whole, digits.size());
-    }
-  } else if (d >= -3 && d <= 0) {
-    // {"25", -2} -> "0.0025"
-    out += u'0';
-    out += separator;
-    out.append(static_cast<std::size_t>(-d), u'0');
-    put_digits(0, digits.size());
-  } else {
-    // {"15", 301} -> "1.5E300", {"1", -4} -> "1E-5"
-    put_digits(0, 1);
-    if (digits.size() > 1) {
-      out += separator;
-      put_digits(1, digits.size());
-    }
-    out += u'E';
-    const int exponent = d - 1;
-    if (exponent < 0) out += u'-';
-    // Its digits backwards, then in order; an int has at most ten.
-    char16_t magnitude[10];
-    int count = 0;
-    for (unsigned m = exponent < 0 ? 0u - static_cast<unsigned>(exponent)
-                                   : static_cast<unsigned>(exponent);
-         count == 0 || m != 0; m /= 10)
-      magnitude[count++] = static_cast<char16_t>(u'0' + m % 10);
-    while (count > 0) out += magnitude[--count];
-  }
-  return out;
+  char16_t buffer[kNumberTextCapacity];
+  return std::u16string(buffer, LayoutForm(buffer, form, separator));
 }
 
 }  // namespace tesmira

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,13 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer = nullptr);
 // Writes a digit form in fixed form for -3 <= exponent <= 15, else in scientific form.
 // LayoutNumber({false, "15", 301}, '.') -> "1.5E300".
 std::u16string LayoutNumber(const DigitForm& form, char16_t separator);
+
+// Room for the longest text FormatNumberTo writes for any Extended, "-1.23456789012345E-4951".
+inline constexpr std::size_t kNumberTextCapacity = 24;
+
+// Writes FormatNumber's text into `out`, without allocating, and returns it as a view of `out`.
+std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
+                                   std::span<char16_t, kNumberTextCapacity> out);
 
 // Writes a value in the general format with 15 significant digits: FormatNumber(0.5, ',') -> "0,5",
 // FormatNumber(2^53) -> "9.00719925474099E15", NaN -> "NAN", -infinity -> "-INF". Never fails.

@@ -62,6 +62,48 @@ inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
       detail::Exponent(a) - detail::Exponent(b) + 63 - shift);
 }
 
+// A divisor that is divided by again and again (a table's entry), with the reciprocal of its
+// significand: v = floor((2^128 - 1) / significand) - 2^64. Dividing by it is then two
+// multiplications and an exact remainder check instead of a 128-by-64-bit division, with the same
+// quotient (Moller and Granlund, "Improved division by invariant integers").
+struct Divisor {
+  Extended value;
+  std::uint64_t reciprocal;
+
+  static constexpr Divisor Of(const Extended& d) {
+    // The quotient lies in [2^64, 2^65): its low 64 bits are v.
+    return Divisor{d, static_cast<std::uint64_t>(~detail::Wide{0} / d.significand)};
+  }
+};
+
+// fdiv: a / b, with b's reciprocal.
+inline std::optional<Extended> Divide(const Extended& a, const Divisor& b) {
+  using detail::Wide;
+  const std::uint64_t d = b.value.significand;
+  // The numerator a.significand * 2^shift as two words u1:u0 with u1 < d, so that the quotient
+  // has 64 bits: shifted by 64 when a < b, else by 63.
+  const int shift = a.significand < d ? 64 : 63;
+  const std::uint64_t u1 = shift == 64 ? a.significand : a.significand >> 1;
+  const std::uint64_t u0 = shift == 64 ? 0 : a.significand << 63;
+  // The estimate q = v * u1 + (u1 + 1) * 2^64 + u0 is the quotient or one above or below it;
+  // the remainder, computed modulo 2^64, tells which.
+  const Wide estimate = Wide{b.reciprocal} * u1 + ((Wide{u1} + 1) << 64) + u0;
+  auto q = static_cast<std::uint64_t>(estimate >> 64);
+  std::uint64_t r = u0 - q * d;
+  if (r > static_cast<std::uint64_t>(estimate)) {
+    --q;
+    r += d;
+  }
+  if (r >= d) [[unlikely]] {
+    ++q;
+    r -= d;
+  }
+  // Ties to even: 2r against d, without computing 2r, which may not fit.
+  const std::uint64_t beyond = d - r;
+  return detail::Rounded(q, r > beyond || (r == beyond && (q & 1) != 0),
+                         detail::Exponent(a) - detail::Exponent(b.value) + 63 - shift);
+}
+
 // frndint of a value from 1 up to 2^64, as an unsigned integer; nothing for other values.
 inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
   const int e = detail::Exponent(v);

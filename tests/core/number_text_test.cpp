@@ -102,6 +102,33 @@ TEST(FormatNumber, NeverLongerThan22ForDoubles) {
   EXPECT_EQ(FormatDouble(-1.2345678901234567e-300).size(), 22u);
 }
 
+// The buffer form writes what the string form returns, and the longest texts of any Extended,
+// 15 digits at either end of the exponent range (the subnormals included) and behind the most
+// zeros, fit its buffer.
+TEST(FormatNumberTo, WritesTheStringFormsTextIntoTheBuffer) {
+  const struct {
+    Extended value;
+    const char* text;
+  } cases[] = {
+      {Extended{0xFFFFFFFFFFFFFFFF, 0xFFFE}, "-1.18973149535723E4932"},
+      {Extended{0x7FFFFFFFFFFFFFFF, 0x8000}, "-3.36210314311209E-4932"},
+      {Extended{1, 0x8000}, "-3.64519953188247E-4951"},
+      {Widen(-0.000123456789012345), "-0.000123456789012345"},
+      {Widen(-123456789012345.0), "-123456789012345"},
+      {Extended{0xC000000000000000, 0x7FFF}, "NAN"},
+      {Widen(-std::numeric_limits<double>::infinity()), "-INF"},
+      {Widen(-0.0), "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    char16_t buffer[kNumberTextCapacity];
+    const std::u16string_view text = FormatNumberTo(c.value, kPoint, buffer);
+    EXPECT_EQ(text.data(), buffer);
+    EXPECT_EQ(S(std::u16string(text)), c.text);
+    EXPECT_EQ(std::u16string(text), FormatNumber(c.value, kPoint));
+  }
+}
+
 TEST(LayoutNumber, FixedAndScientificBoundaries) {
   const struct {
     DigitForm form;

@@ -49,7 +49,12 @@ void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
   };
   x87::Session fpu;
   for (const Step& step : {Step{" * ", x87_integer::Multiply, x87::Multiply},
-                           Step{" / ", x87_integer::Divide, x87::Divide}}) {
+                           Step{" / ", x87_integer::Divide, x87::Divide},
+                           Step{" / (by its reciprocal) ",
+                                [](const Extended&x, const Extended&y) {
+                                  return x87_integer::Divide(x, x87_integer::Divisor::Of(y));
+                                },
+                                x87::Divide}}) {
     const std::optional<Extended> r = step.in_integers(a, b);
     const Extended unit = step.on_unit(a, b);
     if (r)
