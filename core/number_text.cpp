@@ -457,17 +457,23 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
   return ValueOnUnit(text, settings.DecimalSeparator, r, observer);
 }
 
+// The fast path to d1 ... d15 of |x|: the 18-digit steps in integers. False when |x| is not
+// normal or a step cannot give the unit's bits; the caller then takes the unit's path whole.
+[[gnu::always_inline]] inline bool FifteenDigitsInIntegers(const Extended& a, int& d,
+                                                           DigitChars& c) {
+  if (!a.IsNormal()) return false;
+  IntegerSteps in_integers;
+  d = DecimalExponentEstimate(a);
+  const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
+  if (in_integers.failed) return false;
+  c = FifteenDigits(s, d);
+  return true;
+}
+
 DigitForm Digits15(const Extended& x) {
-  const Extended a = x.Abs();
-  if (a.IsNormal()) {
-    IntegerSteps in_integers;
-    int d = DecimalExponentEstimate(a);
-    const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-    if (!in_integers.failed) {
-      const DigitChars c = FifteenDigits(s, d);
-      return ToDigitForm(x.Negative(), c, d);
-    }
-  }
+  int d;
+  DigitChars c;
+  if (FifteenDigitsInIntegers(x.Abs(), d, c)) return ToDigitForm(x.Negative(), c, d);
   return Digits15OnUnit(x);
 }
 
@@ -494,17 +500,11 @@ std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings&
     while (*special != u'\0') *end++ = *special++;
     return Written(out, end);
   }
-  const Extended a = value.Abs();
-  if (a.IsNormal()) {
-    IntegerSteps in_integers;
-    int d = DecimalExponentEstimate(a);
-    const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-    if (!in_integers.failed) {
-      const DigitChars c = FifteenDigits(s, d);
-      return Written(out, Layout(out.data(), value.Negative(), c.chars, c.count, d,
-                                 settings.DecimalSeparator));
-    }
-  }
+  int d;
+  DigitChars c;
+  if (FifteenDigitsInIntegers(value.Abs(), d, c))
+    return Written(
+        out, Layout(out.data(), value.Negative(), c.chars, c.count, d, settings.DecimalSeparator));
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
 }
 
