@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "catalog.h"
@@ -51,22 +52,44 @@ std::int64_t UlpExponent(double d) {
   return (biased == 0 ? 1 : biased) - 1075;
 }
 
+// The bits that decide a value's exact decimal.
+std::pair<std::uint64_t, std::uint16_t> BitsOf(const Extended& x) {
+  return {x.significand, x.sign_exponent};
+}
+std::pair<std::uint64_t, std::uint16_t> BitsOf(double d) {
+  return {std::bit_cast<std::uint64_t>(d), 0};
+}
+
+// The exact decimal of a value. A step shows its value in its line and then keeps it in its
+// `exact` field, and the conversion is the costliest part of a trace, so the last one is kept
+// for the second asking (one entry for each type of value).
+template <typename Value>
+const std::string& ExactOnce(const Value& v) {
+  thread_local std::optional<std::pair<std::uint64_t, std::uint16_t>> last_bits;
+  thread_local std::string last_exact;
+  if (last_bits != BitsOf(v)) {
+    last_exact = ExactDecimal(v);
+    last_bits = BitsOf(v);
+  }
+  return last_exact;
+}
+
 std::string Shown(const Extended& x) {
-  return ExactDecimal(x) + " [" + ToHex(x) + "]";
+  return ExactOnce(x) + " [" + ToHex(x) + "]";
 }
 
 std::string Shown(double d) {
-  return ExactDecimal(d) + " [" + DoubleToHex(d) + "]";
+  return ExactOnce(d) + " [" + DoubleToHex(d) + "]";
 }
 
 void SetValue(TraceStep& s, const Extended& x) {
   s.value = ToHex(x);
-  s.exact = ExactDecimal(x);
+  s.exact = ExactOnce(x);
 }
 
 void SetValue(TraceStep& s, double d) {
   s.value = DoubleToHex(d);
-  s.exact = ExactDecimal(d);
+  s.exact = ExactOnce(d);
 }
 
 bool Fails(const x87::Flags& f) {
