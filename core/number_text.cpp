@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -506,6 +507,11 @@ std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings&
     return Written(
         out, Layout(out.data(), value.Negative(), c.chars, c.count, d, settings.DecimalSeparator));
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
+}
+
+NumberText::NumberText(std::u16string_view text)
+    : size_(static_cast<std::uint8_t>(std::min(text.size(), kNumberTextCapacity))) {
+  std::copy_n(text.begin(), size_, chars_);
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {

@@ -72,6 +72,25 @@ inline constexpr std::size_t kNumberTextCapacity = 24;
 std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
                                    std::span<char16_t, kNumberTextCapacity> out);
 
+// A text FormatNumberTo wrote, held by value: a number's text without an allocation.
+class NumberText {
+ public:
+  NumberText() = default;
+  NumberText(const Extended& value, const TFormatSettings& settings)
+      : size_(static_cast<std::uint8_t>(FormatNumberTo(value, settings, chars_).size())) {}
+  // A copy of a text of at most kNumberTextCapacity characters that was made otherwise (by
+  // FormatNumberOnUnit); a longer one is cut there.
+  explicit NumberText(std::u16string_view text);
+
+  std::u16string_view view() const { return {chars_, size_}; }
+  operator std::u16string_view() const { return view(); }
+  friend bool operator==(const NumberText& a, std::u16string_view b) { return a.view() == b; }
+
+ private:
+  char16_t chars_[kNumberTextCapacity];
+  std::uint8_t size_ = 0;
+};
+
 // Writes a value in the general format with 15 significant digits: FormatNumber(0.5, ',') -> "0,5",
 // FormatNumber(2^53) -> "9.00719925474099E15", NaN -> "NAN", -infinity -> "-INF". Never fails.
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings);

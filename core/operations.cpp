@@ -1,5 +1,7 @@
 #include "operations.h"
 
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "errors.h"
@@ -7,6 +9,7 @@
 #include "number_text.h"
 #include "observer.h"
 #include "x87.h"
+#include "x87_integer.h"
 
 namespace tesmira {
 
@@ -14,19 +17,21 @@ double OperandX = 0;
 double OperandY = 0;
 double ResultValue = 0;
 
-// One run's work on the unit: reading the texts, the x87 steps and writing the result. Every
-// step is followed by a look at the flags it raised: the three conditions the standard settings
-// trap on become the error of that step. With an observer, each step is reported to it before
-// its error is raised; without one, the conversions take their steps in integers where they
-// give the unit's bits.
+// One run's work on the unit: reading the texts, the x87 steps and writing the result. The
+// three conditions the standard settings trap on become the error of the step that raised them.
+// With an observer, each step is reported to it, and its flags read, before its error is raised.
+// Without one, the conversions, loads and stores take their steps in integers where they give
+// the unit's bits, and a computation's flags are read once at its end (see Compute).
 class Steps {
  public:
   Steps(const TFormatSettings& settings, Observer* observer)
-      : settings_(settings), observer_(observer) {
+      : settings_(settings), observer_(observer), check_each_step_(observer != nullptr) {
     if (observer_) fpu_.ReportEachStep();
   }
 
   Extended Load(double x) {
+    // fld qword is exact and raises no fault for a number.
+    if (!observer_ && std::isfinite(x)) return Widen(x);
     const Extended r = x87::Load(x);
     if (observer_) [[unlikely]]
       observer_->Loaded(x, r);
@@ -78,6 +83,7 @@ class Steps {
   // fistp: rounds by the rounding in force; invalid outside the 64-bit range.
   std::int64_t StoreInteger(const Extended& x) {
     const std::int64_t i = x87::StoreInteger(x);
+    if (!check_each_step_) return i;
     const x87::Flags flags = fpu_.TakeFlags();
     if (observer_) observer_->IntegerStored(x, i, flags);
     Raise(flags);
@@ -110,6 +116,8 @@ class Steps {
   // The store of a value into the working value `target`, which overflows above the largest
   // finite double.
   double Store(const char* target, const Extended& x) {
+    if (!observer_)
+      if (const std::optional<double> d = x87_integer::Store(x)) return *d;
     const double d = x87::Store(x);
     const x87::Flags flags = fpu_.TakeFlags();
     if (observer_) [[unlikely]]
@@ -127,8 +135,17 @@ class Steps {
 
   // The row's computation on the stored doubles.
   Extended Compute(const OperationRow& op, double x, double y) {
-    if (observer_) [[unlikely]]
+    if (observer_) [[unlikely]] {
       observer_->BeginCompute(op.row, op.caption);
+      return op.compute(*this, x, y);
+    }
+    // Reading the status word waits for the unit to finish, so it is read once, after the last
+    // step. The steps take no branch on their results, so when one of them faulted the
+    // computation is taken again, step by step, to raise the error of the first that did.
+    check_each_step_ = false;
+    const Extended r = op.compute(*this, x, y);
+    check_each_step_ = true;
+    if (!fpu_.TakeFlags().Fault()) return r;
     return op.compute(*this, x, y);
   }
 
@@ -142,11 +159,11 @@ class Steps {
   }
 
   // The text of the working value `name`, widened exactly to Extended.
-  std::u16string TextOf(const char* name, double value) {
+  NumberText TextOf(const char* name, double value) {
     const Extended widened = Widen(value);
-    if (!observer_) return FormatNumber(widened, settings_);
+    if (!observer_) return NumberText(widened, settings_);
     observer_->BeginFormat(name, value, widened);
-    return FormatNumberOnUnit(widened, settings_, observer_);
+    return NumberText(FormatNumberOnUnit(widened, settings_, observer_));
   }
 
  private:
@@ -157,6 +174,7 @@ class Steps {
   }
   template <typename... Operands>
   Extended Checked(Instruction instruction, const Extended& value, const Operands&... operands) {
+    if (!check_each_step_) return value;
     const x87::Flags flags = fpu_.TakeFlags();
     if (observer_) [[unlikely]]
       observer_->Computed(instruction, value, flags, {operands...});
@@ -176,6 +194,7 @@ class Steps {
   x87::Session fpu_;
   const TFormatSettings& settings_;
   Observer* observer_;
+  bool check_each_step_;
 };
 
 namespace {
@@ -335,12 +354,12 @@ namespace {
   if (op->kind == OperationKind::RandomDraw) {
     // The random draw reads no operand text.
     OperandX = fpu.RandomFraction();
-    return {op->target, fpu.TextOf("OperandX", OperandX), std::u16string(op->explanation_file)};
+    return {op->target, fpu.TextOf("OperandX", OperandX), op->explanation_file};
   }
   OperandX = fpu.Store("OperandX", fpu.ReadNumber("x", x_text));
   OperandY = fpu.Store("OperandY", fpu.ReadNumber("y", y_text));
   ResultValue = fpu.Store("ResultValue", fpu.Compute(*op, OperandX, OperandY));
-  return {op->target, fpu.TextOf("ResultValue", ResultValue), std::u16string(op->explanation_file)};
+  return {op->target, fpu.TextOf("ResultValue", ResultValue), op->explanation_file};
 }
 
 }  // namespace

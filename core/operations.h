@@ -7,6 +7,7 @@
 
 #include "extended.h"
 #include "format_settings.h"
+#include "number_text.h"
 
 namespace tesmira {
 
@@ -19,8 +20,9 @@ enum class Target { ResultField, OperandXField };
 
 struct OperationOutcome {
   Target target = Target::ResultField;
-  std::u16string text;              // made by FormatNumber
-  std::u16string explanation_file;  // bare relative name, such as "soucet.txt"
+  NumberText text;  // made by FormatNumber
+  std::u16string_view
+      explanation_file;  // of the row's table entry: a bare relative name, such as "soucet.txt"
 };
 
 class Steps;  // one run's checked x87 steps (operations.cpp)

@@ -43,6 +43,8 @@ struct Flags {
   bool Any() const {
     return invalid || denormal || zero_divide || overflow || underflow || precision;
   }
+  // The three that the standard settings trap on, and the program turns into errors.
+  bool Fault() const { return invalid || zero_divide || overflow; }
 };
 
 std::uint16_t ControlWord();

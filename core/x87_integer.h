@@ -1,4 +1,4 @@
-// The unit's fmul, fdiv and frndint, computed in integers.
+// The unit's fmul, fdiv, frndint and fstp qword, computed in integers.
 //
 // Under the working settings (64-bit significand, to nearest, ties to even) each of these is
 // correctly rounded, so integers give the unit's own bits without its slow loads and stores. They
@@ -7,6 +7,7 @@
 // of the conversions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -114,6 +115,27 @@ inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
   const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
   const std::uint64_t half = std::uint64_t{1} << (cut - 1);
   return kept + (rest > half || (rest == half && (kept & 1) != 0));
+}
+
+// fstp qword: x rounded to a double, for zero and for values whose double is normal; nothing
+// for the rest (a value below the smallest normal double is rounded at the subnormals'
+// precision, and overflow is the unit's to raise).
+inline std::optional<double> Store(const Extended& x) {
+  const std::uint64_t sign = std::uint64_t{x.Negative()} << 63;
+  if (x.IsZero()) return std::bit_cast<double>(sign);
+  if (!x.IsNormal()) return std::nullopt;
+  int e = detail::Exponent(x);
+  if (e < -1022) return std::nullopt;
+  // 53 of the 64 bits are kept; the 11 below decide the rounding.
+  std::uint64_t kept = x.significand >> 11;
+  const std::uint64_t rest = x.significand & 0x7FF;
+  if ((rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) && ++kept == std::uint64_t{1} << 53) {
+    kept >>= 1;
+    ++e;
+  }
+  if (e > 1023) return std::nullopt;
+  const std::uint64_t fraction = kept & ((std::uint64_t{1} << 52) - 1);
+  return std::bit_cast<double>(sign | static_cast<std::uint64_t>(e + 1023) << 52 | fraction);
 }
 
 }  // namespace tesmira::x87_integer

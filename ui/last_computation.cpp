@@ -10,7 +10,8 @@ namespace tesmira {
 OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string_view y_text,
                              const TFormatSettings& settings, LastComputation& record) {
   record = LastComputation{};
-  if (const OperationRow* op = FindOperation(row)) record.explanation_file = op->explanation_file;
+  if (const OperationRow* op = FindOperation(row))
+    record.explanation_file = std::u16string(op->explanation_file);
   record.outcome = TraceOperation(row, x_text, y_text, settings, record.trace);
   return *record.outcome;
 }

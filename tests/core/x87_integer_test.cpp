@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -103,6 +104,37 @@ TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
     x87::Session fpu;
     EXPECT_EQ(ToHex(x87::RoundToInteger(c.x)), ToHex(FromUnsigned(*c.integer))) << ToHex(c.x);
   }
+}
+
+// fstp qword: wherever the integer store gives a double it is the unit's, and it gives one for
+// every value whose double is normal.
+TEST(X87Integer, StoreGivesTheUnitsDouble) {
+  const auto expect_the_units = [](const Extended& x) {
+    x87::Session fpu;
+    const double unit = x87::Store(x);
+    const bool expected =
+        x.IsZero() || (std::isnormal(unit) && x.BiasedExponent() >= Extended::kBias - 1022);
+    const std::optional<double> d = x87_integer::Store(x);
+    if (d)
+      EXPECT_EQ(DoubleToHex(*d), DoubleToHex(unit)) << ToHex(x);
+    else
+      EXPECT_FALSE(expected) << ToHex(x);
+  };
+  // Ties either way, the carry into the next binade and out of the range, and both ends of the
+  // normal doubles, with values just outside them.
+  for (const std::uint64_t s :
+       {kTop, kTop | 0x400, kTop | 0xC00, kTop | 0x401, kTop | 0x3FF, ~std::uint64_t{0},
+        ~std::uint64_t{0} - 0x3FF, ~std::uint64_t{0} - 0x400, std::uint64_t{0xCCCCCCCCCCCCCCCD}})
+    for (const int e : {-1024, -1023, -1022, -1021, -1, 0, 1, 52, 1022, 1023, 1024})
+      for (const bool negative : {false, true})
+        expect_the_units(Extended::FromFields(
+            negative, static_cast<std::uint16_t>(Extended::kBias + e), s | kTop));
+  expect_the_units(Extended{});
+  expect_the_units(Extended{}.Negated());
+  std::mt19937_64 rng(0x5709);
+  for (int i = 0; i < 20000; ++i)
+    expect_the_units(Normal(static_cast<std::uint16_t>(Extended::kBias - 1100 + rng() % 2200),
+                            rng() >> (rng() % 2 * 40)));
 }
 
 }  // namespace

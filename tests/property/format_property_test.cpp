@@ -92,7 +92,7 @@ TEST(FormatNumberProperty, OwnTextReadsBackToTheSameText) {
           const std::u16string again = FormatNumber(ParseNumber(text, settings), settings);
           if (again != text) failures.Add(shown + ": its parse formats as '" + ToUtf8(again) + "'");
           // x + 0 is exact for every double, so row 1 shows the stored double's own text.
-          const std::u16string stored = RunOperation(1, text, u"0", settings).text;
+          const NumberText stored = RunOperation(1, text, u"0", settings).text;
           if (stored != text && !(text == u"0" && stored == u"0"))
             failures.Add(shown + ": through the double store it reads '" + ToUtf8(stored) + "'");
           ++checked;

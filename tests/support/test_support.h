@@ -21,7 +21,7 @@ inline const TFormatSettings kComma{u',', u'\u00A0'};
 inline std::u16string U(const std::string& utf8) {
   return FromUtf8(utf8);
 }
-inline std::string S(const std::u16string& text) {
+inline std::string S(std::u16string_view text) {
   return ToUtf8(text);
 }
 
