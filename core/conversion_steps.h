@@ -14,6 +14,9 @@
 namespace tesmira {
 
 struct UnitSteps {
+  static constexpr bool failed = false;
+
+  Extended Add(const Extended& a, const Extended& b) { return x87::Add(a, b); }
   Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
   Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
     return x87::Divide(a, b.value);
@@ -26,13 +29,14 @@ struct UnitSteps {
   }
 };
 
-// For positive normal operands. A step these cannot take with the unit's bits (a result outside
-// the normal range, beyond the tables, or no integer below 2^64) sets `failed`; it gives 1, a
-// harmless operand for the steps after it, and the caller takes the whole computation again on
-// the unit.
+// For positive normal operands (and a zero second addend). A step these cannot take with the unit's
+// bits (a result outside the normal range, beyond the tables, or no integer below 2^64) sets
+// `failed`; it gives 1, a harmless operand for the steps after it, and the caller takes the whole
+// computation again on the unit.
 struct IntegerSteps {
   bool failed = false;
 
+  Extended Add(const Extended& a, const Extended& b) { return Taken(x87_integer::Add(a, b)); }
   Extended Multiply(const Extended& a, const Extended& b) {
     return Taken(x87_integer::Multiply(a, b));
   }

@@ -1,7 +1,10 @@
 #include "number_text.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -167,6 +170,85 @@ struct Reading {
   std::int64_t n = 0;         // the decimal exponent, e - f
 };
 
+constexpr std::array<std::uint64_t, 9> kPowersOfTen{1,      10,      100,      1000,     10000,
+                                                    100000, 1000000, 10000000, 100000000};
+
+constexpr unsigned Digit(char16_t c) {
+  return static_cast<unsigned>(c) - u'0';  // above 9 for every other character
+}
+
+// 5^-k modulo 2^64: a multiple of 10^k divided by it exactly is (v >> k) x kInverseOfFive[k].
+constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
+  std::array<std::uint64_t, 9> inverses{};
+  // 5 x 0xCCCCCCCCCCCCCCCD = 1 modulo 2^64.
+  std::uint64_t inverse = 1;
+  for (auto& i : inverses) {
+    i = inverse;
+    inverse *= 0xCCCCCCCCCCCCCCCDULL;
+  }
+  return inverses;
+}();
+
+// Reads the digits among the eight characters at `c`, up to the first that is not one: adds
+// them to `sum` (modulo 2^64) and returns how many there were. The eight are one 16-byte load,
+// checked and weighed lane by lane (SSE2, which every x86-64 processor has).
+[[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum) {
+  const __m128i digits =
+      _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_set1_epi16(u'0'));
+  // A lane is a digit when, taken as unsigned, it is at most 9: then subtracting 9 with
+  // saturation leaves zero.
+  const __m128i beyond_nine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
+  const auto is_digit =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(beyond_nine, _mm_setzero_si128())));
+  const unsigned count = static_cast<unsigned>(std::countr_one(is_digit)) / 2;
+  if (count == 0) return 0;
+  // The lanes from the first non-digit on count as zeros; the eight lanes' value is then the
+  // digits' value times 10^(8 - count).
+  const __m128i kept =
+      _mm_and_si128(digits, _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                                            _mm_set1_epi16(static_cast<short>(count))));
+  // First character first: the pairs d1 x 10 + d2 ..., then the fours, in 32-bit lanes.
+  const __m128i pairs = _mm_madd_epi16(kept, _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
+  const __m128i fours =
+      _mm_madd_epi16(_mm_packs_epi32(pairs, pairs), _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(fours));
+  const std::uint64_t eight = (both & 0xFFFFFFFF) * 10000 + (both >> 32);
+  const unsigned zeros = 8 - count;
+  sum = sum * kPowersOfTen[count] + (eight >> zeros) * kInverseOfFive[zeros];
+  return count;
+}
+
+// Reads the run of digits at `c`, adding them to `sum` (modulo 2^64), up to eight at a time
+// while eight characters are left; returns the run's end.
+[[gnu::always_inline]] inline const char16_t* DigitRun(const char16_t* c, const char16_t* end,
+                                                       std::uint64_t& sum) {
+  while (end - c >= 8) {
+    const unsigned count = UpToEightDigits(c, sum);
+    c += count;
+    if (count < 8) return c;
+  }
+  while (c != end && Digit(*c) <= 9) sum = sum * 10 + Digit(*c++);
+  return c;
+}
+
+// The first 19 significant digits of a text with more than 19 digits: their integer, and where
+// the rest begins. Leading zeros are not significant.
+void SumFirstSignificant(std::u16string_view text, char16_t separator, Reading& out) {
+  const TextPieces& p = out.pieces;
+  out.leading = 0;
+  int significant = 0;
+  for (std::size_t i = p.digits_begin; i < p.digits_end; ++i) {
+    if (text[i] == separator) continue;
+    if (significant == kExactDigits) {
+      out.rest = i;
+      return;
+    }
+    out.leading = out.leading * 10 + Digit(text[i]);
+    significant += out.leading != 0;
+  }
+  out.rest = p.digits_end;
+}
+
 // Reads the text by the grammar in one pass, summing the digits as it checks them; false when
 // the text breaks the grammar. `out.pieces.stop` tells where reading ended.
 [[gnu::always_inline]] inline bool Scan(std::u16string_view text, char16_t separator,
@@ -176,7 +258,6 @@ struct Reading {
   const char16_t* const end = begin + text.size();
   const char16_t* c = begin;
   const auto at = [begin](const char16_t* q) { return static_cast<std::size_t>(q - begin); };
-  const auto digit = [](char16_t ch) { return static_cast<unsigned>(ch) - u'0'; };
   while (c != end && *c == u' ') ++c;
   if (c != end && (*c == u'+' || *c == u'-')) {
     p.negative = *c == u'-';
@@ -184,28 +265,20 @@ struct Reading {
     ++c;
   }
   p.digits_begin = at(c);
-  // Up to the 19th significant digit each one is summed; leading zeros keep the sum at zero.
-  int significant = 0;
-  const char16_t* rest = nullptr;
-  const auto take = [&](const char16_t* q) {
-    if (significant < kExactDigits) {
-      out.leading = out.leading * 10 + digit(*q);
-      significant += out.leading != 0;
-    } else if (rest == nullptr) {
-      rest = q;
-    }
-  };
-  while (c != end && digit(*c) <= 9) take(c++);
+  // Every digit is summed; while there are at most 19, the sum is exact (leading zeros keep it
+  // at zero), and beyond that the first 19 significant ones are summed again, apart.
+  c = DigitRun(c, end, out.leading);
   if (c != end && *c == separator) {
     p.separator = at(c);
     const char16_t* const fraction = ++c;
-    while (c != end && digit(*c) <= 9) take(c++);
+    c = DigitRun(c, end, out.leading);
     p.fraction_digits = c - fraction;
   }
   p.digits_end = at(c);
   p.stop = p.digits_end;
-  out.rest = rest != nullptr ? at(rest) : p.digits_end;
-  if (p.digits_end == p.digits_begin) return false;  // neither a digit nor the separator
+  const std::size_t digit_count =
+      p.digits_end - p.digits_begin - (p.separator != TextPieces::kNone);
+  if (digit_count == 0 && p.separator == TextPieces::kNone) return false;  // nothing at all
   if (c != end && (*c == u'E' || *c == u'e')) {
     p.exponent_letter = at(c);
     ++c;
@@ -216,15 +289,20 @@ struct Reading {
     }
     int exponent = 0;
     // Reading stops right after the digit with which the exponent reaches 500.
-    while (c != end && digit(*c) <= 9 && exponent < 500)
-      exponent = exponent * 10 + static_cast<int>(digit(*c++));
+    while (c != end && Digit(*c) <= 9 && exponent < 500)
+      exponent = exponent * 10 + static_cast<int>(Digit(*c++));
     p.exponent = exponent_negative ? -exponent : exponent;
     p.exponent_end = at(c);
   }
   while (c != end && *c == u' ') ++c;
   p.stop = at(c);
   out.n = p.exponent - p.fraction_digits;
-  return c == end;
+  if (c != end) return false;
+  if (digit_count > kExactDigits)
+    SumFirstSignificant(text, separator, out);
+  else
+    out.rest = p.digits_end;
+  return true;
 }
 
 [[gnu::always_inline]] inline Reading Read(std::u16string_view text, char16_t separator,
@@ -236,22 +314,32 @@ struct Reading {
   return r;
 }
 
+// M of a reading: the first 19 significant digits, then M := M x 10 + digit for each digit
+// after them. On the unit M stops at infinity (the overflow flag is already raised); in
+// integers the steps fail before.
+template <typename Steps>
+[[gnu::always_inline]] inline Extended Accumulated(std::u16string_view text, char16_t separator,
+                                                   const Reading& r, Steps& steps,
+                                                   Observer* observer) {
+  Extended m = FromUnsigned(r.leading);
+  for (std::size_t i = r.rest; i < r.pieces.digits_end; ++i) {
+    const char16_t c = text[i];
+    if (c == separator) continue;
+    if (m.IsInfinity() || steps.failed) break;
+    m = steps.Add(steps.Multiply(m, kTen), FromUnsigned(Digit(c)));
+    if (observer) observer->Accumulate(i, m);
+  }
+  if (observer) observer->Accumulated(m);
+  return m;
+}
+
 // The value of a reading with every rounded step on the unit: the digits beyond the 19th, then
 // the scaling. Throws when the value leaves the Extended range.
 Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading& r,
                      Observer* observer) {
   x87::Session fpu;
   UnitSteps on_unit;
-  Extended m = FromUnsigned(r.leading);
-  for (std::size_t i = r.rest; i < r.pieces.digits_end; ++i) {
-    const char16_t c = text[i];
-    if (c == separator) continue;
-    if (m.IsInfinity()) break;  // stays infinite; the overflow flag is already raised
-    m = x87::Add(x87::Multiply(m, kTen), FromUnsigned(static_cast<unsigned>(c - u'0')));
-    if (observer) observer->Accumulate(i, m);
-  }
-  if (observer) observer->Accumulated(m);
-
+  const Extended m = Accumulated(text, separator, r, on_unit, observer);
   if (observer) observer->DecimalExponent(r.pieces.exponent, r.pieces.fraction_digits, r.n);
   const std::int64_t n = r.n < -kScaleLimit ? -kScaleLimit : r.n;  // all of these give zero
   Extended v = Scale(m, static_cast<std::int32_t>(n), on_unit, observer);
@@ -266,16 +354,21 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
   return v;
 }
 
-// The value of a reading whose digits are all summed, scaled in integers; nothing where a step
-// leaves the normal range.
-[[gnu::always_inline]] inline std::optional<Extended> ValueInIntegers(const Reading& r) {
-  if (r.rest != r.pieces.digits_end || r.n <= -kScaleLimit) return std::nullopt;
-  if (r.leading == 0) return r.pieces.negative ? Extended{}.Negated() : Extended{};
+// The value of a reading with its steps in integers; false where a step leaves the normal
+// range. (A flag and not an optional: the value then stays in registers.)
+[[gnu::always_inline]] inline bool ValueInIntegers(std::u16string_view text, char16_t separator,
+                                                   const Reading& r, Extended& value) {
+  if (r.n <= -kScaleLimit) return false;
+  // No significant digit: zero. Otherwise M is at least 1, a normal value.
+  if (r.leading == 0) {
+    value = Extended::FromFields(r.pieces.negative, 0, 0);
+    return true;
+  }
   IntegerSteps in_integers;
-  const Extended v =
-      Scale(FromUnsigned(r.leading), static_cast<std::int32_t>(r.n), in_integers, nullptr);
-  if (in_integers.failed) return std::nullopt;
-  return r.pieces.negative ? v.Negated() : v;
+  const Extended m = Accumulated(text, separator, r, in_integers, nullptr);
+  const Extended v = Scale(m, static_cast<std::int32_t>(r.n), in_integers, nullptr);
+  value = r.pieces.negative ? v.Negated() : v;
+  return !in_integers.failed;
 }
 
 // ---- Digits -------------------------------------------------------------------------------
@@ -448,7 +541,7 @@ Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
 
 Extended ParseNumber(std::u16string_view text, const TFormatSettings& settings) {
   const Reading r = Read(text, settings.DecimalSeparator, nullptr);
-  if (const std::optional<Extended> v = ValueInIntegers(r)) return *v;
+  if (Extended v; ValueInIntegers(text, settings.DecimalSeparator, r, v)) return v;
   return ValueOnUnit(text, settings.DecimalSeparator, r, nullptr);
 }
 

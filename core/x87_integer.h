@@ -1,4 +1,4 @@
-// The unit's fmul, fdiv, frndint and fstp qword, computed in integers.
+// The unit's fadd, fmul, fdiv, frndint and fstp qword, computed in integers.
 //
 // Under the working settings (64-bit significand, to nearest, ties to even) each of these is
 // correctly rounded, so integers give the unit's own bits without its slow loads and stores. They
@@ -35,6 +35,30 @@ inline std::optional<Extended> Rounded(std::uint64_t significand, bool round_up,
 }
 
 }  // namespace detail
+
+// fadd: a + b, for a positive normal a and a b that is positive normal or zero.
+inline std::optional<Extended> Add(const Extended& a, const Extended& b) {
+  using detail::Wide;
+  if (b.IsZero()) return a;
+  const bool b_larger = detail::Exponent(b) > detail::Exponent(a);
+  const Extended& large = b_larger ? b : a;
+  const Extended& small = b_larger ? a : b;
+  const int shift = detail::Exponent(large) - detail::Exponent(small);
+  // Less than half of the larger one's last place: the sum rounds to the larger.
+  if (shift > 64) return large;
+  // The larger significand at bits 63 ... 126, the smaller below it by the exponents' difference.
+  // At a difference of 64 its last bit falls off: as a sticky bit at bit 0 it still tells a tie
+  // from a sum above it, below any rounding position.
+  Wide sum = Wide{large.significand} << 63;
+  sum += shift <= 63 ? Wide{small.significand} << (63 - shift)
+                     : Wide{(small.significand >> 1) | (small.significand & 1)};
+  const int cut = (sum >> 127) != 0 ? 64 : 63;
+  const auto kept = static_cast<std::uint64_t>(sum >> cut);
+  const Wide rest = sum & ((Wide{1} << cut) - 1);
+  const Wide half = Wide{1} << (cut - 1);
+  return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
+                         detail::Exponent(large) + cut - 63);
+}
 
 // fmul: a * b.
 inline std::optional<Extended> Multiply(const Extended& a, const Extended& b) {

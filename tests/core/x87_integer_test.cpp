@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "extended.h"
@@ -49,13 +50,14 @@ void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
     Extended (*on_unit)(const Extended&, const Extended&);
   };
   x87::Session fpu;
-  for (const Step& step : {Step{" * ", x87_integer::Multiply, x87::Multiply},
-                           Step{" / ", x87_integer::Divide, x87::Divide},
-                           Step{" / (by its reciprocal) ",
-                                [](const Extended&x, const Extended&y) {
-                                  return x87_integer::Divide(x, x87_integer::Divisor::Of(y));
-                                },
-                                x87::Divide}}) {
+  for (const Step& step :
+       {Step{" + ", x87_integer::Add, x87::Add}, Step{" * ", x87_integer::Multiply, x87::Multiply},
+        Step{" / ", x87_integer::Divide, x87::Divide},
+        Step{" / (by its reciprocal) ",
+             [](const Extended&x, const Extended&y) {
+               return x87_integer::Divide(x, x87_integer::Divisor::Of(y));
+             },
+             x87::Divide}}) {
     const std::optional<Extended> r = step.in_integers(a, b);
     const Extended unit = step.on_unit(a, b);
     if (r)
@@ -65,7 +67,7 @@ void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
   }
 }
 
-TEST(X87Integer, MultiplyAndDivideGiveTheUnitsBits) {
+TEST(X87Integer, AddMultiplyAndDivideGiveTheUnitsBits) {
   const std::vector<Extended> edges = EdgeOperands();
   for (const Extended& a : edges)
     for (const Extended& b : edges) ExpectTheUnitsBits(a, b);
@@ -79,6 +81,23 @@ TEST(X87Integer, MultiplyAndDivideGiveTheUnitsBits) {
     const auto exponent = [&] { return static_cast<std::uint16_t>(1 + rng() % 0x7FFE); };
     ExpectTheUnitsBits(Normal(exponent(), significand()), Normal(exponent(), significand()));
   }
+}
+
+// Adding zero, and the sums whose smaller operand lies only just within, or just below, the
+// larger one's last bit: a tie, a sticky bit that breaks it, and one far below.
+TEST(X87Integer, AddAtTheEdgesOfTheSmallerOperand) {
+  x87::Session fpu;
+  EXPECT_EQ(ToHex(*x87_integer::Add(Widen(10.0), Extended{})), ToHex(Widen(10.0)));
+  for (const std::uint64_t large : {kTop, kTop | 1, ~std::uint64_t{0}})
+    for (const std::uint64_t small : {kTop, kTop | 1, ~std::uint64_t{0}})
+      for (const int shift : {62, 63, 64, 65, 66, 126, 127, 128, 200})
+        for (const bool swapped : {false, true}) {
+          Extended a = Normal(0x4100, large);
+          Extended b = Normal(static_cast<std::uint16_t>(0x4100 - shift), small);
+          if (swapped) std::swap(a, b);
+          EXPECT_EQ(ToHex(*x87_integer::Add(a, b)), ToHex(x87::Add(a, b)))
+              << ToHex(a) << " + " << ToHex(b);
+        }
 }
 
 TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
