@@ -222,6 +222,12 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
 // while eight characters are left; returns the run's end.
 [[gnu::always_inline]] inline const char16_t* DigitRun(const char16_t* c, const char16_t* end,
                                                        std::uint64_t& sum) {
+  // The first two digits are quicker taken one by one: a run is often that short ("1.5E3",
+  // "0.25", "12").
+  for (int i = 0; i < 2; ++i) {
+    if (c == end || Digit(*c) > 9) return c;
+    sum = sum * 10 + Digit(*c++);
+  }
   while (end - c >= 8) {
     const unsigned count = UpToEightDigits(c, sum);
     c += count;

@@ -216,6 +216,39 @@ TEST(ParseNumber, HugeDigitStringsLeaveTheRange) {
   EXPECT_TRUE(ParseNumber(U(tiny), kPoint).IsZero());
 }
 
+// The digits are read up to eight at a time, so a run of every length must end right at each
+// kind of character after it: the end of the text, a space, the separator, the exponent letter,
+// and the characters either side of "0" to "9" or that only look like digits.
+TEST(ParseNumber, DigitRunsOfEveryLengthEndWhereTheyShould) {
+  const struct {
+    std::u16string after;
+    bool valid;
+  } endings[] = {{u"", true},        {u" ", true},       {u"E3", true},       {u".5", true},
+                 {u"/", false},      {u":", false},      {u"\u0660", false},  {u"\uFF15", false},
+                 {u"\u0135", false}, {u"\u3035", false}, {u"x1234567", false}};
+  for (int length = 1; length <= 26; ++length) {
+    for (const char* first : {"", "0", "0.", "000.000", "12."}) {
+      // Digits whose order matters, so that a lane read twice or left out changes the value.
+      std::u16string run = U(first);
+      for (int i = 0; i < length; ++i) run += static_cast<char16_t>(u'1' + (i * 7 + 3) % 9);
+      for (const auto& ending : endings) {
+        if (ending.after == u".5" && run.find(u'.') != std::u16string::npos) continue;
+        const std::u16string text = run + ending.after;
+        SCOPED_TRACE(S(text));
+        if (!ending.valid) {
+          EXPECT_THROW(ParseNumber(text, kPoint), EConvertError);
+          continue;
+        }
+        EXPECT_EQ(ToHex(ParseNumber(text, kPoint)), ToHex(ParseNumberOnUnit(text, kPoint)));
+      }
+    }
+  }
+  // Up to 19 digits the value is M exactly.
+  EXPECT_EQ(ToHex(ParseNumber(u"1234567890123456789", kPoint)),
+            ToHex(FromUnsigned(1234567890123456789ULL)));
+  EXPECT_EQ(ToHex(ParseNumber(u"00000000001234567.89E2", kPoint)), ToHex(FromUnsigned(123456789)));
+}
+
 // ---- Parsing: exact values -----------------------------------------------------------------
 
 TEST(ParseNumber, ExtendedBitsOfKnownTexts) {
