@@ -189,10 +189,12 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   return inverses;
 }();
 
-// Reads the digits among the eight characters at `c`, up to the first that is not one: adds
-// them to `sum` (modulo 2^64) and returns how many there were. The eight are one 16-byte load,
-// checked and weighed lane by lane (SSE2, which every x86-64 processor has).
-[[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum) {
+// Reads the digits among the first `most` (up to eight) of the eight characters at `c`, up to
+// the first that is not one: adds them to `sum` (modulo 2^64) and returns how many there were.
+// The eight are one 16-byte load, checked and weighed lane by lane (SSE2, which every x86-64
+// processor has).
+[[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum,
+                                                       unsigned most = 8) {
   const __m128i digits =
       _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_set1_epi16(u'0'));
   // A lane is a digit when, taken as unsigned, it is at most 9: then subtracting 9 with
@@ -200,7 +202,7 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   const __m128i beyond_nine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
   const auto is_digit =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(beyond_nine, _mm_setzero_si128())));
-  const unsigned count = static_cast<unsigned>(std::countr_one(is_digit)) / 2;
+  const unsigned count = std::min(static_cast<unsigned>(std::countr_one(is_digit)) / 2, most);
   if (count == 0) return 0;
   // The lanes from the first non-digit on count as zeros; the eight lanes' value is then the
   // digits' value times 10^(8 - count).
@@ -238,21 +240,33 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
 }
 
 // The first 19 significant digits of a text with more than 19 digits: their integer, and where
-// the rest begins. Leading zeros are not significant.
-void SumFirstSignificant(std::u16string_view text, char16_t separator, Reading& out) {
+// the rest begins. Leading zeros are not significant; when they leave at most 19 digits, `sum`
+// already holds them.
+void SumFirstSignificant(std::u16string_view text, Reading& out) {
   const TextPieces& p = out.pieces;
-  out.leading = 0;
-  int significant = 0;
-  for (std::size_t i = p.digits_begin; i < p.digits_end; ++i) {
-    if (text[i] == separator) continue;
-    if (significant == kExactDigits) {
-      out.rest = i;
-      return;
-    }
-    out.leading = out.leading * 10 + Digit(text[i]);
-    significant += out.leading != 0;
+  const char16_t* const text_end = text.data() + text.size();
+  const char16_t* const digits_end = text.data() + p.digits_end;
+  const char16_t* const separator_at =
+      p.separator != TextPieces::kNone ? text.data() + p.separator : nullptr;
+  const char16_t* c = text.data() + p.digits_begin;
+  while (c != digits_end && (*c == u'0' || c == separator_at)) ++c;
+  const std::ptrdiff_t significant =
+      (digits_end - c) - (separator_at != nullptr && c < separator_at);
+  if (significant <= kExactDigits) {
+    out.rest = p.digits_end;
+    return;
   }
-  out.rest = p.digits_end;
+  out.leading = 0;
+  unsigned left = kExactDigits;
+  while (left != 0) {
+    if (c == separator_at) ++c;
+    const unsigned count = text_end - c >= 8 ? UpToEightDigits(c, out.leading, left)
+                                             : (out.leading = out.leading * 10 + Digit(*c), 1);
+    c += count;
+    left -= count;
+  }
+  if (c == separator_at) ++c;
+  out.rest = static_cast<std::size_t>(c - text.data());
 }
 
 // Reads the text by the grammar in one pass, summing the digits as it checks them; false when
@@ -305,7 +319,7 @@ void SumFirstSignificant(std::u16string_view text, char16_t separator, Reading& 
   out.n = p.exponent - p.fraction_digits;
   if (c != end) return false;
   if (digit_count > kExactDigits)
-    SumFirstSignificant(text, separator, out);
+    SumFirstSignificant(text, out);
   else
     out.rest = p.digits_end;
   return true;
