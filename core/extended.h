@@ -47,8 +47,14 @@ struct Extended {
   }
 
   // Computes e with 2^e <= |x| < 2^(e+1) for a finite non-zero value; denormals count their
-  // leading zeros.
-  int BinaryExponent() const;
+  // leading zeros. Inline: the display's digit estimate starts from it.
+  constexpr int BinaryExponent() const {
+    const int biased = BiasedExponent();
+    if (biased != 0) return biased - kBias;
+    // A denormal holds significand x 2^(1 - bias - 63).
+    const int top = 63 - std::countl_zero(significand);
+    return top + 1 - kBias - 63;
+  }
 
   friend constexpr bool operator==(const Extended& a, const Extended& b) {
     return a.significand == b.significand && a.sign_exponent == b.sign_exponent;

@@ -1,7 +1,11 @@
 #include "number_text.h"
 
+#include <emmintrin.h>
+
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -111,11 +115,6 @@ std::uint64_t ToUnsigned(const Extended& x) {
   if (x.IsZero()) return 0;
   const int e = x.BiasedExponent() - Extended::kBias;
   return e >= 63 ? x.significand : x.significand >> (63 - e);
-}
-
-// The division of floor(a / b), also for negative a.
-constexpr int FloorDiv(int a, int b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 // ---- Scaling ------------------------------------------------------------------------------
@@ -311,7 +310,8 @@ template <typename Steps>
 // The estimate D of the decimal exponent from the binary one: D = floor(e log10 2) + 1, maybe one
 // too small, as EighteenDigits corrects.
 int DecimalExponentEstimate(const Extended& a) {
-  return FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
+  // 19728 / 65536 is log10 2 a little low; the arithmetic shift is the floor of the division.
+  return ((a.BinaryExponent() * 19728) >> 16) + 1;
 }
 
 // The pairs "00" to "99", for writing digits two at a time.
@@ -421,6 +421,106 @@ char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t c
   return out;
 }
 
+// The text of the fast path. Layout above is the reference it must match, one character at a
+// time; this writes the digits sixteen at a time and moves nothing in memory, with branches only
+// between the three forms.
+
+// Sixteen decimal digits, one byte each, the first in the lowest byte.
+using DigitBytes = unsigned __int128;
+
+// The eight decimal digits of n < 10^8, one byte each, the first in the lowest byte. The
+// divisions by 10^4, by 100 and by 10 are taken in all lanes of the word at once, each as a
+// multiplication that is exact in its range: n * 10486 >> 20 is n / 100 for n < 43690, and
+// n * 103 >> 10 is n / 10 for n < 170; no lane's product reaches the next lane.
+constexpr std::uint64_t EightDigitBytes(std::uint32_t n) {
+  std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((x - tens * 10) << 8);
+}
+
+// The four decimal digits of n < 10^4 as characters in the four 16-bit lanes, the first lowest.
+constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
+  const std::uint64_t x = (n / 100) | (std::uint64_t{n % 100} << 32);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x0000000F0000000FULL;
+  return (tens | ((x - tens * 10) << 16)) + 0x0030003000300030ULL;
+}
+
+// d1 ... d15 of the 18 digits S rounded as FifteenDigits rounds them, and a zero byte as the 16th;
+// `count` gets the number of digits without the trailing zeros, which are the highest zero bytes.
+[[gnu::always_inline]] inline DigitBytes FifteenDigitBytes(std::uint64_t s, int& d, int& count) {
+  std::uint64_t v = s / 1000;
+  // d16 >= 5 exactly when the three digits cut off are 500 or more.
+  if (s % 1000 >= 500 && ++v == 1000000000000000ULL) [[unlikely]] {
+    v = 100000000000000ULL;
+    ++d;
+  }
+  const std::uint64_t first = EightDigitBytes(static_cast<std::uint32_t>(v / 10000000));
+  const std::uint64_t last = EightDigitBytes(static_cast<std::uint32_t>(v % 10000000 * 10));
+  // d1 is not zero, so `first` never is.
+  count = last != 0 ? 16 - std::countl_zero(last) / 8 : 8 - std::countl_zero(first) / 8;
+  return first | (DigitBytes{last} << 64);
+}
+
+// The digit bytes with a zero byte let in after the first k (1 <= k <= 15), the rest moved up by
+// one; the 16th, always zero, falls out.
+constexpr DigitBytes WithGap(DigitBytes digits, int k) {
+  const DigitBytes head = digits & ((DigitBytes{1} << (8 * k)) - 1);
+  return head | ((digits ^ head) << 8);
+}
+
+// Writes sixteen digit bytes as sixteen characters at `out`.
+[[gnu::always_inline]] inline void PutDigitBytes(char16_t* out, DigitBytes digits) {
+  // A digit's byte or'ed with 0x30 is its ASCII character, widened by interleaving zero bytes.
+  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>((digits >> 64) | kAsciiZeros),
+                                       static_cast<long long>(digits | kAsciiZeros));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+
+// Layout's text for d1 ... d15 of S at `out`, at most 23 characters (every store stays within
+// 24); returns the end.
+[[gnu::always_inline]] inline char16_t* LayoutDigits(char16_t* out, bool negative, std::uint64_t s,
+                                                     int d, char16_t separator) {
+  int count;
+  const DigitBytes digits = FifteenDigitBytes(s, d, count);
+  // The sign is written always and passed over when there is none.
+  out[0] = u'-';
+  char16_t* const p = out + negative;
+  if (d >= -3 && d <= 0) {
+    // "25", -2 -> "0.0025": eight zeros, the separator, and the digits after 2 - d of them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi16(u'0'));
+    p[1] = separator;
+    PutDigitBytes(p + 2 - d, digits);
+    return p + 2 - d + count;
+  }
+  // The fixed form has the separator after d digits, the scientific after d1: "1.25", "1.5E300".
+  // Where no digit follows it, what comes after is not part of the text, or is the "E".
+  const bool fixed = d >= 1 && d <= 15;
+  const int whole = fixed ? d : 1;
+  PutDigitBytes(p, WithGap(digits, whole));
+  p[whole] = separator;
+  // "12", 4 -> "1200": the digits beyond `count` are zeros.
+  if (fixed) return p + (count > whole ? count + 1 : whole);
+  // "1", -4 -> "1E-5": the minus is written always and passed over for a positive exponent,
+  // and the exponent's four digits moved down past its leading zeros.
+  char16_t* e = p + (count > 1 ? count + 1 : 1);
+  const int exponent = d - 1;
+  e[0] = u'E';
+  e[1] = u'-';
+  e += 1 + (exponent < 0);
+  // At most 4951, the exponent of the smallest Extended.
+  const unsigned magnitude =
+      exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+  const int width = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+  const std::uint64_t chars = FourDigitChars(magnitude) >> (16 * (4 - width));
+  std::memcpy(e, &chars, sizeof chars);
+  return e + width;
+}
+
 char16_t* LayoutForm(char16_t* out, const DigitForm& form, char16_t separator) {
   return Layout(out, form.negative, form.digits.data(), form.digits.size(), form.exponent,
                 separator);
@@ -457,23 +557,23 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
   return ValueOnUnit(text, settings.DecimalSeparator, r, observer);
 }
 
-// The fast path to d1 ... d15 of |x|: the 18-digit steps in integers. False when |x| is not
-// normal or a step cannot give the unit's bits; the caller then takes the unit's path whole.
-[[gnu::always_inline]] inline bool FifteenDigitsInIntegers(const Extended& a, int& d,
-                                                           DigitChars& c) {
+// The fast path to S and d of |x| = 0.S x 10^(d - 18): the 18-digit steps in integers. False
+// when |x| is not normal or a step cannot give the unit's bits; the caller then takes the unit's
+// path whole.
+[[gnu::always_inline]] inline bool EighteenDigitsInIntegers(const Extended& a, int& d,
+                                                            std::uint64_t& s) {
   if (!a.IsNormal()) return false;
   IntegerSteps in_integers;
   d = DecimalExponentEstimate(a);
-  const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-  if (in_integers.failed) return false;
-  c = FifteenDigits(s, d);
-  return true;
+  s = EighteenDigits(a, d, in_integers, nullptr);
+  return !in_integers.failed;
 }
 
 DigitForm Digits15(const Extended& x) {
   int d;
-  DigitChars c;
-  if (FifteenDigitsInIntegers(x.Abs(), d, c)) return ToDigitForm(x.Negative(), c, d);
+  std::uint64_t s;
+  if (EighteenDigitsInIntegers(x.Abs(), d, s))
+    return ToDigitForm(x.Negative(), FifteenDigits(s, d), d);
   return Digits15OnUnit(x);
 }
 
@@ -501,10 +601,10 @@ std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings&
     return Written(out, end);
   }
   int d;
-  DigitChars c;
-  if (FifteenDigitsInIntegers(value.Abs(), d, c))
-    return Written(
-        out, Layout(out.data(), value.Negative(), c.chars, c.count, d, settings.DecimalSeparator));
+  std::uint64_t s;
+  if (EighteenDigitsInIntegers(value.Abs(), d, s))
+    return Written(out,
+                   LayoutDigits(out.data(), value.Negative(), s, d, settings.DecimalSeparator));
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
 }
 
