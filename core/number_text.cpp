@@ -119,6 +119,13 @@ std::uint64_t ToUnsigned(const Extended& x) {
 
 // ---- Scaling ------------------------------------------------------------------------------
 
+// One step of Scale, by a table's entry: a product, or a quotient.
+template <typename Steps>
+[[gnu::always_inline]] inline Extended ScaleStep(Steps& steps, bool up, const Extended& a,
+                                                 const Extended& power, const Divisor& divisor) {
+  return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
+}
+
 // x * 10^n, one step per table used: 10^37 = A[5] x B[1].
 template <typename Steps>
 [[gnu::always_inline]] inline Extended Scale(const Extended& x, std::int32_t n, Steps& steps,
@@ -135,20 +142,17 @@ template <typename Steps>
     if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](const Extended& a, const Extended& power, const Divisor& divisor) {
-    return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
-  };
-  Extended r = apply(x, kPowersA[m % 32], kDivisorsA[m % 32]);
+  Extended r = ScaleStep(steps, up, x, kPowersA[m % 32], kDivisorsA[m % 32]);
   if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersB[k % 16], kDivisorsB[k % 16]);
+    r = ScaleStep(steps, up, r, kPowersB[k % 16], kDivisorsB[k % 16]);
     if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersC[k / 16], kDivisorsC[k / 16]);
+    r = ScaleStep(steps, up, r, kPowersC[k / 16], kDivisorsC[k / 16]);
     if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
@@ -450,16 +454,19 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
 // d1 ... d15 of the 18 digits S rounded as FifteenDigits rounds them, and a zero byte as the 16th;
 // `count` gets the number of digits without the trailing zeros, which are the highest zero bytes.
 [[gnu::always_inline]] inline DigitBytes FifteenDigitBytes(std::uint64_t s, int& d, int& count) {
-  std::uint64_t v = s / 1000;
-  // d16 >= 5 exactly when the three digits cut off are 500 or more.
-  if (s % 1000 >= 500 && ++v == 1000000000000000ULL) [[unlikely]] {
+  // d16 >= 5 exactly when the three digits cut off are 500 or more; added, not branched on, as
+  // it is either as often.
+  std::uint64_t v = s / 1000 + (s % 1000 >= 500);
+  if (v == 1000000000000000ULL) [[unlikely]] {
     v = 100000000000000ULL;
     ++d;
   }
   const std::uint64_t first = EightDigitBytes(static_cast<std::uint32_t>(v / 10000000));
   const std::uint64_t last = EightDigitBytes(static_cast<std::uint32_t>(v % 10000000 * 10));
-  // d1 is not zero, so `first` never is.
-  count = last != 0 ? 16 - std::countl_zero(last) / 8 : 8 - std::countl_zero(first) / 8;
+  // d1 is not zero, so `first` never is, and the word the last digit is in never is.
+  const bool in_last = last != 0;
+  const std::uint64_t top = in_last ? last : first;
+  count = (in_last ? 16 : 8) - std::countl_zero(top | 1) / 8;
   return first | (DigitBytes{last} << 64);
 }
 
@@ -593,19 +600,29 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   return form;
 }
 
-std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
-                                   std::span<char16_t, kNumberTextCapacity> out) {
+// FormatNumberTo for the values the fast path does not take: the special values, the subnormals,
+// and any value whose steps the integers cannot take. Out of line, so that its string and frame
+// cost the fast path nothing.
+[[gnu::noinline]] std::u16string_view FormatNumberToOffThePath(
+    const Extended& value, const TFormatSettings& settings,
+    std::span<char16_t, kNumberTextCapacity> out) {
   if (const char16_t* special = SpecialText(value)) {
     char16_t* end = out.data();
     while (*special != u'\0') *end++ = *special++;
     return Written(out, end);
   }
+  return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
+}
+
+std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
+                                   std::span<char16_t, kNumberTextCapacity> out) {
   int d;
   std::uint64_t s;
-  if (EighteenDigitsInIntegers(value.Abs(), d, s))
+  // Not normal covers the special values too.
+  if (EighteenDigitsInIntegers(value.Abs(), d, s)) [[likely]]
     return Written(out,
                    LayoutDigits(out.data(), value.Negative(), s, d, settings.DecimalSeparator));
-  return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
+  return FormatNumberToOffThePath(value, settings, out);
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {
