@@ -78,6 +78,13 @@ constexpr Extended FromUnsigned(std::uint64_t v) {
                               v << shift);
 }
 
+// An integral Extended from 0 up to below 2^64 as an unsigned integer, the reverse of FromUnsigned.
+constexpr std::uint64_t ToUnsigned(const Extended& x) {
+  if (x.IsZero()) return 0;
+  const int e = x.BiasedExponent() - Extended::kBias;
+  return e >= 63 ? x.significand : x.significand >> (63 - e);
+}
+
 // Widens a double exactly (every double, subnormals included, is a normal Extended).
 Extended Widen(double d);
 

@@ -110,13 +110,6 @@ constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
 
-// An integral Extended below 2^64 as an unsigned integer.
-std::uint64_t ToUnsigned(const Extended& x) {
-  if (x.IsZero()) return 0;
-  const int e = x.BiasedExponent() - Extended::kBias;
-  return e >= 63 ? x.significand : x.significand >> (63 - e);
-}
-
 // ---- Scaling ------------------------------------------------------------------------------
 
 // One step of Scale, by a table's entry: a product, or a quotient.
@@ -282,12 +275,12 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 
 // ---- Digits -------------------------------------------------------------------------------
 
-// |x| x 10^(18 - d) rounded to an integer.
+// |x| x 10^(18 - d) rounded to an integer, which lies below 2^64.
 template <typename Steps>
-[[gnu::always_inline]] inline Extended ScaledToInteger(const Extended& a, int d, Steps& steps,
-                                                       Observer* observer) {
-  const Extended s = steps.RoundToInteger(Scale(a, 18 - d, steps, observer));
-  if (observer) observer->EighteenDigits(s);
+[[gnu::always_inline]] inline std::uint64_t ScaledToInteger(const Extended& a, int d, Steps& steps,
+                                                            Observer* observer) {
+  const std::uint64_t s = steps.RoundToUnsigned(Scale(a, 18 - d, steps, observer));
+  if (observer) observer->EighteenDigits(FromUnsigned(s));
   return s;
 }
 
@@ -296,17 +289,16 @@ template <typename Steps>
 template <typename Steps>
 [[gnu::always_inline]] inline std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps,
                                                            Observer* observer) {
-  const Extended s_ext = ScaledToInteger(a, d, steps, observer);
-  std::uint64_t s = ToUnsigned(s_ext);
+  std::uint64_t s = ScaledToInteger(a, d, steps, observer);
   if (s >= kTenTo18) {
-    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTenDivisor));
+    const Extended tenth = steps.RoundToInteger(steps.Divide(FromUnsigned(s), kTenDivisor));
     s = ToUnsigned(tenth);
     ++d;
     if (observer) observer->TooManyDigits(tenth, d);
   } else if (s < kTenTo17) {
     --d;
     if (observer) observer->TooFewDigits(d);
-    s = ToUnsigned(ScaledToInteger(a, d, steps, observer));
+    s = ScaledToInteger(a, d, steps, observer);
   }
   return s;
 }
