@@ -458,7 +458,9 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
   // d1 is not zero, so `first` never is, and the word the last digit is in never is.
   const bool in_last = last != 0;
   const std::uint64_t top = in_last ? last : first;
-  count = (in_last ? 16 : 8) - std::countl_zero(top | 1) / 8;
+  // Unsigned, so that the division by 8 is a shift.
+  const unsigned zero_bytes = static_cast<unsigned>(std::countl_zero(top | 1)) / 8;
+  count = (in_last ? 16 : 8) - static_cast<int>(zero_bytes);
   return first | (DigitBytes{last} << 64);
 }
 
