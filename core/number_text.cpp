@@ -446,15 +446,21 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
 // d1 ... d15 of the 18 digits S rounded as FifteenDigits rounds them, and a zero byte as the 16th;
 // `count` gets the number of digits without the trailing zeros, which are the highest zero bytes.
 [[gnu::always_inline]] inline DigitBytes FifteenDigitBytes(std::uint64_t s, int& d, int& count) {
-  // d16 >= 5 exactly when the three digits cut off are 500 or more; added, not branched on, as
-  // it is either as often.
-  std::uint64_t v = s / 1000 + (s % 1000 >= 500);
-  if (v == 1000000000000000ULL) [[unlikely]] {
-    v = 100000000000000ULL;
-    ++d;
+  // d1 ... d8, and d9 ... d15 rounded up when d16 >= 5, that is when the three digits cut off are
+  // 500 or more: each from S itself rather than one after the other, as the digits wait on them.
+  auto high = static_cast<std::uint32_t>(s / 10000000000ULL);
+  const std::uint64_t low_and_cut = s % 10000000000ULL;
+  auto low = static_cast<std::uint32_t>(low_and_cut / 1000 + (low_and_cut % 1000 >= 500));
+  if (low == 10000000) [[unlikely]] {
+    // The rounding carries into d8, and out of d1 when all fifteen were nines: 1 and d + 1.
+    low = 0;
+    if (++high == 100000000) {
+      high = 10000000;
+      ++d;
+    }
   }
-  const std::uint64_t first = EightDigitBytes(static_cast<std::uint32_t>(v / 10000000));
-  const std::uint64_t last = EightDigitBytes(static_cast<std::uint32_t>(v % 10000000 * 10));
+  const std::uint64_t first = EightDigitBytes(high);
+  const std::uint64_t last = EightDigitBytes(low * 10);
   // d1 is not zero, so `first` never is, and the word the last digit is in never is.
   const bool in_last = last != 0;
   const std::uint64_t top = in_last ? last : first;
