@@ -424,23 +424,26 @@ char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t c
 // Sixteen decimal digits, one byte each, the first in the lowest byte.
 using DigitBytes = unsigned __int128;
 
-// The eight decimal digits of n < 10^8, one byte each, the first in the lowest byte. The
-// divisions by 10^4, by 100 and by 10 are taken in all lanes of the word at once, each as a
-// multiplication that is exact in its range: n * 10486 >> 20 is n / 100 for n < 43690, and
-// n * 103 >> 10 is n / 10 for n < 170; no lane's product reaches the next lane.
+// The eight decimal digits of n < 10^8, one byte each, the first in the lowest byte. Each
+// level splits every lane of the word in two at once: q = L / 10^k by a multiplication that is
+// exact in its range (L * 10486 >> 20 is L / 100 for L < 43690, L * 103 >> 10 is L / 10 for
+// L < 170), and then (L << w) - q * ((10^k << w) - 1) is the remainder in the upper half of the
+// lane and q in the lower, with one multiplication; no lane reaches into the next.
 constexpr std::uint64_t EightDigitBytes(std::uint32_t n) {
-  std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t q = n / 10000;
+  std::uint64_t x = (std::uint64_t{n} << 32) - q * ((10000ULL << 32) - 1);
   const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
-  x = hundreds | ((x - hundreds * 100) << 16);
+  x = (x << 16) - hundreds * ((100ULL << 16) - 1);
   const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-  return tens | ((x - tens * 10) << 8);
+  return (x << 8) - tens * ((10ULL << 8) - 1);
 }
 
 // The four decimal digits of n < 10^4 as characters in the four 16-bit lanes, the first lowest.
 constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
-  const std::uint64_t x = (n / 100) | (std::uint64_t{n % 100} << 32);
+  const std::uint64_t q = n / 100;
+  std::uint64_t x = (std::uint64_t{n} << 32) - q * ((100ULL << 32) - 1);
   const std::uint64_t tens = ((x * 103) >> 10) & 0x0000000F0000000FULL;
-  return (tens | ((x - tens * 10) << 16)) + 0x0030003000300030ULL;
+  return (x << 16) - tens * ((10ULL << 16) - 1) + 0x0030003000300030ULL;
 }
 
 // d1 ... d15 of the 18 digits S rounded as FifteenDigits rounds them, and a zero byte as the 16th;
