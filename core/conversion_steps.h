@@ -5,6 +5,7 @@
 // shows), IntegerSteps the same steps in integers with the same bits (the fast path).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "extended.h"
@@ -22,6 +23,8 @@ struct UnitSteps {
     return x87::Divide(a, b.value);
   }
   Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+  // The same for a result from 0 up to below 2^64, as an integer.
+  std::uint64_t RoundToUnsigned(const Extended& x) { return ToUnsigned(RoundToInteger(x)); }
   // Beyond the tables the result is +infinity, or zero, without a step.
   Extended BeyondTables(bool up) {
     return up ? Extended::FromFields(false, Extended::kMaxExponent, std::uint64_t{1} << 63)
@@ -46,6 +49,13 @@ struct IntegerSteps {
   Extended RoundToInteger(const Extended& x) {
     const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
     return i ? FromUnsigned(*i) : Taken(std::nullopt);
+  }
+  // Without building an Extended of the integer only to take it apart again.
+  std::uint64_t RoundToUnsigned(const Extended& x) {
+    const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
+    if (i) return *i;
+    failed = true;
+    return 1;
   }
   Extended BeyondTables(bool) { return Taken(std::nullopt); }
 

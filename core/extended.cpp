@@ -5,14 +5,6 @@
 
 namespace tesmira {
 
-int Extended::BinaryExponent() const {
-  const int biased = BiasedExponent();
-  if (biased != 0) return biased - kBias;
-  // A denormal holds significand x 2^(1 - bias - 63).
-  const int top = 63 - std::countl_zero(significand);
-  return top + 1 - kBias - 63;
-}
-
 std::string ToHex(const Extended& x) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%04X%016llX", static_cast<unsigned>(x.sign_exponent),

@@ -47,8 +47,14 @@ struct Extended {
   }
 
   // Computes e with 2^e <= |x| < 2^(e+1) for a finite non-zero value; denormals count their
-  // leading zeros.
-  int BinaryExponent() const;
+  // leading zeros. Inline: the display's digit estimate starts from it.
+  constexpr int BinaryExponent() const {
+    const int biased = BiasedExponent();
+    if (biased != 0) return biased - kBias;
+    // A denormal holds significand x 2^(1 - bias - 63).
+    const int top = 63 - std::countl_zero(significand);
+    return top + 1 - kBias - 63;
+  }
 
   friend constexpr bool operator==(const Extended& a, const Extended& b) {
     return a.significand == b.significand && a.sign_exponent == b.sign_exponent;
@@ -70,6 +76,13 @@ constexpr Extended FromUnsigned(std::uint64_t v) {
   const int shift = std::countl_zero(v);
   return Extended::FromFields(false, static_cast<std::uint16_t>(Extended::kBias + 63 - shift),
                               v << shift);
+}
+
+// An integral Extended from 0 up to below 2^64 as an unsigned integer, the reverse of FromUnsigned.
+constexpr std::uint64_t ToUnsigned(const Extended& x) {
+  if (x.IsZero()) return 0;
+  const int e = x.BiasedExponent() - Extended::kBias;
+  return e >= 63 ? x.significand : x.significand >> (63 - e);
 }
 
 // Widens a double exactly (every double, subnormals included, is a normal Extended).

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -110,19 +111,14 @@ constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kExactDigits = 19;  // any 19-digit integer fits the 64-bit significand
 
-// An integral Extended below 2^64 as an unsigned integer.
-std::uint64_t ToUnsigned(const Extended& x) {
-  if (x.IsZero()) return 0;
-  const int e = x.BiasedExponent() - Extended::kBias;
-  return e >= 63 ? x.significand : x.significand >> (63 - e);
-}
-
-// The division of floor(a / b), also for negative a.
-constexpr int FloorDiv(int a, int b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 // ---- Scaling ------------------------------------------------------------------------------
+
+// One step of Scale, by a table's entry: a product, or a quotient.
+template <typename Steps>
+[[gnu::always_inline]] inline Extended ScaleStep(Steps& steps, bool up, const Extended& a,
+                                                 const Extended& power, const Divisor& divisor) {
+  return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
+}
 
 // x * 10^n, one step per table used: 10^37 = A[5] x B[1].
 template <typename Steps>
@@ -140,20 +136,17 @@ template <typename Steps>
     if (observer) observer->ScaledWithoutTables(n, r);
     return r;
   }
-  const auto apply = [&](const Extended& a, const Extended& power, const Divisor& divisor) {
-    return up ? steps.Multiply(a, power) : steps.Divide(a, divisor);
-  };
-  Extended r = apply(x, kPowersA[m % 32], kDivisorsA[m % 32]);
+  Extended r = ScaleStep(steps, up, x, kPowersA[m % 32], kDivisorsA[m % 32]);
   if (observer) observer->Scaled('A', m % 32, up, x, kPowersA[m % 32], r);
   const std::int64_t k = m / 32;
   if (k % 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersB[k % 16], kDivisorsB[k % 16]);
+    r = ScaleStep(steps, up, r, kPowersB[k % 16], kDivisorsB[k % 16]);
     if (observer) observer->Scaled('B', k % 16, up, before, kPowersB[k % 16], r);
   }
   if (k / 16 != 0) {
     const Extended before = r;
-    r = apply(r, kPowersC[k / 16], kDivisorsC[k / 16]);
+    r = ScaleStep(steps, up, r, kPowersC[k / 16], kDivisorsC[k / 16]);
     if (observer) observer->Scaled('C', k / 16, up, before, kPowersC[k / 16], r);
   }
   return r;
@@ -393,12 +386,12 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 
 // ---- Digits -------------------------------------------------------------------------------
 
-// |x| x 10^(18 - d) rounded to an integer.
+// |x| x 10^(18 - d) rounded to an integer, which lies below 2^64.
 template <typename Steps>
-[[gnu::always_inline]] inline Extended ScaledToInteger(const Extended& a, int d, Steps& steps,
-                                                       Observer* observer) {
-  const Extended s = steps.RoundToInteger(Scale(a, 18 - d, steps, observer));
-  if (observer) observer->EighteenDigits(s);
+[[gnu::always_inline]] inline std::uint64_t ScaledToInteger(const Extended& a, int d, Steps& steps,
+                                                            Observer* observer) {
+  const std::uint64_t s = steps.RoundToUnsigned(Scale(a, 18 - d, steps, observer));
+  if (observer) observer->EighteenDigits(FromUnsigned(s));
   return s;
 }
 
@@ -407,17 +400,16 @@ template <typename Steps>
 template <typename Steps>
 [[gnu::always_inline]] inline std::uint64_t EighteenDigits(const Extended& a, int& d, Steps& steps,
                                                            Observer* observer) {
-  const Extended s_ext = ScaledToInteger(a, d, steps, observer);
-  std::uint64_t s = ToUnsigned(s_ext);
+  std::uint64_t s = ScaledToInteger(a, d, steps, observer);
   if (s >= kTenTo18) {
-    const Extended tenth = steps.RoundToInteger(steps.Divide(s_ext, kTenDivisor));
+    const Extended tenth = steps.RoundToInteger(steps.Divide(FromUnsigned(s), kTenDivisor));
     s = ToUnsigned(tenth);
     ++d;
     if (observer) observer->TooManyDigits(tenth, d);
   } else if (s < kTenTo17) {
     --d;
     if (observer) observer->TooFewDigits(d);
-    s = ToUnsigned(ScaledToInteger(a, d, steps, observer));
+    s = ScaledToInteger(a, d, steps, observer);
   }
   return s;
 }
@@ -425,7 +417,8 @@ template <typename Steps>
 // The estimate D of the decimal exponent from the binary one: D = floor(e log10 2) + 1, maybe one
 // too small, as EighteenDigits corrects.
 int DecimalExponentEstimate(const Extended& a) {
-  return FloorDiv(a.BinaryExponent() * 19728, 65536) + 1;
+  // 19728 / 65536 is log10 2 a little low; the arithmetic shift is the floor of the division.
+  return ((a.BinaryExponent() * 19728) >> 16) + 1;
 }
 
 // The pairs "00" to "99", for writing digits two at a time.
@@ -535,6 +528,120 @@ char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t c
   return out;
 }
 
+// The text of the fast path. Layout above is the reference it must match, one character at a
+// time; this writes the digits sixteen at a time and moves nothing in memory, with branches only
+// between the three forms.
+
+// Sixteen decimal digits, one byte each, the first in the lowest byte.
+using DigitBytes = unsigned __int128;
+
+// The eight decimal digits of n < 10^8, one byte each, the first in the lowest byte. Each
+// level splits every lane of the word in two at once: q = L / 10^k by a multiplication that is
+// exact in its range (L * 10486 >> 20 is L / 100 for L < 43690, L * 103 >> 10 is L / 10 for
+// L < 170), and then (L << w) - q * ((10^k << w) - 1) is the remainder in the upper half of the
+// lane and q in the lower, with one multiplication; no lane reaches into the next.
+constexpr std::uint64_t EightDigitBytes(std::uint32_t n) {
+  const std::uint64_t q = n / 10000;
+  std::uint64_t x = (std::uint64_t{n} << 32) - q * ((10000ULL << 32) - 1);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = (x << 16) - hundreds * ((100ULL << 16) - 1);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  return (x << 8) - tens * ((10ULL << 8) - 1);
+}
+
+// The four decimal digits of n < 10^4 as characters in the four 16-bit lanes, the first lowest.
+constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
+  const std::uint64_t q = n / 100;
+  std::uint64_t x = (std::uint64_t{n} << 32) - q * ((100ULL << 32) - 1);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x0000000F0000000FULL;
+  return (x << 16) - tens * ((10ULL << 16) - 1) + 0x0030003000300030ULL;
+}
+
+// d1 ... d15 of the 18 digits S rounded as FifteenDigits rounds them, and a zero byte as the 16th;
+// `count` gets the number of digits without the trailing zeros, which are the highest zero bytes.
+[[gnu::always_inline]] inline DigitBytes FifteenDigitBytes(std::uint64_t s, int& d, int& count) {
+  // d1 ... d8, and d9 ... d15 rounded up when d16 >= 5, that is when the three digits cut off are
+  // 500 or more: each from S itself rather than one after the other, as the digits wait on them.
+  auto high = static_cast<std::uint32_t>(s / 10000000000ULL);
+  const std::uint64_t low_and_cut = s % 10000000000ULL;
+  auto low = static_cast<std::uint32_t>(low_and_cut / 1000 + (low_and_cut % 1000 >= 500));
+  if (low == 10000000) [[unlikely]] {
+    // The rounding carries into d8, and out of d1 when all fifteen were nines: 1 and d + 1.
+    low = 0;
+    if (++high == 100000000) {
+      high = 10000000;
+      ++d;
+    }
+  }
+  const std::uint64_t first = EightDigitBytes(high);
+  const std::uint64_t last = EightDigitBytes(low * 10);
+  // d1 is not zero, so `first` never is, and the word the last digit is in never is.
+  const bool in_last = last != 0;
+  const std::uint64_t top = in_last ? last : first;
+  // Unsigned, so that the division by 8 is a shift.
+  const unsigned zero_bytes = static_cast<unsigned>(std::countl_zero(top | 1)) / 8;
+  count = (in_last ? 16 : 8) - static_cast<int>(zero_bytes);
+  return first | (DigitBytes{last} << 64);
+}
+
+// The digit bytes with a zero byte let in after the first k (1 <= k <= 15), the rest moved up by
+// one; the 16th, always zero, falls out.
+constexpr DigitBytes WithGap(DigitBytes digits, int k) {
+  const DigitBytes head = digits & ((DigitBytes{1} << (8 * k)) - 1);
+  return head | ((digits ^ head) << 8);
+}
+
+// Writes sixteen digit bytes as sixteen characters at `out`.
+[[gnu::always_inline]] inline void PutDigitBytes(char16_t* out, DigitBytes digits) {
+  // A digit's byte or'ed with 0x30 is its ASCII character, widened by interleaving zero bytes.
+  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>((digits >> 64) | kAsciiZeros),
+                                       static_cast<long long>(digits | kAsciiZeros));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+
+// Layout's text for d1 ... d15 of S at `out`, at most 23 characters (every store stays within
+// 24); returns the end.
+[[gnu::always_inline]] inline char16_t* LayoutDigits(char16_t* out, bool negative, std::uint64_t s,
+                                                     int d, char16_t separator) {
+  int count;
+  const DigitBytes digits = FifteenDigitBytes(s, d, count);
+  // The sign is written always and passed over when there is none.
+  out[0] = u'-';
+  char16_t* const p = out + negative;
+  if (d >= -3 && d <= 0) {
+    // "25", -2 -> "0.0025": eight zeros, the separator, and the digits after 2 - d of them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi16(u'0'));
+    p[1] = separator;
+    PutDigitBytes(p + 2 - d, digits);
+    return p + 2 - d + count;
+  }
+  // The fixed form has the separator after d digits, the scientific after d1: "1.25", "1.5E300".
+  // Where no digit follows it, what comes after is not part of the text, or is the "E".
+  const bool fixed = d >= 1 && d <= 15;
+  const int whole = fixed ? d : 1;
+  PutDigitBytes(p, WithGap(digits, whole));
+  p[whole] = separator;
+  // "12", 4 -> "1200": the digits beyond `count` are zeros.
+  if (fixed) return p + (count > whole ? count + 1 : whole);
+  // "1", -4 -> "1E-5": the minus is written always and passed over for a positive exponent,
+  // and the exponent's four digits moved down past its leading zeros.
+  char16_t* e = p + (count > 1 ? count + 1 : 1);
+  const int exponent = d - 1;
+  e[0] = u'E';
+  e[1] = u'-';
+  e += 1 + (exponent < 0);
+  // At most 4951, the exponent of the smallest Extended.
+  const unsigned magnitude =
+      exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+  const int width = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+  const std::uint64_t chars = FourDigitChars(magnitude) >> (16 * (4 - width));
+  std::memcpy(e, &chars, sizeof chars);
+  return e + width;
+}
+
 char16_t* LayoutForm(char16_t* out, const DigitForm& form, char16_t separator) {
   return Layout(out, form.negative, form.digits.data(), form.digits.size(), form.exponent,
                 separator);
@@ -571,23 +678,23 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
   return ValueOnUnit(text, settings.DecimalSeparator, r, observer);
 }
 
-// The fast path to d1 ... d15 of |x|: the 18-digit steps in integers. False when |x| is not
-// normal or a step cannot give the unit's bits; the caller then takes the unit's path whole.
-[[gnu::always_inline]] inline bool FifteenDigitsInIntegers(const Extended& a, int& d,
-                                                           DigitChars& c) {
+// The fast path to S and d of |x| = 0.S x 10^(d - 18): the 18-digit steps in integers. False
+// when |x| is not normal or a step cannot give the unit's bits; the caller then takes the unit's
+// path whole.
+[[gnu::always_inline]] inline bool EighteenDigitsInIntegers(const Extended& a, int& d,
+                                                            std::uint64_t& s) {
   if (!a.IsNormal()) return false;
   IntegerSteps in_integers;
   d = DecimalExponentEstimate(a);
-  const std::uint64_t s = EighteenDigits(a, d, in_integers, nullptr);
-  if (in_integers.failed) return false;
-  c = FifteenDigits(s, d);
-  return true;
+  s = EighteenDigits(a, d, in_integers, nullptr);
+  return !in_integers.failed;
 }
 
 DigitForm Digits15(const Extended& x) {
   int d;
-  DigitChars c;
-  if (FifteenDigitsInIntegers(x.Abs(), d, c)) return ToDigitForm(x.Negative(), c, d);
+  std::uint64_t s;
+  if (EighteenDigitsInIntegers(x.Abs(), d, s))
+    return ToDigitForm(x.Negative(), FifteenDigits(s, d), d);
   return Digits15OnUnit(x);
 }
 
@@ -607,24 +714,34 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   return form;
 }
 
-std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
-                                   std::span<char16_t, kNumberTextCapacity> out) {
+// FormatNumberTo for the values the fast path does not take: the special values, the subnormals,
+// and any value whose steps the integers cannot take. Out of line, so that its string and frame
+// cost the fast path nothing.
+[[gnu::noinline]] std::u16string_view FormatNumberToOffThePath(
+    const Extended& value, const TFormatSettings& settings,
+    std::span<char16_t, kNumberTextCapacity> out) {
   if (const char16_t* special = SpecialText(value)) {
     char16_t* end = out.data();
     while (*special != u'\0') *end++ = *special++;
     return Written(out, end);
   }
-  int d;
-  DigitChars c;
-  if (FifteenDigitsInIntegers(value.Abs(), d, c))
-    return Written(
-        out, Layout(out.data(), value.Negative(), c.chars, c.count, d, settings.DecimalSeparator));
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
 }
 
 NumberText::NumberText(std::u16string_view text)
     : size_(static_cast<std::uint8_t>(std::min(text.size(), kNumberTextCapacity))) {
   std::copy_n(text.begin(), size_, chars_);
+}
+
+std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
+                                   std::span<char16_t, kNumberTextCapacity> out) {
+  int d;
+  std::uint64_t s;
+  // Not normal covers the special values too.
+  if (EighteenDigitsInIntegers(value.Abs(), d, s)) [[likely]]
+    return Written(out,
+                   LayoutDigits(out.data(), value.Negative(), s, d, settings.DecimalSeparator));
+  return FormatNumberToOffThePath(value, settings, out);
 }
 
 std::u16string FormatNumber(const Extended& value, const TFormatSettings& settings) {

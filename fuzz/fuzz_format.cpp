@@ -4,8 +4,8 @@
 // as the separator. The text must be exactly "INF", "-INF" or "NAN" for the special values and
 // never for a finite one, short and well formed, hold the 15 digits that glibc's exact expansion
 // gives (oracle.h), and be stable: its own parse (to Extended, without the double store) formats
-// to the same text and lies within half a unit of the 15th digit of the value. The digits match
-// those of the same steps taken on the x87 unit.
+// to the same text and lies within half a unit of the 15th digit of the value. The digits and
+// the text match those of the same steps taken on the x87 unit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto same_digits = [](const Extended& x) {
     if (!x.IsFinite() || x.IsZero() || x.IsUnnormal()) return;
     DigitForm plain, on_unit;
+    std::u16string text, text_on_unit;
     fuzz::UnderStandardSettings([&] {
       plain = Digits15(x);
       on_unit = Digits15OnUnit(x);
+      // The text is written by its own code, not through the digit form.
+      text = FormatNumber(x, TFormatSettings{});
+      text_on_unit = FormatNumberOnUnit(x, TFormatSettings{});
     });
     FUZZ_CHECK(plain.negative == on_unit.negative && plain.digits == on_unit.digits &&
                plain.exponent == on_unit.exponent);
+    FUZZ_CHECK(text == text_on_unit);
   };
   same_digits(Widen(d));
   if (size >= 10)

@@ -91,6 +91,29 @@ TEST(FormatNumber, ExtendedValuesBeyondTheDoubles) {
   EXPECT_EQ(S(FormatNumber(Extended{0x4000000000000000, 0x3FFF}, kPoint)), "NAN");
 }
 
+// The rounding of d16 carries into d8, across the two halves the digits are written in, and out
+// of d1 when all fifteen are nines; one below, it does not. The integers are S itself, d = 18.
+TEST(FormatNumber, RoundingCarriesAcrossTheDigits) {
+  const struct {
+    Extended value;
+    const char* text;
+  } cases[] = {
+      {FromUnsigned(123456789999999500), "1.2345679E17"},
+      {FromUnsigned(123456789999999499), "1.23456789999999E17"},
+      {FromUnsigned(100000009999999500), "1.0000001E17"},
+      {FromUnsigned(999999999999999500), "1E18"},
+      {FromUnsigned(999999999999999499), "9.99999999999999E17"},
+      {ParseNumber(u"12345678.99999999500", kPoint), "12345679"},
+      {ParseNumber(u"-0.00999999999999999500", kPoint), "-0.01"},
+      {ParseNumber(u"9999999.99999999500", kPoint), "10000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(S(FormatNumber(c.value, kPoint)), c.text);
+    EXPECT_EQ(FormatNumber(c.value, kPoint), FormatNumberOnUnit(c.value, kPoint));
+  }
+}
+
 TEST(FormatNumber, UsesTheSeparatorOfTheSettings) {
   EXPECT_EQ(FormatDouble(0.5, kComma), "0,5");
   EXPECT_EQ(FormatDouble(1.5e-7, kComma), "1,5E-7");

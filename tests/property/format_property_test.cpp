@@ -146,7 +146,8 @@ TEST(FormatNumberProperty, LargestDoublesOverflowThroughTheStore) {
 
 // Digits15 takes its steps in integers where it can, Digits15OnUnit always on the unit; the digit
 // forms must be the same for doubles and for any Extended the display could be given, the edges
-// of the normal range and the subnormals included.
+// of the normal range and the subnormals included. FormatNumber writes its text by its own code,
+// not through the digit form, so its texts are compared with the unit's too.
 TEST(FormatNumberProperty, IntegerStepsMatchTheUnit) {
   std::mt19937_64 rng(0xF0A7);
   Failures failures;
@@ -156,6 +157,11 @@ TEST(FormatNumberProperty, IntegerStepsMatchTheUnit) {
         plain.exponent != on_unit.exponent)
       failures.Add(ToHex(x) + ": " + plain.digits + "E" + std::to_string(plain.exponent) +
                    ", on the unit " + on_unit.digits + "E" + std::to_string(on_unit.exponent));
+    const std::u16string text = FormatNumber(x, kComma),
+                         text_on_unit = FormatNumberOnUnit(x, kComma);
+    if (text != text_on_unit)
+      failures.Add(ToHex(x) + ": '" + ToUtf8(text) + "', on the unit '" + ToUtf8(text_on_unit) +
+                   "'");
   };
   for (int i = 0; i < 20000; ++i) {
     const double d = RandomDouble(rng);
