@@ -85,7 +85,30 @@ constexpr std::uint64_t ToUnsigned(const Extended& x) {
   return e >= 63 ? x.significand : x.significand >> (63 - e);
 }
 
-// Widens a double exactly (every double, subnormals included, is a normal Extended).
-Extended Widen(double d);
+// Widens a double exactly (every double, subnormals included, is a normal Extended). Inline: it
+// is fld qword in integers, on the way of every operand.
+constexpr Extended Widen(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const bool negative = (bits >> 63) != 0;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  if (exponent == 0x7FF) {
+    // Infinity keeps its integer bit alone; a NaN keeps its payload and is made quiet as fld does.
+    const std::uint64_t sig =
+        fraction == 0 ? 0x8000000000000000ULL : 0xC000000000000000ULL | (fraction << 11);
+    return Extended::FromFields(negative, Extended::kMaxExponent, sig);
+  }
+  if (exponent == 0) {
+    if (fraction == 0) return Extended::FromFields(negative, 0, 0);
+    // Subnormal double: value = fraction x 2^-1074; normalise it.
+    const int shift = std::countl_zero(fraction);
+    const int e = -1074 + (63 - shift);
+    return Extended::FromFields(negative, static_cast<std::uint16_t>(e + Extended::kBias),
+                                fraction << shift);
+  }
+  return Extended::FromFields(negative,
+                              static_cast<std::uint16_t>(exponent - 1023 + Extended::kBias),
+                              0x8000000000000000ULL | (fraction << 11));
+}
 
 }  // namespace tesmira

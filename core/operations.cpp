@@ -117,7 +117,11 @@ class Steps {
   // finite double.
   double Store(const char* target, const Extended& x) {
     if (!observer_)
-      if (const std::optional<double> d = x87_integer::Store(x)) return *d;
+      if (const std::optional<double> d = x87_integer::Store(x)) [[likely]]
+        return *d;
+    return StoreOnUnit(target, x);
+  }
+  [[gnu::noinline]] double StoreOnUnit(const char* target, const Extended& x) {
     const double d = x87::Store(x);
     const x87::Flags flags = fpu_.TakeFlags();
     if (observer_) [[unlikely]]
