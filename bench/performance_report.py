@@ -71,6 +71,29 @@ def core_benchmarks(bench):
     return medians
 
 
+COUNTED = [("parse", "`ParseNumber`"), ("fast_float", "fast_float `from_chars`"),
+           ("strtold", "glibc `strtold`"), ("format", "`FormatNumberTo` (buffer)"),
+           ("format_string", "`FormatNumber` (string)"), ("fmt", "{fmt} `format_to` `{:.15g}`"),
+           ("row1", "`RunOperation` row 1")]
+COUNTED_CALLS = 5000  # as tesmira-bench --calls makes them
+
+
+def instruction_counts(bench):
+    """Instructions per call under callgrind, which do not depend on the load; None without
+    valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    totals = {}
+    for name in ["loop"] + [n for n, _ in COUNTED]:
+        with tempfile.NamedTemporaryFile(prefix="tesmira-callgrind-") as out:
+            subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name,
+                            "--toggle-collect=*CountedCalls*", bench, "--calls=" + name],
+                           check=True, capture_output=True)
+            summary = [line for line in open(out.name) if line.startswith("summary:")]
+            totals[name] = int(summary[0].split()[1]) / COUNTED_CALLS
+    return {n: totals[n] - totals["loop"] for n, _ in COUNTED}
+
+
 # ---- X ----------------------------------------------------------------------------------------
 
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -245,6 +268,8 @@ def main():
         empty, compiler, build_type = build_empty_window(build, work)
         print("core benchmarks ...", file=sys.stderr, flush=True)
         core = core_benchmarks(bench)
+        print("instruction counts ...", file=sys.stderr, flush=True)
+        instructions = instruction_counts(bench)
 
         try:
             xvfb = XServer()
@@ -304,6 +329,13 @@ def main():
     row("BM_Fmt15g")
     for name in sorted(n for n in core if n.startswith("BM_RunOperation")):
         row(name)
+
+    if instructions:
+        lines += ["", "Instructions per call (callgrind, %d calls over the same corpora, the loop's "
+                  "own taken off); unlike the times, they do not depend on the load:" % COUNTED_CALLS,
+                  "", "| call | instructions |", "|---|---:|"]
+        for name, label in COUNTED:
+            lines.append("| %s | %.0f |" % (label, instructions[name]))
 
     names = [name for name, _, _, _ in programs]
     lines += [

@@ -260,6 +260,58 @@ void BM_RunOperationTraced(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// --calls=NAME: one conversion called over its corpus a fixed number of times, outside the
+// benchmark library, to count instructions per call under callgrind, which do not depend on the
+// machine's load (bench/performance_report.py runs it with --toggle-collect=*CountedCalls*).
+// "loop" is the loop alone, to take off the others.
+constexpr int kCountedCalls = 5000;
+
+// The corpora are built before, outside what is counted.
+[[gnu::noinline]] bool CountedCalls(std::string_view name, const Corpus& c,
+                                    const std::vector<OperandPair>& operands) {
+  char16_t buffer16[kNumberTextCapacity];
+  char buffer[48];
+  const auto each = [](const auto& items, auto call) {
+    for (int i = 0; i < kCountedCalls; ++i) call(items[static_cast<std::size_t>(i) % items.size()]);
+  };
+  if (name == "loop") {
+    each(c.texts16, [](const std::u16string& t) { benchmark::DoNotOptimize(t.data()); });
+  } else if (name == "parse") {
+    each(c.texts16,
+         [](const std::u16string& t) { benchmark::DoNotOptimize(ParseNumber(t, kSettings)); });
+  } else if (name == "strtold") {
+    each(c.texts, [](const std::string& t) {
+      char* end;
+      benchmark::DoNotOptimize(std::strtold(t.c_str(), &end));
+    });
+  } else if (name == "fast_float") {
+    each(c.texts, [](const std::string& t) {
+      double d;
+      benchmark::DoNotOptimize(fast_float::from_chars(t.data(), t.data() + t.size(), d).ptr);
+      benchmark::DoNotOptimize(d);
+    });
+  } else if (name == "format") {
+    each(c.doubles, [&](double d) {
+      benchmark::DoNotOptimize(FormatNumberTo(Widen(d), kSettings, buffer16));
+      benchmark::ClobberMemory();
+    });
+  } else if (name == "format_string") {
+    each(c.doubles, [](double d) { benchmark::DoNotOptimize(FormatNumber(Widen(d), kSettings)); });
+  } else if (name == "fmt") {
+    each(c.doubles, [&](double d) {
+      benchmark::DoNotOptimize(fmt::format_to(buffer, "{:.15g}", d));
+      benchmark::ClobberMemory();
+    });
+  } else if (name == "row1") {
+    each(operands, [](const OperandPair& p) {
+      benchmark::DoNotOptimize(RunOperation(1, p.x, p.y, kSettings));
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
 BENCHMARK(BM_ParseNumber);
 BENCHMARK(BM_Strtold);
 BENCHMARK(BM_FastFloat);
@@ -360,6 +412,13 @@ int main(int argc, char** argv) {
       std::cout << std::string(p.x.begin(), p.x.end()) << ' ' << std::string(p.y.begin(), p.y.end())
                 << '\n';
     return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]).starts_with("--calls=")) {
+    const std::string_view name = std::string_view(argv[1]).substr(8);
+    if (CountedCalls(name, Conversions(), Operands())) return 0;
+    std::cerr << "tesmira-bench: --calls takes loop, parse, strtold, fast_float, format, "
+                 "format_string, fmt or row1\n";
+    return 2;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
