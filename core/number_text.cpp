@@ -310,8 +310,9 @@ void SumFirstSignificant(std::u16string_view text, Reading& out) {
   while (c != end && *c == u' ') ++c;
   p.stop = at(c);
   out.n = p.exponent - p.fraction_digits;
-  if (c != end) return false;
-  if (digit_count > kExactDigits)
+  if (c != end) [[unlikely]]
+    return false;
+  if (digit_count > kExactDigits) [[unlikely]]
     SumFirstSignificant(text, out);
   else
     out.rest = p.digits_end;
@@ -323,7 +324,8 @@ void SumFirstSignificant(std::u16string_view text, Reading& out) {
   Reading r;
   const bool valid = Scan(text, separator, r);
   if (observer) observer->Grammar(text, separator, r.pieces, valid);
-  if (!valid) throw InvalidFloatError(text);
+  if (!valid) [[unlikely]]
+    throw InvalidFloatError(text);
   return r;
 }
 
