@@ -582,8 +582,11 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
 DigitForm Digits15(const Extended& x) {
   int d;
   std::uint64_t s;
-  if (EighteenDigitsInIntegers(x.Abs(), d, s))
-    return ToDigitForm(x.Negative(), FifteenDigits(s, d), d);
+  if (EighteenDigitsInIntegers(x.Abs(), d, s)) {
+    // A statement of its own: the carry out of d1 raises d, which the digit form then takes.
+    const DigitChars c = FifteenDigits(s, d);
+    return ToDigitForm(x.Negative(), c, d);
+  }
   return Digits15OnUnit(x);
 }
 
