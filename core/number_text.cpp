@@ -473,10 +473,18 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
   return first | (DigitBytes{last} << 64);
 }
 
+// kHeadBytes[k] has the lowest k bytes set: a table rather than a shift by 8k, which on 128 bits
+// is several instructions and, by a variable count, several micro-operations each.
+constexpr std::array<DigitBytes, 16> kHeadBytes = [] {
+  std::array<DigitBytes, 16> masks{};
+  for (int k = 0; k < 16; ++k) masks[k] = (DigitBytes{1} << (8 * k)) - 1;
+  return masks;
+}();
+
 // The digit bytes with a zero byte let in after the first k (1 <= k <= 15), the rest moved up by
 // one; the 16th, always zero, falls out.
 constexpr DigitBytes WithGap(DigitBytes digits, int k) {
-  const DigitBytes head = digits & ((DigitBytes{1} << (8 * k)) - 1);
+  const DigitBytes head = digits & kHeadBytes[k];
   return head | ((digits ^ head) << 8);
 }
 
