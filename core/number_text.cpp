@@ -453,7 +453,8 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
   // 500 or more: each from S itself rather than one after the other, as the digits wait on them.
   auto high = static_cast<std::uint32_t>(s / 10000000000ULL);
   const std::uint64_t low_and_cut = s % 10000000000ULL;
-  auto low = static_cast<std::uint32_t>(low_and_cut / 1000 + (low_and_cut % 1000 >= 500));
+  // Adding 500 before dividing adds the one exactly when the three cut off are 500 or more.
+  auto low = static_cast<std::uint32_t>((low_and_cut + 500) / 1000);
   if (low == 10000000) [[unlikely]] {
     // The rounding carries into d8, and out of d1 when all fifteen were nines: 1 and d + 1.
     low = 0;
