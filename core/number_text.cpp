@@ -418,8 +418,8 @@ char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t c
 }
 
 // The text of the fast path. Layout above is the reference it must match, one character at a
-// time; this writes the digits sixteen at a time and moves nothing in memory, with branches only
-// between the three forms.
+// time; this writes the digits sixteen at a time, without a loop, and what changes with the value
+// is only where the separator and the exponent go.
 
 // Sixteen decimal digits, one byte each, the first in the lowest byte.
 using DigitBytes = unsigned __int128;
@@ -615,6 +615,8 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   return form;
 }
 
+namespace {
+
 // FormatNumberTo for the values the fast path does not take: the special values, the subnormals,
 // and any value whose steps the integers cannot take. Out of line, so that its string and frame
 // cost the fast path nothing.
@@ -628,6 +630,8 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   }
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
 }
+
+}  // namespace
 
 std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
                                    std::span<char16_t, kNumberTextCapacity> out) {
