@@ -531,8 +531,8 @@ char16_t* Layout(char16_t* out, bool negative, const char* digits, std::size_t c
 }
 
 // The text of the fast path. Layout above is the reference it must match, one character at a
-// time; this writes the digits sixteen at a time and moves nothing in memory, with branches only
-// between the three forms.
+// time; this writes the digits sixteen at a time, without a loop, and what changes with the value
+// is only where the separator and the exponent go.
 
 // Sixteen decimal digits, one byte each, the first in the lowest byte.
 using DigitBytes = unsigned __int128;
@@ -566,7 +566,8 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
   // 500 or more: each from S itself rather than one after the other, as the digits wait on them.
   auto high = static_cast<std::uint32_t>(s / 10000000000ULL);
   const std::uint64_t low_and_cut = s % 10000000000ULL;
-  auto low = static_cast<std::uint32_t>(low_and_cut / 1000 + (low_and_cut % 1000 >= 500));
+  // Adding 500 before dividing adds the one exactly when the three cut off are 500 or more.
+  auto low = static_cast<std::uint32_t>((low_and_cut + 500) / 1000);
   if (low == 10000000) [[unlikely]] {
     // The rounding carries into d8, and out of d1 when all fifteen were nines: 1 and d + 1.
     low = 0;
@@ -586,10 +587,18 @@ constexpr std::uint64_t FourDigitChars(std::uint32_t n) {
   return first | (DigitBytes{last} << 64);
 }
 
+// kHeadBytes[k] has the lowest k bytes set: a table rather than a shift by 8k, which on 128 bits
+// is several instructions and, by a variable count, several micro-operations each.
+constexpr std::array<DigitBytes, 16> kHeadBytes = [] {
+  std::array<DigitBytes, 16> masks{};
+  for (int k = 0; k < 16; ++k) masks[k] = (DigitBytes{1} << (8 * k)) - 1;
+  return masks;
+}();
+
 // The digit bytes with a zero byte let in after the first k (1 <= k <= 15), the rest moved up by
 // one; the 16th, always zero, falls out.
 constexpr DigitBytes WithGap(DigitBytes digits, int k) {
-  const DigitBytes head = digits & ((DigitBytes{1} << (8 * k)) - 1);
+  const DigitBytes head = digits & kHeadBytes[k];
   return head | ((digits ^ head) << 8);
 }
 
@@ -695,8 +704,11 @@ Extended ParseNumberOnUnit(std::u16string_view text, const TFormatSettings& sett
 DigitForm Digits15(const Extended& x) {
   int d;
   std::uint64_t s;
-  if (EighteenDigitsInIntegers(x.Abs(), d, s))
-    return ToDigitForm(x.Negative(), FifteenDigits(s, d), d);
+  if (EighteenDigitsInIntegers(x.Abs(), d, s)) {
+    // A statement of its own: the carry out of d1 raises d, which the digit form then takes.
+    const DigitChars c = FifteenDigits(s, d);
+    return ToDigitForm(x.Negative(), c, d);
+  }
   return Digits15OnUnit(x);
 }
 
@@ -716,6 +728,8 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   return form;
 }
 
+namespace {
+
 // FormatNumberTo for the values the fast path does not take: the special values, the subnormals,
 // and any value whose steps the integers cannot take. Out of line, so that its string and frame
 // cost the fast path nothing.
@@ -729,6 +743,8 @@ DigitForm Digits15OnUnit(const Extended& x, Observer* observer) {
   }
   return Written(out, LayoutForm(out.data(), Digits15OnUnit(value), settings.DecimalSeparator));
 }
+
+}  // namespace
 
 NumberText::NumberText(std::u16string_view text)
     : size_(static_cast<std::uint8_t>(std::min(text.size(), kNumberTextCapacity))) {

@@ -69,6 +69,7 @@ std::u16string LayoutNumber(const DigitForm& form, char16_t separator);
 inline constexpr std::size_t kNumberTextCapacity = 24;
 
 // Writes FormatNumber's text into `out`, without allocating, and returns it as a view of `out`.
+// Characters of `out` beyond the text may be overwritten too.
 std::u16string_view FormatNumberTo(const Extended& value, const TFormatSettings& settings,
                                    std::span<char16_t, kNumberTextCapacity> out);
 

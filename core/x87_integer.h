@@ -134,11 +134,11 @@ inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
   const int e = detail::Exponent(v);
   if (e < 0 || e > 63) return std::nullopt;
   if (e == 63) return v.significand;
-  const int cut = 63 - e;
-  const std::uint64_t kept = v.significand >> cut;
-  const std::uint64_t rest = v.significand & ((std::uint64_t{1} << cut) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
-  return kept + (rest > half || (rest == half && (kept & 1) != 0));
+  const std::uint64_t kept = v.significand >> (63 - e);
+  // The fraction's bits moved to the top of a word: a half is then the top bit alone.
+  const std::uint64_t fraction = v.significand << (e + 1);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  return kept + (fraction > kHalf || (fraction == kHalf && (kept & 1) != 0));
 }
 
 // fstp qword: x rounded to a double, for zero and for values whose double is normal; nothing

@@ -92,7 +92,8 @@ TEST(FormatNumber, ExtendedValuesBeyondTheDoubles) {
 }
 
 // The rounding of d16 carries into d8, across the two halves the digits are written in, and out
-// of d1 when all fifteen are nines; one below, it does not. The integers are S itself, d = 18.
+// of d1 when all fifteen are nines, raising the exponent; one below, it does not. The integers are
+// S itself, d = 18. The text and the digit form are each the unit's.
 TEST(FormatNumber, RoundingCarriesAcrossTheDigits) {
   const struct {
     Extended value;
@@ -111,6 +112,9 @@ TEST(FormatNumber, RoundingCarriesAcrossTheDigits) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(S(FormatNumber(c.value, kPoint)), c.text);
     EXPECT_EQ(FormatNumber(c.value, kPoint), FormatNumberOnUnit(c.value, kPoint));
+    const DigitForm plain = Digits15(c.value), on_unit = Digits15OnUnit(c.value);
+    EXPECT_EQ(plain.digits, on_unit.digits);
+    EXPECT_EQ(plain.exponent, on_unit.exponent);
   }
 }
 
