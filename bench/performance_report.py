@@ -327,8 +327,11 @@ def main():
     row("BM_FormatNumberString", "BM_Fmt15g")
     row("BM_SnprintfLg")
     row("BM_Fmt15g")
-    for name in sorted(n for n in core if n.startswith("BM_RunOperation")):
-        row(name)
+    def row_number(name):
+        return (name.startswith("BM_RunOperationTraced"), int(name.rsplit(":", 1)[1]))
+
+    for name in sorted((n for n in core if n.startswith("BM_RunOperation")), key=row_number):
+        row(name, goal="≤ 150 ns" if name == "BM_RunOperation/row:1" else "")
 
     if instructions:
         lines += ["", "Instructions per call (callgrind, %d calls over the same corpora, the loop's "
