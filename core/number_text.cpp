@@ -232,9 +232,9 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   return c;
 }
 
-// The first 19 significant digits of a text with more than 19 digits: their integer, and where
-// the rest begins. Leading zeros are not significant; when they leave at most 19 digits, `sum`
-// already holds them.
+// The first 19 significant digits of a text with more than 19 characters of digits and
+// separator: their integer, and where the rest begins. Leading zeros are not significant; when
+// they leave at most 19 digits, the sum already holds them.
 void SumFirstSignificant(std::u16string_view text, Reading& out) {
   const TextPieces& p = out.pieces;
   const char16_t* const text_end = text.data() + text.size();
@@ -289,9 +289,7 @@ void SumFirstSignificant(std::u16string_view text, Reading& out) {
   }
   p.digits_end = at(c);
   p.stop = p.digits_end;
-  const std::size_t digit_count =
-      p.digits_end - p.digits_begin - (p.separator != TextPieces::kNone);
-  if (digit_count == 0 && p.separator == TextPieces::kNone) return false;  // nothing at all
+  if (p.digits_end == p.digits_begin) return false;  // neither a digit nor the separator
   if (c != end && (*c == u'E' || *c == u'e')) {
     p.exponent_letter = at(c);
     ++c;
@@ -312,7 +310,8 @@ void SumFirstSignificant(std::u16string_view text, Reading& out) {
   out.n = p.exponent - p.fraction_digits;
   if (c != end) [[unlikely]]
     return false;
-  if (digit_count > kExactDigits) [[unlikely]]
+  // More than 19 characters of digits and separator may hold more than 19 digits.
+  if (p.digits_end - p.digits_begin > kExactDigits) [[unlikely]]
     SumFirstSignificant(text, out);
   else
     out.rest = p.digits_end;
