@@ -47,7 +47,7 @@ for t in "${targets[@]}"; do
   extra=()
   case $t in
     fuzz_parse) extra+=(-max_len=12000) ;;  # room for digit strings beyond the Extended range
-    fuzz_format) extra+=(-max_len=9) ;;
+    fuzz_format) extra+=(-max_len=10) ;;  # the double; then the separator, an Extended's exponent
     fuzz_panel) extra+=(-max_len=65536) ;;
   esac
   echo "== $t: ${seconds}s"
