@@ -182,12 +182,10 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   return inverses;
 }();
 
-// Reads the digits among the first `most` (up to eight) of the eight characters at `c`, up to
-// the first that is not one: adds them to `sum` (modulo 2^64) and returns how many there were.
-// The eight are one 16-byte load, checked and weighed lane by lane (SSE2, which every x86-64
-// processor has).
-[[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum,
-                                                       unsigned most = 8) {
+// Reads the digits among the eight characters at `c`, up to the first that is not one: adds
+// them to `sum` (modulo 2^64) and returns how many there were. The eight are one 16-byte load,
+// checked and weighed lane by lane (SSE2, which every x86-64 processor has).
+[[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum) {
   const __m128i digits =
       _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_set1_epi16(u'0'));
   // A lane is a digit when, taken as unsigned, it is at most 9: then subtracting 9 with
@@ -195,7 +193,7 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   const __m128i beyond_nine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
   const auto is_digit =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(beyond_nine, _mm_setzero_si128())));
-  const unsigned count = std::min(static_cast<unsigned>(std::countr_one(is_digit)) / 2, most);
+  const unsigned count = static_cast<unsigned>(std::countr_one(is_digit)) / 2;
   if (count == 0) return 0;
   // The lanes from the first non-digit on count as zeros; the eight lanes' value is then the
   // digits' value times 10^(8 - count).
@@ -237,7 +235,6 @@ constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
 // they leave at most 19 digits, the sum already holds them.
 void SumFirstSignificant(std::u16string_view text, Reading& out) {
   const TextPieces& p = out.pieces;
-  const char16_t* const text_end = text.data() + text.size();
   const char16_t* const digits_end = text.data() + p.digits_end;
   const char16_t* const separator_at =
       p.separator != TextPieces::kNone ? text.data() + p.separator : nullptr;
@@ -250,13 +247,10 @@ void SumFirstSignificant(std::u16string_view text, Reading& out) {
     return;
   }
   out.leading = 0;
-  unsigned left = kExactDigits;
-  while (left != 0) {
-    if (c == separator_at) ++c;
-    const unsigned count = text_end - c >= 8 ? UpToEightDigits(c, out.leading, left)
-                                             : (out.leading = out.leading * 10 + Digit(*c), 1);
-    c += count;
-    left -= count;
+  for (int taken = 0; taken < kExactDigits; ++c) {
+    if (c == separator_at) continue;
+    out.leading = out.leading * 10 + Digit(*c);
+    ++taken;
   }
   if (c == separator_at) ++c;
   out.rest = static_cast<std::size_t>(c - text.data());
@@ -369,7 +363,7 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 }
 
 // The value of a reading with its steps in integers; false where a step leaves the normal
-// range. (A flag and not an optional: the value then stays in registers.)
+// range.
 [[gnu::always_inline]] inline bool ValueInIntegers(std::u16string_view text, char16_t separator,
                                                    const Reading& r, Extended& value) {
   if (r.n <= -kScaleLimit) return false;

@@ -121,14 +121,6 @@ class Steps {
         return *d;
     return StoreOnUnit(target, x);
   }
-  [[gnu::noinline]] double StoreOnUnit(const char* target, const Extended& x) {
-    const double d = x87::Store(x);
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (observer_) [[unlikely]]
-      observer_->Stored(target, x, d, flags);
-    Raise(flags);
-    return d;
-  }
 
   // The operand text `name` ("x" or "y") as an Extended.
   Extended ReadNumber(const char* name, std::u16string_view text) {
@@ -171,6 +163,14 @@ class Steps {
   }
 
  private:
+  [[gnu::noinline]] double StoreOnUnit(const char* target, const Extended& x) {
+    const double d = x87::Store(x);
+    const x87::Flags flags = fpu_.TakeFlags();
+    if (observer_) [[unlikely]]
+      observer_->Stored(target, x, d, flags);
+    Raise(flags);
+    return d;
+  }
   static void Raise(const x87::Flags& flags) {
     if (flags.invalid) throw EInvalidOp();
     if (flags.zero_divide) throw EZeroDivide();
