@@ -8,17 +8,6 @@ namespace tesmira::x87 {
 static_assert(offsetof(Extended, significand) == 0 && offsetof(Extended, sign_exponent) == 8,
               "Extended must have the unit's TBYTE memory layout");
 
-Flags Flags::FromStatus(std::uint16_t status) {
-  Flags f;
-  f.invalid = (status & 0x01) != 0;
-  f.denormal = (status & 0x02) != 0;
-  f.zero_divide = (status & 0x04) != 0;
-  f.overflow = (status & 0x08) != 0;
-  f.underflow = (status & 0x10) != 0;
-  f.precision = (status & 0x20) != 0;
-  return f;
-}
-
 std::uint16_t ControlWord() {
   std::uint16_t cw;
   asm volatile("fnstcw %0" : "=m"(cw));

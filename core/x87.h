@@ -10,42 +10,13 @@
 #include <cstdint>
 
 #include "extended.h"
+#include "x87_types.h"
 
 #if !defined(__x86_64__)
 #error "the x87 unit is only available on x86-64"
 #endif
 
 namespace tesmira::x87 {
-
-// Invalid operation, division by zero and overflow unmasked; underflow, denormal operand and
-// precision masked; 64-bit significand; round to nearest, ties to even; infinity control set.
-inline constexpr std::uint16_t kStandardControl = 0x1332;
-inline constexpr std::uint16_t kExceptionMasks = 0x003F;
-// The standard settings with every exception masked: what the program computes under, testing
-// the flags instead of taking traps.
-inline constexpr std::uint16_t kWorkingControl = kStandardControl | kExceptionMasks;
-
-// Bit 6 of the control word is reserved and always reads as 1.
-inline constexpr std::uint16_t kReservedOne = 0x0040;
-
-enum class Rounding : std::uint16_t { Nearest = 0, Down = 1, Up = 2, TowardZero = 3 };
-
-// The exception flags of the status word.
-struct Flags {
-  bool invalid = false;      // IE (a stack fault included)
-  bool denormal = false;     // DE
-  bool zero_divide = false;  // ZE
-  bool overflow = false;     // OE
-  bool underflow = false;    // UE
-  bool precision = false;    // PE
-
-  static Flags FromStatus(std::uint16_t status);
-  bool Any() const {
-    return invalid || denormal || zero_divide || overflow || underflow || precision;
-  }
-  // The three that the standard settings trap on, and the program turns into errors.
-  bool Fault() const { return invalid || zero_divide || overflow; }
-};
 
 std::uint16_t ControlWord();
 void SetControlWord(std::uint16_t control);
