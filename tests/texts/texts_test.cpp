@@ -237,7 +237,7 @@ std::string RunAsTheWindowDoes(int row, const std::string& x, const std::string&
 std::string Check(const Experiment& e, const TextSet& set) {
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr) return "there is no button captioned " + e.caption;
-  if (op->compute == nullptr)
+  if (op->kind == OperationKind::RandomDraw)
     return e.caption + " puts a random number into Operand x: what it shows cannot be stated";
   const std::vector<std::string> ys = e.y ? std::vector{*e.y} : std::vector<std::string>{"0", "1"};
   for (const std::string& y : ys) {
@@ -497,7 +497,7 @@ TEST_P(TextFiles, EveryExplanationEndsInExperiments) {
     const Explanation e = Split(*text, set().heading);
     EXPECT_TRUE(e.has_heading) << "no line \"" << set().heading << "\" after the fragments";
     EXPECT_FALSE(e.experiments.empty()) << "nothing under \"" << set().heading << "\"";
-    if (op.compute == nullptr) continue;
+    if (op.kind == OperationKind::RandomDraw) continue;
     EXPECT_TRUE(std::any_of(e.experiments.begin(), e.experiments.end(), [](const NumberedLine& l) {
       return LooksLikeExperiment(l.text);
     })) << "no experiment \"- x = ...\"";
