@@ -46,7 +46,7 @@ template <typename Policy>
                                                  std::int64_t power, bool up, const Extended& a,
                                                  const Extended& entry, const Divisor& divisor) {
   const Extended r = up ? p.arithmetic.Multiply(a, entry) : p.arithmetic.Divide(a, divisor);
-  p.report.Scaled(PowerOfTenStep{table, index, power, up, a, entry, r});
+  p.report.PowerOfTenApplied(PowerOfTenStep{table, index, power, up, a, entry, r});
   return r;
 }
 
@@ -55,15 +55,15 @@ template <typename Policy>
 [[gnu::always_inline]] inline Extended TimesPowerOfTen(const Extended& x, std::int32_t n,
                                                        Policy& p) {
   if (n == 0) {
-    p.report.ScaledWithoutTables(0, x);
+    p.report.PowerOfTenWithoutTables(0, x);
     return x;
   }
   const bool up = n > 0;
   // Widened before negating: -INT32_MIN does not fit.
   const std::int64_t m = up ? std::int64_t{n} : -std::int64_t{n};
-  if (m >= kScaleLimit) {
+  if (m >= kTableLimit) {
     const Extended r = p.arithmetic.BeyondTables(up);
-    p.report.ScaledWithoutTables(n, r);
+    p.report.PowerOfTenWithoutTables(n, r);
     return r;
   }
   const std::int64_t i = m % 32, j = (m / 32) % 16, k = m / 512;
@@ -87,7 +87,8 @@ constexpr int DecimalExponentEstimate(const Extended& a) {
 
 // |x| x 10^(18 - d) rounded to an integer, which lies below 2^64.
 template <typename Policy>
-[[gnu::always_inline]] inline std::uint64_t ScaledToInteger(const Extended& a, int d, Policy& p) {
+[[gnu::always_inline]] inline std::uint64_t RoundedTimesPowerOfTen(const Extended& a, int d,
+                                                                   Policy& p) {
   const std::uint64_t s = p.arithmetic.RoundToUnsigned(TimesPowerOfTen(a, 18 - d, p));
   p.report.EighteenDigits(FromUnsigned(s));
   return s;
@@ -102,7 +103,7 @@ struct EighteenDigitsOf {
 // S and d from the estimate d, corrected by one where it was off.
 template <typename Policy>
 [[gnu::always_inline]] inline EighteenDigitsOf EighteenDigits(const Extended& a, int d, Policy& p) {
-  std::uint64_t s = ScaledToInteger(a, d, p);
+  std::uint64_t s = RoundedTimesPowerOfTen(a, d, p);
   if (s >= kTenTo18) {
     const Extended tenth =
         p.arithmetic.RoundToInteger(p.arithmetic.Divide(FromUnsigned(s), kTenDivisor));
@@ -112,7 +113,7 @@ template <typename Policy>
   } else if (s < kTenTo17) {
     --d;
     p.report.TooFewDigits(d);
-    s = ScaledToInteger(a, d, p);
+    s = RoundedTimesPowerOfTen(a, d, p);
   }
   return {s, d};
 }

@@ -72,9 +72,9 @@ class Observer {
   virtual void Accumulated(const Extended& m) = 0;
   virtual void DecimalExponent(int e, std::int64_t f, std::int64_t n) = 0;
   // One table entry applied in scaling by a power of ten.
-  virtual void Scaled(const PowerOfTenStep& step) = 0;
+  virtual void PowerOfTenApplied(const PowerOfTenStep& step) = 0;
   // Scaling with n = 0, or beyond the tables (|n| >= 5120).
-  virtual void ScaledWithoutTables(std::int64_t n, const Extended& result) = 0;
+  virtual void PowerOfTenWithoutTables(std::int64_t n, const Extended& result) = 0;
   virtual void Negated(const Extended& v) = 0;
   virtual void Parsed(const Extended& v) = 0;
   // A store into one of the working values; `flags` are those the store raised.

@@ -36,7 +36,7 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
   Policy<UnitArithmetic, Report&> on_unit{UnitArithmetic(fpu), report};
   const Extended m = DigitsValue(text, separator, r, on_unit);
   report.DecimalExponent(r.pieces.exponent, r.pieces.fraction_digits, r.n);
-  const std::int64_t n = r.n < -kScaleLimit ? -kScaleLimit : r.n;  // all of these give zero
+  const std::int64_t n = r.n < -kTableLimit ? -kTableLimit : r.n;  // all of these give zero
   Extended v = TimesPowerOfTen(m, static_cast<std::int32_t>(n), on_unit);
   if (r.pieces.negative) {
     v = v.Negated();
@@ -54,7 +54,7 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 // copy.)
 [[gnu::always_inline]] inline bool ValueInIntegers(std::u16string_view text, char16_t separator,
                                                    const Reading& r, Extended& value) {
-  if (r.n <= -kScaleLimit) return false;
+  if (r.n <= -kTableLimit) return false;
   // No significant digit: zero. Otherwise M is at least 1, a normal value.
   if (r.leading == 0) {
     value = Extended::FromFields(r.pieces.negative, 0, 0);

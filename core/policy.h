@@ -120,8 +120,8 @@ struct Unreported {
   void Accumulate(std::size_t, const Extended&) {}
   void Accumulated(const Extended&) {}
   void DecimalExponent(int, std::int64_t, std::int64_t) {}
-  void Scaled(const PowerOfTenStep&) {}
-  void ScaledWithoutTables(std::int64_t, const Extended&) {}
+  void PowerOfTenApplied(const PowerOfTenStep&) {}
+  void PowerOfTenWithoutTables(std::int64_t, const Extended&) {}
   void Negated(const Extended&) {}
   void Parsed(const Extended&) {}
   void Stored(WorkingValue, const Extended&, double, const x87::Flags&) {}

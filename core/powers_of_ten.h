@@ -99,7 +99,7 @@ inline constexpr std::array<Divisor, 16> kDivisorsB = Divisors(kPowersB);
 inline constexpr std::array<Divisor, 10> kDivisorsC = Divisors(kPowersC);
 
 // From |n| = 5120 on, 10^n is beyond the tables: +infinity, or zero.
-inline constexpr int kScaleLimit = 5120;
+inline constexpr int kTableLimit = 5120;
 inline constexpr Extended kTen{0xA000000000000000, 0x4002};
 inline constexpr Divisor kTenDivisor = Divisor::Of(kTen);
 

@@ -18,8 +18,10 @@ namespace {
 
 // A number for a line of text: exact when it is short, else rounded to six digits.
 std::string Brief(const Exact& v) {
-  DecimalDigits d = DecimalDigitsOf(v);
-  if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return DecimalText(d, 60);
+  DigitForm d = DigitFormOf(v);
+  // The exponent of d1.d2 d3 ...
+  const auto exponent = [&d] { return d.exponent - 1; };
+  if (d.digits.size() <= 12 && exponent() >= -6 && exponent() < 16) return DecimalText(d, 60);
   bool about = false;
   if (d.digits.size() > 6) {
     about = true;
@@ -38,7 +40,7 @@ std::string Brief(const Exact& v) {
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
   }
-  const std::string text = DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  const std::string text = DecimalText(d, exponent() >= -6 && exponent() < 7 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
@@ -211,7 +213,7 @@ std::string Filled(std::string_view pattern, const std::string& a, const std::st
 
 }  // namespace
 
-// ---- Steps -------------------------------------------------------------------------------
+// ---- The reports ---------------------------------------------------------------------------
 
 std::vector<std::string> Trace::Lines() const {
   std::vector<std::string> lines;
@@ -395,7 +397,7 @@ void Trace::DecimalExponent(int e, std::int64_t f, std::int64_t n) {
   s.fields.push_back({"n", n});
 }
 
-void Trace::Scaled(const PowerOfTenStep& step) {
+void Trace::PowerOfTenApplied(const PowerOfTenStep& step) {
   const auto& [table, index, power, multiply, before, entry, result] = step;
   const std::string name = std::string(1, table) + "[" + std::to_string(index) + "]";
   const std::string ten = "10^" + std::to_string(power);
@@ -420,8 +422,9 @@ void Trace::Scaled(const PowerOfTenStep& step) {
     words = Tr("overflow: beyond the largest Extended");
   } else {
     // The quotient r of b / entry is compared through r * entry with b.
-    const int c = multiply ? Compare(ExactOf(result), Product(ExactOf(before), ExactOf(entry)))
-                           : Compare(Product(ExactOf(result), ExactOf(entry)), ExactOf(before));
+    const int c = multiply
+                      ? Compare(ExactOf(result), ExactProduct(ExactOf(before), ExactOf(entry)))
+                      : Compare(ExactProduct(ExactOf(result), ExactOf(entry)), ExactOf(before));
     rounding = RoundingWord(c);
     words = c == 0 ? Tr("exact") : c > 0 ? Tr("rounded up") : Tr("rounded down");
   }
@@ -436,7 +439,7 @@ void Trace::Scaled(const PowerOfTenStep& step) {
   if (rounding == "overflow") MarkFailure();
 }
 
-void Trace::ScaledWithoutTables(std::int64_t n, const Extended& result) {
+void Trace::PowerOfTenWithoutTables(std::int64_t n, const Extended& result) {
   const char* words = n == 0  ? Tr("scale: n = 0, the value stays as it is: %s")
                       : n > 0 ? Tr("scale: n >= 5120 lies beyond the tables: %s")
                               : Tr("scale: n <= -5120 lies beyond the tables: %s");
@@ -479,7 +482,7 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
   } else if (!from.IsFiniteNumber() || !widened.IsFiniteNumber()) {
     line += FlagWords(flags);
   } else {
-    const Exact error = Difference(ExactOf(widened), ExactOf(from));
+    const Exact error = ExactDifference(ExactOf(widened), ExactOf(from));
     Exact ulps = error;
     ulps.p2 -= UlpExponent(to);
     const std::string rounding = RoundingWord(Sign(error));
@@ -496,7 +499,7 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
     // Texts of absurd length are read, but not compared digit by digit.
     if (operand && significant_.size() <= 100000) {
       const Exact text = ExactFromDigits(pieces_.negative, significant_, exponent10_);
-      Exact distance = Difference(ExactOf(widened), text);
+      Exact distance = ExactDifference(ExactOf(widened), text);
       distance.p2 -= UlpExponent(to);
       line += Fill(Tr("; distance from the text's exact value: %s ulp"),
                    {Sign(distance) == 0 ? std::string("0") : Signed(distance)});

@@ -53,8 +53,8 @@ class Trace final : public Observer {
   void Accumulate(std::size_t index, const Extended& m) override;
   void Accumulated(const Extended& m) override;
   void DecimalExponent(int e, std::int64_t f, std::int64_t n) override;
-  void Scaled(const PowerOfTenStep& step) override;
-  void ScaledWithoutTables(std::int64_t n, const Extended& result) override;
+  void PowerOfTenApplied(const PowerOfTenStep& step) override;
+  void PowerOfTenWithoutTables(std::int64_t n, const Extended& result) override;
   void Negated(const Extended& v) override;
   void Parsed(const Extended& v) override;
   void Stored(WorkingValue target, const Extended& from, double to,
