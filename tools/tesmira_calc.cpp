@@ -1,7 +1,10 @@
 // tesmira-calc: the calculator's operations from the command line, for teachers, scripts and
 // tests. It computes with the same core as the window and prints what the window would show.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -133,14 +136,16 @@ or the locale's separator. The answers below are shown as they are printed.
       -> {"value":K}, 0 <= K < N
   {"draw": "fraction"}
       -> {"value":"D"}, the fraction's 64 bits as 16 hexadecimal digits.
-A line that is not JSON (invalid UTF-8 included), not one of these requests,
-or holds a member that its request does not take gets
-{"error":"request","message":"..."}, and the next line is read. Batch mode
-ends at the end of standard input.
+A line that is not JSON (invalid UTF-8 or a NUL byte included), not one of
+these requests, or holds a member that its request does not take gets
+{"error":"request","message":"..."}, and the next line is read. So does a
+line longer than 16 MiB (16777216 bytes), which is skipped to its end without
+being kept. Batch mode ends at the end of standard input.
 
 Exit status:
   0  the result was printed; in batch mode, the input ended
-  1  the operation failed, or the output could not be written
+  1  the operation failed, the output could not be written, or in batch mode
+     standard input could not be read
   2  the command line was wrong
 )";
 
@@ -252,11 +257,21 @@ int Main(int argc, char** argv) {
     return UsageError("--trace takes ROW X [Y]; in batch mode send {\"trace\": ...} requests");
   if (batch) {
     if (!operands.empty()) return UsageError("--batch takes no ROW, X or Y");
-    if (!calc::RunBatch(std::cin, std::cout, settings)) {
-      std::cerr << "tesmira-calc: cannot write to standard output\n";
-      return 1;
+    // Read by the descriptor, so that a failed read is told apart from the end of the input.
+    calc::LineReader reader(calc::ReadFromDescriptor(STDIN_FILENO));
+    const calc::BatchResult result = calc::RunBatch(reader, std::cout, settings);
+    switch (result.end) {
+      case calc::BatchEnd::InputEnded:
+        return 0;
+      case calc::BatchEnd::OutputFailed:
+        std::cerr << "tesmira-calc: cannot write to standard output\n";
+        return 1;
+      case calc::BatchEnd::InputFailed:
+        std::cerr << "tesmira-calc: cannot read standard input: "
+                  << std::strerror(result.read_error) << '\n';
+        return 1;
     }
-    return 0;
+    return 1;
   }
 
   if (operands.empty()) return UsageError("missing ROW");
