@@ -217,7 +217,7 @@ Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
     std::string what = e.what();
     if (const auto end = what.find("] "); !what.empty() && what[0] == '[' && end != what.npos)
       what.erase(0, end + 2);
-    Reject("not JSON: " + what);
+    Reject(dynamic_cast<const Json::parse_error*>(&e) != nullptr ? "not JSON: " + what : what);
   }
   if (!request.is_object()) Reject("a request must be a JSON object");
 

@@ -393,8 +393,8 @@ TEST(CalcBatch, RefusesNulAndHugeNumbersAsRequests) {
       {"{\"run\":1,\"x\":\"1\"}\0{\"run\":2,\"x\":\"9\"} garbage"s,
        "not JSON: a NUL byte at byte 18"},
       {"\0"s, "not JSON: a NUL byte at byte 1"},
-      {R"({"run":1e400,"x":"1"})", "not JSON: number overflow"},
-      {R"({"seed":-1e309})", "not JSON: number overflow"},
+      {R"({"run":1e400,"x":"1"})", "number overflow parsing '1e400'"},
+      {R"({"seed":-1e309})", "number overflow parsing '-1e309'"},
   };
   BatchSession session;
   ASSERT_TRUE(session.Started());
