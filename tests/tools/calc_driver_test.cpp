@@ -69,6 +69,24 @@ const CommandCase kCommandCases[] = {
     {{"1", " 12x "}, 1, "", "' 12x ' is not a valid floating point value.\n"},
     {{"1", "\xc4\x8d\xc3\xad"}, 1, "", "'\xc4\x8d\xc3\xad' is not a valid floating point value.\n"},
     {{"1", ""}, 1, "", "'' is not a valid floating point value.\n"},
+    // The grammar as the README and the man page give it: any of the digits may be missing,
+    // but not everything before the exponent; digits past the 80-bit range fail before the
+    // exponent could bring them back.
+    {{"+", "5E", "0"}, 0, "5\n", ""},
+    {{"+", "5e+", "0"}, 0, "5\n", ""},
+    {{"+", ".5", "."}, 0, "0.5\n", ""},
+    {{"abs(x)", "-."}, 0, "0\n", ""},
+    {{"+", "E5", "0"}, 1, "", "'E5' is not a valid floating point value.\n"},
+    {{"+", "-", "0"}, 1, "", "'-' is not a valid floating point value.\n"},
+    {{"+", "1" + std::string(4932, '0') + "e-4932", "0"}, 0, "1\n", ""},
+    {{"+", "2" + std::string(4932, '0') + "e-4932", "0"},
+     1,
+     "",
+     "'2" + std::string(4932, '0') + "e-4932' is not a valid floating point value.\n"},
+    {{"+", "1." + std::string(10000, '3'), "0"},
+     1,
+     "",
+     "'1." + std::string(10000, '3') + "' is not a valid floating point value.\n"},
     // Usage errors.
     {{}, 2, "", "tesmira-calc: missing ROW"},
     {{"20", "1"}, 2, "", "tesmira-calc: unknown row '20'"},
@@ -306,6 +324,9 @@ std::vector<BatchCase> BatchCases() {
       {R"({"draw": "fraction", "n": 5})", R"({"error": "request"})"},
       {R"({"draw": "dice"})", R"({"error": "request"})"},
       {R"({"parse": "\ud800"})", R"({"error": "request"})"},
+      // "-." is minus zero.
+      {R"({"parse": "-."})",
+       R"({"extended": "80000000000000000000", "double": "8000000000000000"})"},
       // A separator that is a digit of another script, or cannot be seen.
       {R"({"parse": "1", "sep": "\u0660"})", R"({"error": "request"})"},
       {R"({"parse": "1", "sep": "\u3000"})", R"({"error": "request"})"},
