@@ -210,7 +210,9 @@ Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
     Reject("not JSON: a NUL byte at byte " + std::to_string(nul + 1) + " of the line");
   Json request;
   try {
-    request = Json::parse(line);
+    // A request's members are strings and numbers: whatever lies deeper is refused unread, so
+    // it is not kept either (a 16 MiB array would take 300 MB).
+    request = Json::parse(line, [](int depth, Json::parse_event_t, Json&) { return depth <= 1; });
   } catch (const Json::exception& e) {
     // Drop the library's "[json.exception.parse_error.101] " tag; the rest says where and why,
     // also for a number beyond a double ("number overflow parsing '1e400'").
