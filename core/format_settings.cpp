@@ -3,18 +3,63 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <span>
 #include <string>
 
 namespace tesmira {
 
 TFormatSettings FormatSettings;
 
+namespace {
+
+struct UnitRange {
+  char16_t first, last;
+};
+
+bool InRanges(char16_t c, std::span<const UnitRange> ranges) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [c](const UnitRange& r) { return c >= r.first && c <= r.last; });
+}
+
+// Every decimal digit of the Basic Multilingual Plane (general category Nd, Unicode 14): a
+// separator among digits of its own script would read as one of them.
+constexpr UnitRange kDecimalDigits[] = {
+    {0x0030, 0x0039}, {0x0660, 0x0669}, {0x06F0, 0x06F9}, {0x07C0, 0x07C9}, {0x0966, 0x096F},
+    {0x09E6, 0x09EF}, {0x0A66, 0x0A6F}, {0x0AE6, 0x0AEF}, {0x0B66, 0x0B6F}, {0x0BE6, 0x0BEF},
+    {0x0C66, 0x0C6F}, {0x0CE6, 0x0CEF}, {0x0D66, 0x0D6F}, {0x0DE6, 0x0DEF}, {0x0E50, 0x0E59},
+    {0x0ED0, 0x0ED9}, {0x0F20, 0x0F29}, {0x1040, 0x1049}, {0x1090, 0x1099}, {0x17E0, 0x17E9},
+    {0x1810, 0x1819}, {0x1946, 0x194F}, {0x19D0, 0x19D9}, {0x1A80, 0x1A89}, {0x1A90, 0x1A99},
+    {0x1B50, 0x1B59}, {0x1BB0, 0x1BB9}, {0x1C40, 0x1C49}, {0x1C50, 0x1C59}, {0xA620, 0xA629},
+    {0xA8D0, 0xA8D9}, {0xA900, 0xA909}, {0xA9D0, 0xA9D9}, {0xA9F0, 0xA9F9}, {0xAA50, 0xAA59},
+    {0xABF0, 0xABF9}, {0xFF10, 0xFF19},
+};
+
+// The space separators (Zs): they look like the blanks around a number.
+constexpr UnitRange kSpaces[] = {
+    {0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200A},
+    {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+// What cannot be seen or typed as a character of its own: controls (C0, DEL, C1), format
+// characters (Cf: bidi controls, zero-width ones, the soft hyphen, the byte-order mark), the
+// line and paragraph separators, surrogates and the noncharacters.
+constexpr UnitRange kUnseen[] = {
+    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C},
+    {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E},
+    {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xD800, 0xDFFF},
+    {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF},
+};
+
+}  // namespace
+
 SeparatorFault SeparatorFaultOf(char16_t c) {
-  if (c < 0x20 || c == 0x7F) return SeparatorFault::ControlCharacter;
-  if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u' ')
+  if (InRanges(c, kUnseen)) return SeparatorFault::ControlCharacter;
+  if (InRanges(c, kDecimalDigits) || InRanges(c, kSpaces) || c == u'+' || c == u'-' || c == u'E' ||
+      c == u'e')
     return SeparatorFault::GrammarCharacter;
   return SeparatorFault::None;
 }

@@ -9,10 +9,12 @@ struct TFormatSettings {
 };
 
 // Why a character cannot be the decimal separator. The number grammar's own characters (a
-// digit, a sign, "E", "e", a space) would make texts ambiguous; a control character cannot be
-// typed into a field.
+// digit of any script, a sign, "E", "e", a space of any width) would make texts ambiguous; a
+// control or format character, a line or paragraph separator, a surrogate or a noncharacter
+// cannot be seen or typed into a field.
 enum class SeparatorFault { None, ControlCharacter, GrammarCharacter };
-// SeparatorFaultOf(u',') -> None; SeparatorFaultOf(u'e') -> GrammarCharacter.
+// SeparatorFaultOf(u',') -> None; SeparatorFaultOf(u'e') -> GrammarCharacter;
+// SeparatorFaultOf(u'\u202E') -> ControlCharacter.
 SeparatorFault SeparatorFaultOf(char16_t c);
 
 // The process's record. Only start-up and the locale refresh write it.

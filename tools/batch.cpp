@@ -11,6 +11,7 @@
 
 #include "extended.h"
 #include "generator.h"
+#include "line_reader.h"
 #include "number_text.h"
 #include "trace_output.h"
 #include "utf.h"
@@ -204,15 +205,21 @@ constexpr std::array<RequestKind, 6> kRequestKinds{{
 Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos)
     Reject("empty line; expected one JSON object");
+  // The parser would take a NUL for the end of its input and drop the rest of the line unread.
+  if (const auto nul = line.find('\0'); nul != std::string_view::npos)
+    Reject("not JSON: a NUL byte at byte " + std::to_string(nul + 1) + " of the line");
   Json request;
   try {
-    request = Json::parse(line);
-  } catch (const Json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; the rest says where and why.
+    // A request's members are strings and numbers: whatever lies deeper is refused unread, so
+    // it is not kept either (a 16 MiB array would take 300 MB).
+    request = Json::parse(line, [](int depth, Json::parse_event_t, Json&) { return depth <= 1; });
+  } catch (const Json::exception& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; the rest says where and why,
+    // also for a number beyond a double ("number overflow parsing '1e400'").
     std::string what = e.what();
     if (const auto end = what.find("] "); !what.empty() && what[0] == '[' && end != what.npos)
       what.erase(0, end + 2);
-    Reject("not JSON: " + what);
+    Reject(dynamic_cast<const Json::parse_error*>(&e) != nullptr ? "not JSON: " + what : what);
   }
   if (!request.is_object()) Reject("a request must be a JSON object");
 
@@ -283,13 +290,36 @@ std::string AnswerLine(std::string_view line, const TFormatSettings& defaults) {
   return a.dump(-1, ' ', false, Answer::error_handler_t::replace);
 }
 
-bool RunBatch(std::istream& in, std::ostream& out, const TFormatSettings& defaults) {
+std::string TooLongAnswer(std::size_t limit) {
+  const Answer a{{"error", "request"},
+                 {"message", "the line was too long: more than " + std::to_string(limit) +
+                                 " bytes; it was skipped to its end"}};
+  return a.dump();
+}
+
+BatchResult RunBatch(LineReader& reader, std::ostream& out, const TFormatSettings& defaults,
+                     std::size_t limit) {
   std::string line;
-  while (std::getline(in, line)) {
-    out << AnswerLine(line, defaults) << '\n' << std::flush;
-    if (!out) return false;
+  for (;;) {
+    switch (reader.Next(line)) {
+      case LineReader::Result::Line:
+        out << AnswerLine(line, defaults) << '\n' << std::flush;
+        break;
+      case LineReader::Result::TooLong:
+        out << TooLongAnswer(limit) << '\n' << std::flush;
+        break;
+      case LineReader::Result::End:
+        return {BatchEnd::InputEnded, 0};
+      case LineReader::Result::Error:
+        return {BatchEnd::InputFailed, reader.ReadError()};
+    }
+    if (!out) return {BatchEnd::OutputFailed, 0};
   }
-  return true;
+}
+
+bool RunBatch(std::istream& in, std::ostream& out, const TFormatSettings& defaults) {
+  LineReader reader(ReadFromStream(in));
+  return RunBatch(reader, out, defaults).end != BatchEnd::OutputFailed;
 }
 
 }  // namespace tesmira::calc

@@ -1,7 +1,10 @@
 // tesmira-calc: the calculator's operations from the command line, for teachers, scripts and
 // tests. It computes with the same core as the window and prints what the window would show.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -54,8 +57,12 @@ captions that the shell would change):
   19  Random ---------> x   x rounded to a 64-bit integer, ties to even
 
 X and Y are operand texts as typed into the calculator's fields: spaces, an
-optional sign, digits with at most one decimal separator, an optional exponent
-("E" or "e", an optional sign, digits), spaces. Y defaults to 1, the initial
+optional sign, digits, an optional decimal separator and digits, an optional
+exponent ("E" or "e", an optional sign, digits), spaces. Any of the digits may
+be missing ("5E", "5e+" and "." are numbers), but what comes before the
+exponent needs a digit or the separator ("E5" is not a number). The
+digits are read as one whole number in 80 bits before the exponent applies: a
+text whose digits leave that range is not a number. Y defaults to 1, the initial
 text of the operand y field. Every row but 17 reads both X and Y, also the rows
 that compute from x alone, so an invalid Y fails them too. Row 17 reads
 neither, and X may be left out.
@@ -63,8 +70,9 @@ neither, and X may be left out.
 Options:
   --separator C  use C as the decimal separator in operand texts and results
                  instead of the locale's: one character of the Basic
-                 Multilingual Plane, not a digit, a sign, "E", "e", a space or
-                 a control character
+                 Multilingual Plane, not a digit of any script, a sign, "E",
+                 "e", a space of any width, a control or format character, a
+                 line or paragraph separator or a noncharacter
   --seed N       set the generator's seed to N (0 to 4294967295) before the
                  first draw, so that row 17 and batch draws repeat; without it
                  the seed comes from the monotonic clock
@@ -133,14 +141,17 @@ or the locale's separator. The answers below are shown as they are printed.
       -> {"value":K}, 0 <= K < N
   {"draw": "fraction"}
       -> {"value":"D"}, the fraction's 64 bits as 16 hexadecimal digits.
-A line that is not JSON (invalid UTF-8 included), not one of these requests,
-or holds a member that its request does not take gets
-{"error":"request","message":"..."}, and the next line is read. Batch mode
-ends at the end of standard input.
+A line that is not JSON (invalid UTF-8 or a NUL byte included), holds a number
+beyond a double (1e400), is not one of these requests, or holds a member that
+its request does not take gets
+{"error":"request","message":"..."}, and the next line is read. So does a
+line longer than 16 MiB (16777216 bytes), which is skipped to its end without
+being kept. Batch mode ends at the end of standard input.
 
 Exit status:
   0  the result was printed; in batch mode, the input ended
-  1  the operation failed, or the output could not be written
+  1  the operation failed, the output could not be written, or in batch mode
+     standard input could not be read
   2  the command line was wrong
 )";
 
@@ -252,11 +263,21 @@ int Main(int argc, char** argv) {
     return UsageError("--trace takes ROW X [Y]; in batch mode send {\"trace\": ...} requests");
   if (batch) {
     if (!operands.empty()) return UsageError("--batch takes no ROW, X or Y");
-    if (!calc::RunBatch(std::cin, std::cout, settings)) {
-      std::cerr << "tesmira-calc: cannot write to standard output\n";
-      return 1;
+    // Read by the descriptor, so that a failed read is told apart from the end of the input.
+    calc::LineReader reader(calc::ReadFromDescriptor(STDIN_FILENO));
+    const calc::BatchResult result = calc::RunBatch(reader, std::cout, settings);
+    switch (result.end) {
+      case calc::BatchEnd::InputEnded:
+        return 0;
+      case calc::BatchEnd::OutputFailed:
+        std::cerr << "tesmira-calc: cannot write to standard output\n";
+        return 1;
+      case calc::BatchEnd::InputFailed:
+        std::cerr << "tesmira-calc: cannot read standard input: "
+                  << std::strerror(result.read_error) << '\n';
+        return 1;
     }
-    return 0;
+    return 1;
   }
 
   if (operands.empty()) return UsageError("missing ROW");

@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimerEvent>
+#include <QValidator>
 #include <limits>
 
 #include "catch_point.h"
+#include "errors.h"
 #include "panel_file.h"
 #include "readable_colors.h"
 
@@ -20,10 +23,48 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+namespace {
+
+// Shows the refusal of an edit once the control has finished the edit it is inside, with the
+// window as the sender, as for any handler's error.
+void ReportRefused(QWidget* control, std::u16string message) {
+  QMetaObject::invokeMethod(
+      control,
+      [control, message = std::move(message)] {
+        CatchPoint(control->window(), [&message] { throw EInvalidOperation(message); });
+      },
+      Qt::QueuedConnection);
+}
+
+// Refuses a text longer than the field takes. Qt's own maximum length would cut a paste short
+// without a word; an edit the validator finds invalid is undone whole instead.
+class LengthBound : public QValidator {
+ public:
+  LengthBound(QObject* parent, std::function<void()> refused)
+      : QValidator(parent), refused_(std::move(refused)) {}
+  State validate(QString& input, int&) const override {
+    if (input.size() <= kMaxFieldLength) return Acceptable;
+    refused_();
+    return Invalid;
+  }
+
+ private:
+  std::function<void()> refused_;
+};
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-  // Qt's default of 32767 characters would cut a pasted text.
+  // Qt's default of 32767 characters would cut a pasted text; the bound says so instead.
   setMaxLength(std::numeric_limits<int>::max());
+  setValidator(new LengthBound(this, [this] { ReportRefusedEdit(); }));
   connect(this, &QLineEdit::textEdited, this, &TEdit::CountEdit);
+}
+
+void TEdit::ReportRefusedEdit() {
+  ReportRefused(this, u"Text exceeds field capacity of " +
+                          QString::number(kMaxFieldLength).toStdU16String() +
+                          u" characters; the field keeps its text");
 }
 
 void TEdit::SetText(std::u16string_view text) {
@@ -218,11 +259,30 @@ bool HasLongUnbreakableRun(std::u16string_view text, std::size_t limit) {
 
 }  // namespace
 
+// Qt lays out a word longer than the line in time quadratic in its length when it may break at
+// word boundaries: a 5 MB line would stall the window for many minutes. Such a text is wrapped
+// anywhere instead, which breaks an overlong word just the same, in linear time.
+constexpr std::size_t kLongestWord = 200;
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+  if (source != nullptr && source->hasText()) {
+    const QString text = source->text();
+    if (text.size() > kMaxFieldLength) {
+      ReportRefused(this, u"Text exceeds the panel's capacity for a paste of " +
+                              QString::number(kMaxFieldLength).toStdU16String() +
+                              u" characters; the panel keeps its text");
+      return;
+    }
+    if (wordWrapMode() != QTextOption::WrapAnywhere &&
+        HasLongUnbreakableRun(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                  static_cast<std::size_t>(text.size())),
+                              kLongestWord))
+      setWordWrapMode(QTextOption::WrapAnywhere);
+  }
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
 void TMemo::SetText(std::u16string_view text) {
-  // Qt lays out a word longer than the line in time quadratic in its length when it may break
-  // at word boundaries: a 5 MB line would stall the window for many minutes. Such a text is
-  // wrapped anywhere instead, which breaks an overlong word just the same, in linear time.
-  constexpr std::size_t kLongestWord = 200;
   const QTextOption::WrapMode wrap = HasLongUnbreakableRun(text, kLongestWord)
                                          ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere;

@@ -21,6 +21,11 @@ namespace tesmira {
 // history is emptied; undo then reaches back at most this far.
 inline constexpr int kUndoSteps = 1000;
 
+// The longest text a single-line field takes. Far above any number's text (a longer one could
+// be a number only by its zeros), and low enough that every key and every press on it answers
+// at once: a field of megabytes takes seconds a key to lay out.
+inline constexpr int kMaxFieldLength = 65536;
+
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // A caption, plain text, top-left aligned; it takes no focus.
@@ -30,8 +35,10 @@ class TLabel : public QLabel {
   explicit TLabel(QWidget* parent);
 };
 
-// A single-line field with no length limit. The focus from the keyboard selects the whole
-// text (Qt's own behaviour for Tab); a mouse click does not.
+// A single-line field of at most kMaxFieldLength characters. An edit that would make it longer
+// (a paste, a drop, a key) is refused whole and the error dialog says so: cutting it would
+// lose the rest without a word. The focus from the keyboard selects the whole text (Qt's own
+// behaviour for Tab); a mouse click does not.
 class TEdit : public QLineEdit {
   Q_OBJECT
  public:
@@ -50,6 +57,7 @@ class TEdit : public QLineEdit {
   void CountEdit();
   void EmptyUndoHistory();
   void ApplyColor();
+  void ReportRefusedEdit();
 
   int edits_ = 0;
   std::optional<QColor> background_;
@@ -98,6 +106,13 @@ class TMemo : public QPlainTextEdit {
   void SetText(std::u16string_view text);
 
   TMemoLines& Lines() { return lines_; }
+
+ protected:
+  // A paste or a drop of more than kMaxFieldLength characters is refused, with the error
+  // dialog: laying out a paragraph of megabytes takes a second a key. A shorter one, as
+  // SetText does, wraps anywhere when it brings a word too long to break at word boundaries in
+  // reasonable time.
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void CountEdit();

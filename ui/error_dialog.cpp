@@ -2,12 +2,16 @@
 
 #include <QMessageBox>
 
+#include "dialog_text.h"
+
 namespace tesmira {
 
 ErrorBoxFunction ErrorBox = ShowErrorBox;
 
 void ShowErrorBox(QWidget* owner, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+  // Laid out for reading here, in the box alone: recorders and the message keep the text.
+  const QString shown = QString::fromStdU16String(ErrorBoxText(text.toStdU16String()));
+  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

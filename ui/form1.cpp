@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 #include <type_traits>
@@ -267,7 +270,14 @@ void TForm1::SetExactValue(TEdit* field, const std::u16string& text) {
   }
   exact_field_ = field;
   if (field == nullptr) return;
-  field->setToolTip(ToQString(text));
+  // A tooltip of plain text is one line per line break: hundreds of digits would run off the
+  // screen, so they are broken to most of its width. A screen reader reads the one line.
+  const QFontMetrics metrics(QToolTip::font());
+  const QScreen* screen = field->screen();
+  const int width = screen != nullptr ? screen->availableGeometry().width() * 4 / 5 : 640;
+  const auto columns =
+      static_cast<std::size_t>(std::max(20, width / std::max(1, metrics.horizontalAdvance(u'0'))));
+  field->setToolTip(ToQString(WrappedToColumns(text, columns)));
   field->setAccessibleDescription(ToQString(text));
 }
 

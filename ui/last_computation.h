@@ -28,7 +28,13 @@ OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string
 std::u16string StepsText(const LastComputation& record);
 
 // The stored double behind a field's text: "ResultValue = 0.3000000000000000444089209850062616
-// 169452667236328125 (3FD3333333333334)", its exact value written with `separator`.
+// 169452667236328125 (3FD3333333333334)", its exact value with every digit, written with
+// `separator`; positional up to 60 places, past them as d.ddd...E-n.
 std::u16string ExactValueText(std::string_view name, double value, char16_t separator);
+
+// The text in lines of at most `columns` units, each broken after its last space that fits, or
+// within a word longer than a line, so that taking out the "\n" gives the text back:
+// ("ab cd", 3) -> "ab \ncd"; ("abcd", 3) -> "abc\nd".
+std::u16string WrappedToColumns(std::u16string_view text, std::size_t columns);
 
 }  // namespace tesmira

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -36,9 +37,18 @@ class FileCloser {
   int fd_;
 };
 
+// Whether the working directory has been removed since the program started in it: a relative
+// name can then never be found, and the system's own text would not say why.
+bool WorkingDirectoryRemoved() {
+  char probe[PATH_MAX];
+  return ::getcwd(probe, sizeof probe) == nullptr && errno == ENOENT;
+}
+
 [[noreturn]] void ThrowFileError(MessageId id, std::u16string_view name, int error_number) {
-  std::u16string message =
-      FormatMessage(LoadMessage(id), {FullPathName(name), SystemErrorText(error_number)});
+  std::u16string reason = SystemErrorText(error_number);
+  if ((name.empty() || name.front() != u'/') && WorkingDirectoryRemoved())
+    reason += u"; the working folder no longer exists";
+  std::u16string message = FormatMessage(LoadMessage(id), {FullPathName(name), reason});
   if (id == MessageId::FileRead) throw EReadError(std::move(message));
   throw EFOpenError(std::move(message));
 }
@@ -172,6 +182,9 @@ void LoadPanelFromFile(TMemo& panel, std::u16string_view file_name) {
       const ssize_t peeked = ::pread(fd, start, sizeof start, 0);
       if (peeked < 0) ThrowFileError(MessageId::FileRead, file_name, errno);
       const auto size = static_cast<std::uint64_t>(info.st_size);
+      // The same cap as for a stream, from the size alone: reading and decoding a text of a
+      // gigabyte would hold up the window for a minute and take gigabytes, sparse or not.
+      if (size > kMaxStreamBytes) ThrowCapacity();
       if (LongestPanelText(size, std::string_view(start, static_cast<std::size_t>(peeked))) >
           kMaxPanelLength)
         ThrowCapacity();

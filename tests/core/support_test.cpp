@@ -82,11 +82,20 @@ TEST(FormatSettings, FollowTheLocale) {
 }
 
 TEST(FormatSettings, SeparatorMustStayOutOfTheGrammar) {
-  for (const char16_t c : {u'.', u',', u';', u'_', u'\u00B7', u'\u066B'})
+  for (const char16_t c : {u'.', u',', u';', u'_', u'\u00B7', u'\u066B', u'\u066C', u'\u2396',
+                           u'\uFFFD', u'\uFDF0', u'\uE000'})
     EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::None) << int{c};
-  for (const char16_t c : {u'0', u'9', u'+', u'-', u'E', u'e', u' '})
+  // Digits of every script and spaces of every width, beside the ASCII grammar.
+  for (const char16_t c : {u'0', u'9', u'+', u'-', u'E', u'e', u' ', u'\u0660', u'\u06F9',
+                           u'\u0966', u'\uFF10', u'\u00A0', u'\u2007', u'\u202F', u'\u3000'})
     EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::GrammarCharacter) << int{c};
-  for (const char16_t c : {u'\0', u'\t', u'\x1F', u'\x7F'})
+  // C0, DEL and C1 controls; bidi, zero-width and other format characters; line and paragraph
+  // separators; surrogates; noncharacters.
+  for (const char16_t c :
+       {u'\0',     u'\t',     u'\x1F',   u'\x7F',   u'\x80',          u'\x85',          u'\x9F',
+        u'\u00AD', u'\u061C', u'\u200B', u'\u200E', u'\u2028',        u'\u2029',        u'\u202E',
+        u'\u2066', u'\u2069', u'\uFEFF', u'\uFFF9', char16_t{0xD800}, char16_t{0xDFFF}, u'\uFDD0',
+        u'\uFDEF', u'\uFFFE', u'\uFFFF'})
     EXPECT_EQ(SeparatorFaultOf(c), SeparatorFault::ControlCharacter) << int{c};
 }
 

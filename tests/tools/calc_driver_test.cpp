@@ -69,6 +69,24 @@ const CommandCase kCommandCases[] = {
     {{"1", " 12x "}, 1, "", "' 12x ' is not a valid floating point value.\n"},
     {{"1", "\xc4\x8d\xc3\xad"}, 1, "", "'\xc4\x8d\xc3\xad' is not a valid floating point value.\n"},
     {{"1", ""}, 1, "", "'' is not a valid floating point value.\n"},
+    // The grammar as the README and the man page give it: any of the digits may be missing,
+    // but not everything before the exponent; digits past the 80-bit range fail before the
+    // exponent could bring them back.
+    {{"+", "5E", "0"}, 0, "5\n", ""},
+    {{"+", "5e+", "0"}, 0, "5\n", ""},
+    {{"+", ".5", "."}, 0, "0.5\n", ""},
+    {{"abs(x)", "-."}, 0, "0\n", ""},
+    {{"+", "E5", "0"}, 1, "", "'E5' is not a valid floating point value.\n"},
+    {{"+", "-", "0"}, 1, "", "'-' is not a valid floating point value.\n"},
+    {{"+", "1" + std::string(4932, '0') + "e-4932", "0"}, 0, "1\n", ""},
+    {{"+", "2" + std::string(4932, '0') + "e-4932", "0"},
+     1,
+     "",
+     "'2" + std::string(4932, '0') + "e-4932' is not a valid floating point value.\n"},
+    {{"+", "1." + std::string(10000, '3'), "0"},
+     1,
+     "",
+     "'1." + std::string(10000, '3') + "' is not a valid floating point value.\n"},
     // Usage errors.
     {{}, 2, "", "tesmira-calc: missing ROW"},
     {{"20", "1"}, 2, "", "tesmira-calc: unknown row '20'"},
@@ -80,6 +98,19 @@ const CommandCase kCommandCases[] = {
     {{"--separator", "ab", "1", "1"}, 2, "", "tesmira-calc: --separator 'ab'"},
     {{"--separator", "5", "1", "1"}, 2, "", "tesmira-calc: --separator '5'"},
     {{"--separator", "\xff", "1", "1"}, 2, "", "tesmira-calc: --separator"},
+    // Digits of other scripts, and characters that cannot be seen: U+0660, U+0085, U+202E.
+    {{"--separator", "\xd9\xa0", "1", "1"},
+     2,
+     "",
+     "tesmira-calc: --separator '\xd9\xa0': the separator must not be a digit"},
+    {{"--separator", "\xc2\x85", "1", "1"},
+     2,
+     "",
+     "tesmira-calc: --separator '\xc2\x85': the separator must not be a control"},
+    {{"--separator", "\xe2\x80\xae", "1", "1"},
+     2,
+     "",
+     "tesmira-calc: --separator '\xe2\x80\xae': the separator must not be a control"},
     {{"--separator"}, 2, "", "tesmira-calc: option '--separator' needs a value"},
     {{"--batch=1"}, 2, "", "tesmira-calc: option '--batch' takes no value"},
     {{"--frobnicate", "1", "1"}, 2, "", "tesmira-calc: unknown option '--frobnicate'"},
@@ -293,6 +324,19 @@ std::vector<BatchCase> BatchCases() {
       {R"({"draw": "fraction", "n": 5})", R"({"error": "request"})"},
       {R"({"draw": "dice"})", R"({"error": "request"})"},
       {R"({"parse": "\ud800"})", R"({"error": "request"})"},
+      // "-." is minus zero.
+      {R"({"parse": "-."})",
+       R"({"extended": "80000000000000000000", "double": "8000000000000000"})"},
+      // A separator that is a digit of another script, or cannot be seen.
+      {R"({"parse": "1", "sep": "\u0660"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u3000"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u0085"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u2028"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u202e"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u200b"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\ufeff"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\u00ad"})", R"({"error": "request"})"},
+      {R"({"parse": "1", "sep": "\ufffe"})", R"({"error": "request"})"},
       {"{\"parse\": \"\xff\"}", R"({"error": "request"})"},
       {"\xff\xfe\x80 not UTF-8", R"({"error": "request"})"},
       // and still answers after all of them
@@ -358,3 +402,65 @@ TEST(CalcBatch, AnswersAnUnterminatedLastLine) {
 }
 
 }  // namespace
+
+// Lines the parser cannot take whole are bad requests that say why, and the next line is read.
+TEST(CalcBatch, RefusesNulAndHugeNumbersAsRequests) {
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    std::string message_start;
+  } cases[] = {
+      // The parser would stop at the NUL and answer the first object alone.
+      {"{\"run\":1,\"x\":\"1\"}\0{\"run\":2,\"x\":\"9\"} garbage"s,
+       "not JSON: a NUL byte at byte 18"},
+      {"\0"s, "not JSON: a NUL byte at byte 1"},
+      {R"({"run":1e400,"x":"1"})", "number overflow parsing '1e400'"},
+      {R"({"seed":-1e309})", "number overflow parsing '-1e309'"},
+  };
+  BatchSession session;
+  ASSERT_TRUE(session.Started());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Json answer = Json::parse(session.Ask(c.line));
+    EXPECT_EQ(answer.value("error", ""), "request");
+    EXPECT_TRUE(answer.value("message", "").starts_with(c.message_start)) << answer.dump();
+  }
+  EXPECT_EQ(Json::parse(session.Ask(R"({"run": 1, "x": "2"})")).value("text", ""), "3");
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// A line past 16 MiB is skipped unkept and answered as too long; one of exactly 16 MiB is read.
+TEST(CalcBatch, SkipsALineTooLongAndReadsOn) {
+  constexpr std::size_t kLimit = std::size_t(16) << 20;
+  const std::string request = R"({"run": 1, "x": "2"})";
+  const std::string at_limit = request + std::string(kLimit - request.size(), ' ');
+  const std::string over = std::string(kLimit + 1, 'x');
+  const CalcResult r =
+      RunCalc({"--batch"}, at_limit + "\n" + over + "\n" + request + "\n" + over, {});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string too_long =
+      R"({"error":"request","message":"the line was too long: more than 16777216 bytes; it was )"
+      R"(skipped to its end"})";
+  const std::string sum = R"({"target":"result","text":"3","file":"soucet.txt"})";
+  EXPECT_EQ(r.out, sum + "\n" + too_long + "\n" + sum + "\n" + too_long + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// A standard input that cannot be read is an error, not the end of the requests.
+TEST(CalcBatch, ReportsAFailedRead) {
+  const struct {
+    const char* name;
+    CalcOptions options;
+    std::string error;
+  } cases[] = {
+      {"a directory", CalcOptions{.stdin_path = "/"}, "Is a directory"},
+      {"closed", CalcOptions{.stdin_closed = true}, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CalcResult r = RunCalc({"--batch"}, {}, c.options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesmira-calc: cannot read standard input: " + c.error + "\n");
+  }
+}

@@ -2,6 +2,7 @@
 // and emptying one leaves what the user sees alone.
 #include "controls.h"
 
+#include <QClipboard>
 #include <QTextDocument>
 #include <QtTest>
 #include <cmath>
@@ -114,6 +115,81 @@ class ControlsTest : public QObject {
     QCOMPARE(memo.document()->isUndoAvailable(), false);
     QCOMPARE(memo.toPlainText(), QString(kUndoSteps - 1, u'x') + u'a');
     QCOMPARE(memo.textCursor().position(), caret);
+  }
+
+  // A field takes kMaxFieldLength characters, by paste or by key; an edit past that is refused
+  // whole, never cut, and the error dialog says so.
+  void field_refuses_an_edit_past_its_bound_data() {
+    QTest::addColumn<int>("before");  // characters in the field
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a 2 MB paste") << 1 << QString(2000000, '7') << false;
+    QTest::newRow("a paste up to the bound") << 1 << QString(kMaxFieldLength - 1, '7') << true;
+    QTest::newRow("a paste one past it") << 1 << QString(kMaxFieldLength, '7') << false;
+    QTest::newRow("a key at the bound") << kMaxFieldLength << QString() << false;
+    QTest::newRow("a key below it") << kMaxFieldLength - 1 << QString() << true;
+  }
+  void field_refuses_an_edit_past_its_bound() {
+    QFETCH(int, before);
+    QFETCH(QString, pasted);
+    QFETCH(bool, taken);
+    testing::ErrorRecorder errors;
+    TEdit edit(nullptr);
+    edit.show();
+    const QString start(before, '1');
+    edit.SetText(start.toStdU16String());
+    edit.end(false);
+    if (pasted.isEmpty()) {
+      QTest::keyClick(&edit, '5');
+    } else {
+      QApplication::clipboard()->setText(pasted);
+      edit.paste();
+    }
+    QCoreApplication::processEvents();
+    const QString edited = start + (pasted.isEmpty() ? QStringLiteral("5") : pasted);
+    QCOMPARE(edit.text().size(), taken ? edited.size() : start.size());
+    QCOMPARE(errors.Texts(),
+             taken ? QStringList()
+                   : QStringList{"Text exceeds field capacity of 65536 characters; the field "
+                                 "keeps its text."});
+    // The field goes on taking edits.
+    edit.SetText(u"1");
+    edit.end(false);
+    QTest::keyClick(&edit, '2');
+    QCOMPARE(edit.text(), QStringLiteral("12"));
+  }
+
+  // A panel takes a paste of up to kMaxFieldLength characters, wrapping anywhere when it holds
+  // a word too long to break at word boundaries; a longer one is refused with a message.
+  void panel_bounds_a_paste_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QTextOption::WrapMode>("wrap");
+    QTest::newRow("words") << QStringLiteral("dve slova") << true
+                           << QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTest::newRow("one long word")
+        << QString(kMaxFieldLength, 'x') << true << QTextOption::WrapAnywhere;
+    QTest::newRow("2 MB") << QString(2000000, '7') << false
+                          << QTextOption::WrapAtWordBoundaryOrAnywhere;
+  }
+  void panel_bounds_a_paste() {
+    QFETCH(QString, pasted);
+    QFETCH(bool, taken);
+    QFETCH(QTextOption::WrapMode, wrap);
+    testing::ErrorRecorder errors;
+    TMemo memo(nullptr);
+    memo.resize(300, 200);
+    memo.show();
+    memo.SetText(u"ab");
+    QApplication::clipboard()->setText(pasted);
+    memo.paste();
+    QCoreApplication::processEvents();
+    QCOMPARE(memo.toPlainText(), taken ? pasted + QStringLiteral("ab") : QStringLiteral("ab"));
+    QCOMPARE(memo.wordWrapMode(), wrap);
+    QCOMPARE(errors.Texts(),
+             taken ? QStringList()
+                   : QStringList{"Text exceeds the panel's capacity for a paste of 65536 "
+                                 "characters; the panel keeps its text."});
   }
 };
 

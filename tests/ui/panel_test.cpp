@@ -270,15 +270,27 @@ class PanelTest : public QObject {
     QCOMPARE(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
   }
 
-  // A text that could not fit is refused before a byte is read, and the panel stays.
+  // A file past the cap of a stream is refused from its size before a byte is read, and the
+  // panel stays; one at the cap is read.
+  void huge_file_gives_capacity_error_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("error");
+    const QString capacity = QStringLiteral("EInvalidOperation: Text exceeds memo capacity");
+    QTest::newRow("3 GiB") << (qint64(3) << 30) << capacity;
+    QTest::newRow("just under 1 GiB") << qint64(1000000000) << capacity;
+    QTest::newRow("one byte past the cap") << qint64(kMaxStreamBytes + 1) << capacity;
+    QTest::newRow("at the cap") << qint64(kMaxStreamBytes) << QString();
+  }
   void huge_file_gives_capacity_error() {
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
     QFile file(Path("obri.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(qint64(3) << 30));  // sparse: nothing is written
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write("a", 1) == 1);
+    QVERIFY(file.resize(size));  // sparse: the rest is holes, read as NUL
     file.close();
-    QCOMPARE(LoadError("obri.txt"),
-             QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
-    QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
+    QCOMPARE(LoadError("obri.txt"), error);
+    QCOMPARE(Q(memo_->Text()), error.isEmpty() ? QStringLiteral("a") : QStringLiteral("Memo1"));
   }
 
   // A device that never ends is refused once it has given more than any panel text, long
@@ -322,7 +334,7 @@ class PanelTest : public QObject {
   }
 
   // In a working directory that has been removed, the message names the file as given, not as
-  // if it lay in "/".
+  // if it lay in "/", and says that the folder is gone.
   void removed_working_directory_names_file_as_given() {
     ScopedEnv lc_all("LC_ALL", "C");
     QTemporaryDir gone;
@@ -333,7 +345,7 @@ class PanelTest : public QObject {
     QVERIFY(QDir::setCurrent(dir_.path()));
     QCOMPARE(full, QStringLiteral("uvodTesmira.txt"));
     QCOMPARE(error, QStringLiteral("EFOpenError: Cannot open file \"uvodTesmira.txt\". No such "
-                                   "file or directory"));
+                                   "file or directory; the working folder no longer exists"));
     QCOMPARE(Q(memo_->Text()), QStringLiteral("Memo1"));
   }
 

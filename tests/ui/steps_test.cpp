@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <clocale>
 #include <string>
@@ -355,12 +357,31 @@ class StepsTest : public QObject {
                            << ","
                            << "ResultValue = 0,3000000000000000444089209850062616169452667236328125"
                               " (3FD3333333333334)";
-    // Only the decimal point takes the separator; the cut-off digits keep their "...".
+    // Only the decimal point takes the separator; past 60 places every digit goes before the
+    // exponent.
     QTest::newRow("long value, comma")
         << 4 << "1"
         << "3e10"
         << ","
-        << "ResultValue = 3,333333333333333454773991051659138597218...E-11 (3DC2533FE68FD3D2)";
+        << "ResultValue = "
+           "3,333333333333333454773991051659138597218490218665465363301336765289306640625E-11"
+           " (3DC2533FE68FD3D2)";
+    // The smallest double: 751 significant digits, none cut off.
+    QTest::newRow("smallest double, every digit")
+        << 7 << "-4.9E-324"
+        << "1"
+        << "."
+        << "ResultValue = 4."
+           "940656458412465441765687928682213723650598026143247644255856825006755072702087518652998"
+           "363616359923797965646954457177309266567103559397963987747960107818781263007131903114045"
+           "278458171678489821036887186360569987307230500063874091535649843873124733972731696151400"
+           "317153853980741262385655911710266585566867681870395603106249319452715914924553293054565"
+           "444011274801297099995419319894090804165633245247571478690147267801593552386115501348035"
+           "264934720193790268107107491703332226844753335720832431936092382893458368060106011506169"
+           "809753078342277318329247904982524730776375927247874656084778203734469699533647017972677"
+           "717585125660551199131504891101451037862738167250955837389733598993664809941164205702637"
+           "090279242767544565229087538682506419718265533447265625"
+           "E-324 (0000000000000001)";
   }
   void exact_value_behind_the_field() {
     QFETCH(int, row);
@@ -372,8 +393,14 @@ class StepsTest : public QObject {
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
     Run(row, x, y);
     QVERIFY(Errors().shown.empty());
-    QCOMPARE(Form1->Edit3->toolTip(), expected);
     QCOMPARE(Form1->Edit3->accessibleDescription(), expected);
+    // The tooltip holds the same text in lines that fit on the screen.
+    const QString tip = Form1->Edit3->toolTip();
+    QCOMPARE(QString(tip).remove(u'\n'), expected);
+    const QFontMetrics metrics(QToolTip::font());
+    const int screen = Form1->Edit3->screen()->availableGeometry().width();
+    for (const QString& line : tip.split(u'\n'))
+      QVERIFY2(metrics.horizontalAdvance(line) <= screen, qPrintable(line));
     QCOMPARE(Form1->Edit1->toolTip(), QString());
   }
 

@@ -386,7 +386,8 @@ class WindowTest : public QObject {
       }
     });
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    QCOMPARE(seen, QStringLiteral("Floating point division by zero."));
+    // The box lays it out left to right.
+    QCOMPARE(seen, QStringLiteral("\u200EFloating point division by zero."));
     QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
   }

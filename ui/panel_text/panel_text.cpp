@@ -132,23 +132,37 @@ std::u16string DecodeLocaleText(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+// The bytes before the first NUL character: a zero byte in UTF-8 and in the locales' character
+// sets (whose multi-byte sequences never hold one), a zero unit in UTF-16.
+std::string_view BeforeNul(std::string_view bytes, bool utf16) {
+  if (!utf16) return bytes.substr(0, bytes.find('\0'));
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') return bytes.substr(0, i);
+  return bytes;
+}
+
+}  // namespace
+
 std::u16string DecodePanelText(std::string_view bytes) {
   std::u16string text;
+  // The panel shows nothing from the first NUL on, so nothing after it is decoded: a sparse
+  // file of zeros costs no more than its first bytes.
   switch (FindMark(bytes)) {
     case Mark::Utf8:
-      text = FromUtf8(bytes.substr(3));
+      text = FromUtf8(BeforeNul(bytes.substr(3), false));
       break;
     case Mark::Utf16LE:
-      text = DecodeUtf16(bytes.substr(2), false);
+      text = DecodeUtf16(BeforeNul(bytes.substr(2), true), false);
       break;
     case Mark::Utf16BE:
-      text = DecodeUtf16(bytes.substr(2), true);
+      text = DecodeUtf16(BeforeNul(bytes.substr(2), true), true);
       break;
     case Mark::None:
-      text = DecodeLocaleText(bytes);
+      text = DecodeLocaleText(BeforeNul(bytes, false));
       break;
   }
-  // The panel shows nothing from the first NUL on; cutting first also saves the work after it.
   if (const auto nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
   return NormaliseLineBreaks(text);
 }

@@ -14,14 +14,15 @@ namespace tesmira {
 // The longest text a panel takes: Qt's text positions are int.
 inline constexpr std::uint64_t kMaxPanelLength = std::numeric_limits<int>::max() - 1;
 
-// The most bytes read from a file that reports no size (a device, a pipe). The texts are
-// kilobytes: a stream that goes on past this is none, and reading on would freeze the window
-// and fill the memory.
+// The most bytes read from a file: a regular one larger than this is refused from its size,
+// one that reports no size (a device, a pipe) as soon as it goes on past it. The texts are
+// kilobytes: a file past this is none of them, and reading it would freeze the window and
+// fill the memory.
 inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t(16) << 20;
 
 // Decodes a file's bytes as the panel shows them: the mark found is skipped; invalid UTF-8
 // behind the UTF-8 mark becomes U+FFFD per bad sequence; an odd last byte of UTF-16 is dropped;
-// line breaks become CR LF; the text is cut at its first NUL.
+// line breaks become CR LF; the text is cut at its first NUL, and nothing after it is decoded.
 std::u16string DecodePanelText(std::string_view bytes);
 
 // Decodes bytes in the character set of the user's locale (LC_CTYPE), never failing: a byte

@@ -1,0 +1,168 @@
+#include "dialog_text.h"
+
+#include <algorithm>
+#include <string>
+
+#include "errors.h"
+
+namespace tesmira {
+
+namespace {
+
+constexpr char16_t kLeftToRightMark = 0x200E;
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The code point at `i` (a lone surrogate stands for itself) and how many units it takes.
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units) {
+  const char16_t c = text[i];
+  if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+    units = 2;
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  units = 1;
+  return c;
+}
+
+void AppendMarked(std::u16string& out, char32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (char32_t v = c; v != 0 || digits.size() < 4; v >>= 4)
+    digits.insert(digits.begin(), kHex[v & 0xF]);
+  out += u"\u27E8U+";
+  out.append(digits.begin(), digits.end());
+  out += u'\u27E9';
+}
+
+void AppendVisible(std::u16string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t units;
+    const char32_t c = CodePointAt(text, i, units);
+    if (IsInvisibleCharacter(c))
+      AppendMarked(out, c);
+    else
+      out.append(text.substr(i, units));
+    i += units;
+  }
+}
+
+// 1999920 -> "1,999,920"
+std::u16string Grouped(std::size_t n) {
+  std::u16string digits;
+  int count = 0;
+  do {
+    if (count != 0 && count % 3 == 0) digits.insert(digits.begin(), u',');
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+    n /= 10;
+    ++count;
+  } while (n != 0);
+  return digits;
+}
+
+// A cut never splits a surrogate pair.
+std::size_t CutBefore(std::u16string_view text, std::size_t at) {
+  if (at > 0 && at < text.size() && IsLowSurrogate(text[at]) && IsHighSurrogate(text[at - 1])) --at;
+  return at;
+}
+
+std::u16string Isolated(std::u16string_view quote) {
+  std::u16string out(1, kFirstStrongIsolate);
+  out += ShownQuote(quote);
+  out += kPopDirectionalIsolate;
+  return out;
+}
+
+// The format's text before and after its first "%s".
+bool SplitFormat(MessageId id, std::u16string_view& before, std::u16string_view& after) {
+  const std::u16string_view format = LoadMessage(id);
+  const auto at = format.find(u"%s");
+  if (at == std::u16string_view::npos) return false;
+  before = format.substr(0, at);
+  after = format.substr(at + 2);
+  return true;
+}
+
+}  // namespace
+
+bool IsInvisibleCharacter(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  // Controls, format characters (Cf), separators of lines and paragraphs, the fillers and
+  // selectors that are never drawn, surrogates, noncharacters.
+  static constexpr Range kInvisible[] = {
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+      {0x061C, 0x061C},   {0x0600, 0x0605},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+      {0x3164, 0x3164},   {0xD800, 0xDFFF},   {0xFDD0, 0xFDEF},   {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  if ((c & 0xFFFE) == 0xFFFE) return true;  // U+FFFE, U+FFFF and their twins in every plane
+  return std::any_of(std::begin(kInvisible), std::end(kInvisible),
+                     [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
+std::u16string ShownQuote(std::u16string_view quote) {
+  std::u16string out;
+  if (quote.size() <= kLongestShownQuote) {
+    AppendVisible(out, quote);
+    return out;
+  }
+  const std::size_t keep = kLongestShownQuote / 2;
+  const std::size_t head = CutBefore(quote, keep);
+  const std::size_t tail = CutBefore(quote, quote.size() - keep);
+  AppendVisible(out, quote.substr(0, head));
+  out += u" \u2026 ";
+  std::size_t left_out = 0;
+  for (std::size_t i = head; i < tail; ++i)
+    left_out += !(i > head && IsLowSurrogate(quote[i]) && IsHighSurrogate(quote[i - 1]));
+  out += Grouped(left_out);
+  out += u" characters left out \u2026 ";
+  AppendVisible(out, quote.substr(tail));
+  return out;
+}
+
+std::u16string ErrorBoxText(std::u16string_view text) {
+  std::u16string out(1, kLeftToRightMark);
+  std::u16string_view before, after;
+  // "'%s' is not a valid floating point value", with the dialog's period or without.
+  if (SplitFormat(MessageId::InvalidFloat, before, after) && text.starts_with(before)) {
+    std::u16string_view rest = text.substr(before.size());
+    for (const std::u16string_view end : {std::u16string(after) + u".", std::u16string(after)}) {
+      if (rest.size() >= end.size() && rest.ends_with(end)) {
+        out += before;
+        out += Isolated(rest.substr(0, rest.size() - end.size()));
+        out += end;
+        return out;
+      }
+    }
+  }
+  // "Cannot open file "%s". %s" and its twin for reading: the path is quoted, the system's
+  // own text follows the last "\". ", which a path may hold but that text never does.
+  for (const MessageId id : {MessageId::FileOpen, MessageId::FileRead}) {
+    if (!SplitFormat(id, before, after) || !text.starts_with(before)) continue;
+    const std::u16string_view glue = after.substr(0, after.find(u"%s"));
+    const std::u16string_view rest = text.substr(before.size());
+    const auto at = rest.rfind(glue);
+    if (glue.empty() || at == std::u16string_view::npos) continue;
+    out += before;
+    out += Isolated(rest.substr(0, at));
+    out += glue;
+    out += Isolated(rest.substr(at + glue.size()));
+    return out;
+  }
+  out += text;
+  return out;
+}
+
+}  // namespace tesmira

@@ -1,0 +1,31 @@
+// How the error box lays out a message for reading: what the user typed or a file's path is
+// quoted in it, and such a quote must neither turn the English sentence around nor hide
+// characters, nor make the box wider than any screen. Only the box shows this form; the
+// message itself, which tesmira-calc prints, stays as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tesmira {
+
+// A quote longer than this many UTF-16 units is shown shortened in the middle.
+inline constexpr std::size_t kLongestShownQuote = 160;
+
+// Whether the box marks the character (a code point) as ⟨U+XXXX⟩: controls, format characters
+// (bidi controls, zero-width ones, the soft hyphen, the byte-order mark), line and paragraph
+// separators, other characters that are never drawn, lone surrogates and noncharacters.
+bool IsInvisibleCharacter(char32_t c);
+
+// The quote as the box shows it: every invisible character as ⟨U+XXXX⟩, and a quote longer
+// than kLongestShownQuote units cut in the middle, saying how many characters were left out: a
+// quote of 2,000,000 digits -> its first 80, " … 1,999,840 characters left out … ", its last 80.
+std::u16string ShownQuote(std::u16string_view quote);
+
+// The box's text for a dialog text (ErrorDialogText): laid out left to right whatever it
+// holds, each quote of the message's format isolated (U+2068 ... U+2069) and shown as
+// ShownQuote gives it. A text that is none of the quoting messages is only made left to right.
+std::u16string ErrorBoxText(std::u16string_view dialog_text);
+
+}  // namespace tesmira
