@@ -1,7 +1,7 @@
 # What the message catalog is made from: the sources whose wording is marked for translation,
 # and how xgettext finds the marks. Shared by the catalog's build and its completeness test.
 set(TESMIRA_CATALOG_SOURCES
-  ${PROJECT_SOURCE_DIR}/core/trace.cpp
+  ${PROJECT_SOURCE_DIR}/trace/trace.cpp
 )
 set(TESMIRA_XGETTEXT_ARGS
   --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file

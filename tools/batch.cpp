@@ -251,10 +251,6 @@ const OperationRow* ResolveRow(std::u16string_view text) {
   return FindOperationByCaption(text);
 }
 
-std::u16string DialogText(const Exception& error) {
-  return ErrorDialogText(error.Message);
-}
-
 bool ValidSeparator(std::u16string_view text, char16_t& out, std::string& why) {
   if (text.size() != 1) {
     why = "the separator must be a single character (one UTF-16 unit)";

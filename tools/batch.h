@@ -16,10 +16,6 @@ namespace tesmira::calc {
 // Resolves a row argument: a row number 1 ... 19 or a button caption; nullptr for neither.
 const OperationRow* ResolveRow(std::u16string_view text);
 
-// The text the error dialog shows: the message, with "." appended when its last unit lies
-// above "." (so a message ending in a letter or digit gets one, one ending in "." or ")" not).
-std::u16string DialogText(const Exception& error);
-
 // Checks a separator given by the user: one UTF-16 unit that the number grammar does not
 // already use (no digit, sign, exponent letter, space or control character). On failure
 // `why` says what is wrong.

@@ -275,7 +275,7 @@ int Main(int argc, char** argv) {
   try {
     outcome = RunOperation(op->row, x, y, settings);
   } catch (const Exception& error) {
-    std::cerr << ToUtf8(calc::DialogText(error)) << '\n';
+    std::cerr << ToUtf8(ErrorDialogText(error.Message)) << '\n';
     return 1;
   }
   std::cout << ToUtf8(outcome.text) << '\n';

@@ -4,7 +4,6 @@
 #include <ostream>
 #include <variant>
 
-#include "batch.h"
 #include "errors.h"
 #include "utf.h"
 
@@ -33,7 +32,7 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
   try {
     outcome = TraceOperation(op.row, x, y, settings, trace);
   } catch (const Exception& error) {
-    err << ToUtf8(DialogText(error)) << '\n';
+    err << ToUtf8(ErrorDialogText(error.Message)) << '\n';
     status = 1;
   }
   for (const std::string& line : trace.Lines()) out << line << '\n';

@@ -92,6 +92,10 @@ void TApplication::ShowMainForm() {
   main_form_->FocusFirstControl();
 }
 
+void ReportCurrentException(QObject* sender) noexcept {
+  if (Application != nullptr) Application->HandleException(sender);
+}
+
 void TApplication::HandleException(QObject* sender) noexcept {
   // A pending press or drag ends, as the dialog takes the input.
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();

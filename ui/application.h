@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catch_point.h"
 #include "errors.h"
 
 namespace tesmira {
@@ -78,16 +79,5 @@ class TApplication : public QApplication {
 
 // The one application object; set while it exists.
 extern TApplication* Application;
-
-// Runs one event handler of ours. An error ends the handler here and is reported with the
-// sender, so that no exception ever unwinds through Qt's own frames.
-template <class Handler>
-void CatchPoint(QObject* sender, Handler&& handler) noexcept {
-  try {
-    handler();
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(sender);
-  }
-}
 
 }  // namespace tesmira

@@ -9,7 +9,7 @@
 #include <QTimerEvent>
 #include <limits>
 
-#include "application.h"
+#include "catch_point.h"
 #include "panel_file.h"
 #include "readable_colors.h"
 

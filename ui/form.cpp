@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
-#include "application.h"
+#include "catch_point.h"
 
 namespace tesmira {
 
