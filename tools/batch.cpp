@@ -102,12 +102,12 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
   try {
     if (kind == "trace") {
       outcome = TraceOperation(op->row, x, y, settings, trace);
-      a["trace"] = TraceJson(trace);
+      a["trace"] = TraceJson(trace, settings.DecimalSeparator);
     } else {
       outcome = RunOperation(op->row, x, y, settings);
     }
   } catch (const Exception& error) {
-    if (kind == "trace") a["trace"] = TraceJson(trace);
+    if (kind == "trace") a["trace"] = TraceJson(trace, settings.DecimalSeparator);
     a.update(ErrorAnswer(error));
     return a;
   }

@@ -5,13 +5,14 @@
 #include <variant>
 
 #include "errors.h"
+#include "summary.h"
 #include "utf.h"
 
 namespace tesmira::calc {
 
-nlohmann::ordered_json TraceJson(const Trace& trace) {
+nlohmann::ordered_json TraceJson(const Trace& trace, char16_t separator) {
   auto steps = nlohmann::ordered_json::array();
-  for (const TraceStep& s : trace.steps()) {
+  for (const TraceStep& s : StorySteps(trace, separator)) {
     nlohmann::ordered_json o;
     o["step"] = s.step;
     o["phase"] = s.phase;
@@ -35,8 +36,11 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
     err << ToUtf8(ErrorDialogText(error.Message)) << '\n';
     status = 1;
   }
-  for (const std::string& line : trace.Lines()) out << line << '\n';
-  if (status == 0) out << OutcomeLine(outcome) << '\n';
+  for (const std::string& line : StoryLines(trace, settings.DecimalSeparator)) out << line << '\n';
+  if (status == 0)
+    out << InPupilFormat(OutcomeLine(outcome), settings.DecimalSeparator,
+                         {"\"" + ToUtf8(outcome.text) + "\""})
+        << '\n';
   out.flush();
   if (!out) {
     err << "tesmira-calc: cannot write to standard output\n";

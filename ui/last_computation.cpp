@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "exact.h"
 #include "extended.h"
+#include "summary.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -10,6 +11,7 @@ namespace tesmira {
 OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string_view y_text,
                              const TFormatSettings& settings, LastComputation& record) {
   record = LastComputation{};
+  record.separator = settings.DecimalSeparator;
   if (const OperationRow* op = FindOperation(row))
     record.explanation_file = std::u16string(op->explanation_file);
   record.outcome = TraceOperation(row, x_text, y_text, settings, record.trace);
@@ -17,14 +19,16 @@ OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string
 }
 
 std::u16string StepsText(const LastComputation& record) {
+  const char16_t separator = record.separator;
   std::string text;
-  for (const std::string& line : record.trace.Lines()) {
+  for (const std::string& line : StoryLines(record.trace, separator)) {
     if (!text.empty()) text += "\r\n";
     text += line;
   }
   if (record.outcome) {
     if (!text.empty()) text += "\r\n";
-    text += OutcomeLine(*record.outcome);
+    text += InPupilFormat(OutcomeLine(*record.outcome), separator,
+                          {"\"" + ToUtf8(record.outcome->text) + "\""});
   }
   return FromUtf8(text);
 }

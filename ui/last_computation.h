@@ -16,6 +16,7 @@ struct LastComputation {
   Trace trace;                              // every step, up to the error when it failed
   std::optional<OperationOutcome> outcome;  // empty when it failed
   std::u16string explanation_file;          // of its row, also when it failed
+  char16_t separator = u'.';                // the fields' separator it was computed with
 };
 
 // Runs a row as RunOperation does, with the steps recorded into `record` as it computes; an
@@ -23,8 +24,9 @@ struct LastComputation {
 OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string_view y_text,
                              const TFormatSettings& settings, LastComputation& record);
 
-// The steps as the panel shows them: one line a step as "phase: what was done", then the
-// outcome, the lines joined by CR LF as in any panel text.
+// The steps as the panel shows them: the summary, then one line a step as "phase: what was
+// done", then the outcome, their numbers written with the separator the fields used, the lines
+// joined by CR LF as in any panel text.
 std::u16string StepsText(const LastComputation& record);
 
 // The stored double behind a field's text: "ResultValue = 0.3000000000000000444089209850062616
