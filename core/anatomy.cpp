@@ -71,7 +71,7 @@ std::int64_t UlpExponent(double d) {
 }
 
 Exact UlpsFrom(double stored, const Exact& target) {
-  Exact ulps = Difference(ExactOf(Widen(stored)), target);
+  Exact ulps = ExactDifference(ExactOf(Widen(stored)), target);
   ulps.p2 -= UlpExponent(stored);
   return ulps;
 }

@@ -86,7 +86,7 @@ int Compare(const BigUnsigned& a, const BigUnsigned& b) {
   return 0;
 }
 
-BigUnsigned Sum(const BigUnsigned& a, const BigUnsigned& b) {
+BigUnsigned ExactSum(const BigUnsigned& a, const BigUnsigned& b) {
   BigUnsigned r;
   const std::size_t n = std::max(a.words.size(), b.words.size());
   r.words.resize(n);
@@ -101,7 +101,7 @@ BigUnsigned Sum(const BigUnsigned& a, const BigUnsigned& b) {
   return r;
 }
 
-BigUnsigned Difference(const BigUnsigned& a, const BigUnsigned& b) {
+BigUnsigned ExactDifference(const BigUnsigned& a, const BigUnsigned& b) {
   BigUnsigned r = a;
   std::int64_t borrow = 0;
   for (std::size_t i = 0; i < r.words.size(); ++i) {
@@ -114,7 +114,7 @@ BigUnsigned Difference(const BigUnsigned& a, const BigUnsigned& b) {
   return r;
 }
 
-BigUnsigned Product(const BigUnsigned& a, const BigUnsigned& b) {
+BigUnsigned ExactProduct(const BigUnsigned& a, const BigUnsigned& b) {
   BigUnsigned r;
   if (a.IsZero() || b.IsZero()) return r;
   r.words.assign(a.words.size() + b.words.size(), 0);
@@ -179,7 +179,7 @@ Exact Magnitude(Exact a) {
   return a;
 }
 
-Exact Sum(const Exact& a, const Exact& b) {
+Exact ExactSum(const Exact& a, const Exact& b) {
   if (a.magnitude.IsZero()) return b;
   if (b.magnitude.IsZero()) return a;
   Exact r;
@@ -192,36 +192,36 @@ Exact Sum(const Exact& a, const Exact& b) {
   bm.MultiplyByPowerOfFive(b.p5 - r.p5);
   if (a.negative == b.negative) {
     r.negative = a.negative;
-    r.magnitude = Sum(am, bm);
+    r.magnitude = ExactSum(am, bm);
   } else if (Compare(am, bm) >= 0) {
     r.negative = a.negative;
-    r.magnitude = Difference(am, bm);
+    r.magnitude = ExactDifference(am, bm);
   } else {
     r.negative = b.negative;
-    r.magnitude = Difference(bm, am);
+    r.magnitude = ExactDifference(bm, am);
   }
   return r;
 }
 
-Exact Difference(const Exact& a, const Exact& b) {
-  return Sum(a, Negate(b));
+Exact ExactDifference(const Exact& a, const Exact& b) {
+  return ExactSum(a, Negate(b));
 }
 
-Exact Product(const Exact& a, const Exact& b) {
+Exact ExactProduct(const Exact& a, const Exact& b) {
   Exact r;
   r.negative = a.negative != b.negative;
-  r.magnitude = Product(a.magnitude, b.magnitude);
+  r.magnitude = ExactProduct(a.magnitude, b.magnitude);
   r.p2 = a.p2 + b.p2;
   r.p5 = a.p5 + b.p5;
   return r;
 }
 
 int Compare(const Exact& a, const Exact& b) {
-  return Sign(Difference(a, b));
+  return Sign(ExactDifference(a, b));
 }
 
-DecimalDigits DecimalDigitsOf(const Exact& v) {
-  DecimalDigits d;
+DigitForm DigitFormOf(const Exact& v) {
+  DigitForm d;
   d.negative = v.negative;
   if (v.magnitude.IsZero()) return d;
   // 2^p2 5^p5 = 5^(p5 - p2) 10^p2 = 2^(p2 - p5) 10^p5: an integer times a power of ten.
@@ -235,36 +235,38 @@ DecimalDigits DecimalDigitsOf(const Exact& v) {
     t = v.p5;
   }
   d.digits = m.ToDecimal();
-  d.exponent = t + static_cast<std::int64_t>(d.digits.size()) - 1;
+  // Far inside an int: the exponents of the numbers a trace shows stay within some 10^6.
+  d.exponent = static_cast<int>(t + static_cast<std::int64_t>(d.digits.size()));
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
   return d;
 }
 
-std::string DecimalText(const DecimalDigits& d, std::int64_t limit, std::size_t shown) {
+std::string DecimalText(const DigitForm& d, std::int64_t limit, std::size_t shown) {
   if (d.digits.empty()) return d.negative ? "-0" : "0";
   std::string out = d.negative ? "-" : "";
   const auto len = static_cast<std::int64_t>(d.digits.size());
-  const std::int64_t e = d.exponent;
+  // The exponent of d1.d2 d3 ...
+  const std::int64_t e = std::int64_t{d.exponent} - 1;
   const std::int64_t positional = e >= len - 1 ? e + 1 : e >= 0 ? len : len - e;
   if (positional <= limit) {
     if (e >= len - 1) {
-      // {"15", 3} -> "1500"
+      // {"15", 4} -> "1500"
       out += d.digits;
       out.append(static_cast<std::size_t>(e - len + 1), '0');
     } else if (e >= 0) {
-      // {"15", 0} -> "1.5"
+      // {"15", 1} -> "1.5"
       out += d.digits.substr(0, static_cast<std::size_t>(e + 1));
       out += '.';
       out += d.digits.substr(static_cast<std::size_t>(e + 1));
     } else {
-      // {"15", -2} -> "0.015"
+      // {"15", -1} -> "0.015"
       out += "0.";
       out.append(static_cast<std::size_t>(-e - 1), '0');
       out += d.digits;
     }
     return out;
   }
-  // {"15", 99} -> "1.5E99"; more than `shown` digits end in "..."
+  // {"15", 100} -> "1.5E99"; more than `shown` digits end in "..."
   out += d.digits[0];
   if (len > 1) {
     out += '.';
@@ -277,7 +279,7 @@ std::string DecimalText(const DecimalDigits& d, std::int64_t limit, std::size_t 
 }
 
 std::string DecimalText(const Exact& v) {
-  return DecimalText(DecimalDigitsOf(v), 60);
+  return DecimalText(DigitFormOf(v), 60);
 }
 
 std::string ExactDecimal(const Extended& x) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extended.h"
+#include "number_parts.h"
 
 namespace tesmira {
 
@@ -34,10 +35,10 @@ struct BigUnsigned {
 
 // -1, 0 or 1 as a is below, equal to or above b.
 int Compare(const BigUnsigned& a, const BigUnsigned& b);
-BigUnsigned Sum(const BigUnsigned& a, const BigUnsigned& b);
+BigUnsigned ExactSum(const BigUnsigned& a, const BigUnsigned& b);
 // a - b for a >= b.
-BigUnsigned Difference(const BigUnsigned& a, const BigUnsigned& b);
-BigUnsigned Product(const BigUnsigned& a, const BigUnsigned& b);
+BigUnsigned ExactDifference(const BigUnsigned& a, const BigUnsigned& b);
+BigUnsigned ExactProduct(const BigUnsigned& a, const BigUnsigned& b);
 
 // The number (-1)^negative x magnitude x 2^p2 x 5^p5.
 struct Exact {
@@ -58,24 +59,19 @@ Exact ExactFromDigits(bool negative, std::string_view digits, std::int64_t expon
 int Sign(const Exact& a);
 Exact Negate(Exact a);
 Exact Magnitude(Exact a);
-Exact Sum(const Exact& a, const Exact& b);
-Exact Difference(const Exact& a, const Exact& b);
-Exact Product(const Exact& a, const Exact& b);
+Exact ExactSum(const Exact& a, const Exact& b);
+Exact ExactDifference(const Exact& a, const Exact& b);
+Exact ExactProduct(const Exact& a, const Exact& b);
 // -1, 0 or 1 as a is below, equal to or above b.
 int Compare(const Exact& a, const Exact& b);
 
-// |v| = d1.d2d3... x 10^exponent, without trailing zeros; no digits for zero.
-struct DecimalDigits {
-  bool negative = false;
-  std::string digits;
-  std::int64_t exponent = 0;
-};
-
-DecimalDigits DecimalDigitsOf(const Exact& v);
+// All the digits of v in digit form, |v| = 0.d1 d2 d3... x 10^exponent, without trailing zeros;
+// no digits for zero.
+DigitForm DigitFormOf(const Exact& v);
 
 // Positional while that takes at most `limit` digits, else the first `shown` digits and "E":
-// {false, "15", 0} -> "1.5"; with limit 0, {false, "15", 20} -> "1.5E20".
-std::string DecimalText(const DecimalDigits& d, std::int64_t limit, std::size_t shown = 40);
+// {false, "15", 1} -> "1.5"; with limit 0, {false, "15", 21} -> "1.5E20".
+std::string DecimalText(const DigitForm& d, std::int64_t limit, std::size_t shown = 40);
 // All digits while the positional form needs at most 60, else the first 40 and the exponent.
 std::string DecimalText(const Exact& v);
 

@@ -1,9 +1,9 @@
 // What the core reports, step by step, to whoever watches a computation.
 //
-// The conversions and the operations take an `Observer*`. On the normal path it is null and no
-// report is made; a trace passes itself and is told every step as the core takes it. So watching
-// is never a second computation that could drift from the real one, and an observer works in
-// integers only, so that it changes no flag and no bit of the unit's work.
+// A traced computation's policy (policy.h) holds an Observer and tells it every step as the core
+// takes it; the plain one tells nobody. So watching is never a second computation that could
+// drift from the real one, and an observer works in integers only, so that it changes no flag and
+// no bit of the unit's work.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +12,27 @@
 #include <string_view>
 
 #include "extended.h"
-#include "x87.h"
+#include "number_parts.h"
+#include "x87_types.h"
 
 namespace tesmira {
 
-struct TextPieces;  // number_text.h
-struct DigitForm;   // number_text.h
-class Exception;    // errors.h
+class Exception;  // errors.h
+
+// The working values a store goes to.
+enum class WorkingValue : std::uint8_t { OperandX, OperandY, ResultValue };
+// "OperandX", "OperandY", "ResultValue".
+constexpr std::string_view NameOf(WorkingValue value) {
+  switch (value) {
+    case WorkingValue::OperandX:
+      return "OperandX";
+    case WorkingValue::OperandY:
+      return "OperandY";
+    case WorkingValue::ResultValue:
+      break;
+  }
+  return "ResultValue";
+}
 
 // The unit's steps that an operation takes, each named by its mnemonic; sinl and cosl are the C
 // library's reduced sine and cosine.
@@ -58,14 +72,13 @@ class Observer {
   virtual void Accumulated(const Extended& m) = 0;
   virtual void DecimalExponent(int e, std::int64_t f, std::int64_t n) = 0;
   // One table entry applied in scaling by a power of ten.
-  virtual void Scaled(char table, std::int64_t index, bool multiply, const Extended& before,
-                      const Extended& entry, const Extended& result) = 0;
+  virtual void PowerOfTenApplied(const PowerOfTenStep& step) = 0;
   // Scaling with n = 0, or beyond the tables (|n| >= 5120).
-  virtual void ScaledWithoutTables(std::int64_t n, const Extended& result) = 0;
+  virtual void PowerOfTenWithoutTables(std::int64_t n, const Extended& result) = 0;
   virtual void Negated(const Extended& v) = 0;
   virtual void Parsed(const Extended& v) = 0;
   // A store into one of the working values; `flags` are those the store raised.
-  virtual void Stored(std::string_view target, const Extended& from, double to,
+  virtual void Stored(WorkingValue target, const Extended& from, double to,
                       const x87::Flags& flags) = 0;
 
   // ---- The operation's x87 steps ----
@@ -86,7 +99,7 @@ class Observer {
   virtual void EighteenDigits(const Extended& s) = 0;
   virtual void TooManyDigits(const Extended& s, int d) = 0;
   virtual void TooFewDigits(int d) = 0;
-  virtual void FifteenDigits(std::uint64_t s, const DigitForm& form) = 0;
+  virtual void FifteenDigits(const DigitRounding& rounding, const DigitForm& form) = 0;
   // The final text; `form` is null for NAN, INF and zero, which need no digits.
   virtual void Formatted(std::u16string_view text, const DigitForm* form) = 0;
 

@@ -4,10 +4,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "conversions.h"
 #include "errors.h"
 #include "generator.h"
 #include "number_text.h"
 #include "observer.h"
+#include "policy.h"
 #include "x87.h"
 #include "x87_integer.h"
 
@@ -17,82 +19,129 @@ double OperandX = 0;
 double OperandY = 0;
 double ResultValue = 0;
 
+namespace {
+
+// How a run takes its steps, one policy for each kind of run.
+//
+// The plain policy serves tesmira-calc, --batch, the fuzzers and the benchmarks: nobody watches,
+// so the loads, the stores and the conversions take their steps in integers where they give the
+// unit's bits, and a computation's flags are read once at its end (see Steps::Compute). The
+// traced policy serves the window, which computes every press traced for F2, and --trace: every
+// step on the unit, each reported to the observer with its flags before its error is raised.
+class Plain {
+ public:
+  static constexpr FlagReading kFlagReading = FlagReading::AtEnd;
+
+  explicit Plain(x87::Session& unit) : arithmetic(unit) {}
+
+  // fld qword is exact and raises no fault for a number.
+  Extended Load(double x) { return std::isfinite(x) ? Widen(x) : arithmetic.Load(x); }
+  std::optional<double> StoreInIntegers(const Extended& x) { return x87_integer::Store(x); }
+  Extended Parse(std::u16string_view text, const TFormatSettings& settings) {
+    return ParseNumber(text, settings);
+  }
+  NumberText Format(const Extended& x, const TFormatSettings& settings) {
+    return NumberText(x, settings);
+  }
+
+  UnitArithmetic arithmetic;
+  Unreported report;
+};
+
+class Traced {
+ public:
+  static constexpr FlagReading kFlagReading = FlagReading::EachStep;
+
+  Traced(x87::Session& unit, Observer& observer) : arithmetic(unit), report(observer) {
+    arithmetic.ReportEachStep();
+  }
+
+  Extended Load(double x) { return arithmetic.Load(x); }
+  std::optional<double> StoreInIntegers(const Extended&) { return std::nullopt; }
+  Extended Parse(std::u16string_view text, const TFormatSettings& settings) {
+    return ParseNumberOnUnit(text, settings, report);
+  }
+  NumberText Format(const Extended& x, const TFormatSettings& settings) {
+    return NumberText(FormatNumberOnUnit(x, settings, report));
+  }
+
+  UnitArithmetic arithmetic;
+  Observer& report;
+};
+
+template <typename Steps>
+struct RowComputation;
+
 // One run's work on the unit: reading the texts, the x87 steps and writing the result. The
 // three conditions the standard settings trap on become the error of the step that raised them.
-// With an observer, each step is reported to it, and its flags read, before its error is raised.
-// Without one, the conversions, loads and stores take their steps in integers where they give
-// the unit's bits, and a computation's flags are read once at its end (see Compute).
+template <typename Policy>
 class Steps {
  public:
-  Steps(const TFormatSettings& settings, Observer* observer)
-      : settings_(settings), observer_(observer), check_each_step_(observer != nullptr) {
-    if (observer_) fpu_.ReportEachStep();
-  }
+  template <typename... Observers>
+  explicit Steps(const TFormatSettings& settings, Observers&... observers)
+      : settings_(settings), policy_(fpu_, observers...) {}
 
   Extended Load(double x) {
-    // fld qword is exact and raises no fault for a number.
-    if (!observer_ && std::isfinite(x)) return Widen(x);
-    const Extended r = x87::Load(x);
-    if (observer_) [[unlikely]]
-      observer_->Loaded(x, r);
+    const Extended r = policy_.Load(x);
+    policy_.report.Loaded(x, r);
     return r;
   }
-  Extended One() { return Constant(Instruction::fld1, x87::One()); }
-  Extended Log2e() { return Constant(Instruction::fldl2e, x87::Log2e()); }
-  Extended Ln2() { return Constant(Instruction::fldln2, x87::Ln2()); }
+  Extended One() { return Constant(Instruction::fld1, unit().One()); }
+  Extended Log2e() { return Constant(Instruction::fldl2e, unit().Log2e()); }
+  Extended Ln2() { return Constant(Instruction::fldln2, unit().Ln2()); }
 
   Extended Add(const Extended& a, const Extended& b) {
-    return Checked(Instruction::fadd, x87::Add(a, b), a, b);
+    return Checked(Instruction::fadd, unit().Add(a, b), a, b);
   }
   Extended Subtract(const Extended& a, const Extended& b) {
-    return Checked(Instruction::fsub, x87::Subtract(a, b), a, b);
+    return Checked(Instruction::fsub, unit().Subtract(a, b), a, b);
   }
   Extended Multiply(const Extended& a, const Extended& b) {
-    return Checked(Instruction::fmul, x87::Multiply(a, b), a, b);
+    return Checked(Instruction::fmul, unit().Multiply(a, b), a, b);
   }
   Extended Divide(const Extended& a, const Extended& b) {
-    return Checked(Instruction::fdiv, x87::Divide(a, b), a, b);
+    return Checked(Instruction::fdiv, unit().Divide(a, b), a, b);
   }
   Extended SquareRoot(const Extended& x) {
-    return Checked(Instruction::fsqrt, x87::SquareRoot(x), x);
+    return Checked(Instruction::fsqrt, unit().SquareRoot(x), x);
   }
-  Extended Absolute(const Extended& x) { return Checked(Instruction::fabs, x87::Absolute(x), x); }
+  Extended Absolute(const Extended& x) { return Checked(Instruction::fabs, unit().Absolute(x), x); }
   Extended ArcTangent(const Extended& y, const Extended& x) {
-    return Checked(Instruction::fpatan, x87::ArcTangent(y, x), y, x);
+    return Checked(Instruction::fpatan, unit().ArcTangent(y, x), y, x);
   }
   Extended TwoToXMinusOne(const Extended& x) {
-    return Checked(Instruction::f2xm1, x87::TwoToXMinusOne(x), x);
+    return Checked(Instruction::f2xm1, unit().TwoToXMinusOne(x), x);
   }
   Extended Scale(const Extended& x, const Extended& n) {
-    return Checked(Instruction::fscale, x87::Scale(x, n), x, n);
+    return Checked(Instruction::fscale, unit().Scale(x, n), x, n);
   }
   Extended YLog2X(const Extended& y, const Extended& x) {
-    return Checked(Instruction::fyl2x, x87::YLog2X(y, x), y, x);
+    return Checked(Instruction::fyl2x, unit().YLog2X(y, x), y, x);
   }
   Extended RoundToInteger(const Extended& x) {
-    return Checked(Instruction::frndint, x87::RoundToInteger(x), x);
+    return Checked(Instruction::frndint, unit().RoundToInteger(x), x);
   }
-  Extended Sine(const Extended& x) { return Checked(Instruction::fsin, x87::Sine(x), x); }
-  Extended Cosine(const Extended& x) { return Checked(Instruction::fcos, x87::Cosine(x), x); }
+  Extended Sine(const Extended& x) { return Checked(Instruction::fsin, unit().Sine(x), x); }
+  Extended Cosine(const Extended& x) { return Checked(Instruction::fcos, unit().Cosine(x), x); }
   Extended ReducedSine(const Extended& x) {
-    return Checked(Instruction::sinl, x87::ReducedSine(x), x);
+    return Checked(Instruction::sinl, unit().ReducedSine(x), x);
   }
   Extended ReducedCosine(const Extended& x) {
-    return Checked(Instruction::cosl, x87::ReducedCosine(x), x);
+    return Checked(Instruction::cosl, unit().ReducedCosine(x), x);
   }
   // fistp: rounds by the rounding in force; invalid outside the 64-bit range.
   std::int64_t StoreInteger(const Extended& x) {
-    const std::int64_t i = x87::StoreInteger(x);
-    if (!check_each_step_) return i;
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (observer_) observer_->IntegerStored(x, i, flags);
+    const std::int64_t i = unit().StoreInteger(x);
+    if (FlagsWait()) return i;
+    const x87::Flags flags = unit().TakeFlags();
+    policy_.report.IntegerStored(x, i, flags);
     Raise(flags);
     return i;
   }
   // fild: exact.
   Extended LoadInteger(std::int64_t i) {
-    const Extended r = x87::LoadInteger(i);
-    if (observer_) observer_->IntegerLoaded(i, r);
+    const Extended r = unit().LoadInteger(i);
+    policy_.report.IntegerLoaded(i, r);
     return r;
   }
 
@@ -115,33 +164,30 @@ class Steps {
 
   // The store of a value into the working value `target`, which overflows above the largest
   // finite double.
-  double Store(const char* target, const Extended& x) {
-    if (!observer_)
-      if (const std::optional<double> d = x87_integer::Store(x)) [[likely]]
-        return *d;
+  double Store(WorkingValue target, const Extended& x) {
+    if (const std::optional<double> d = policy_.StoreInIntegers(x)) [[likely]]
+      return *d;
     return StoreOnUnit(target, x);
   }
 
   // The operand text `name` ("x" or "y") as an Extended.
   Extended ReadNumber(const char* name, std::u16string_view text) {
-    if (!observer_) return ParseNumber(text, settings_);
-    observer_->BeginOperand(name, text);
-    return ParseNumberOnUnit(text, settings_, observer_);
+    policy_.report.BeginOperand(name, text);
+    return policy_.Parse(text, settings_);
   }
 
   // The row's computation on the stored doubles.
-  Extended Compute(const OperationRow& op, double x, double y) {
-    if (observer_) [[unlikely]] {
-      observer_->BeginCompute(op.row, op.caption);
-      return op.compute(*this, x, y);
+  Extended Compute(const RowComputation<Steps>& op, double x, double y) {
+    policy_.report.BeginCompute(op.row, op.caption);
+    if constexpr (Policy::kFlagReading == FlagReading::AtEnd) {
+      // Reading the status word waits for the unit to finish, so it is read once, after the
+      // last step. The steps take no branch on their results, so when one of them faulted the
+      // computation is taken again, step by step, to raise the error of the first that did.
+      reading_ = FlagReading::AtEnd;
+      const Extended r = op.compute(*this, x, y);
+      reading_ = FlagReading::EachStep;
+      if (!unit().TakeFlags().Fault()) return r;
     }
-    // Reading the status word waits for the unit to finish, so it is read once, after the last
-    // step. The steps take no branch on their results, so when one of them faulted the
-    // computation is taken again, step by step, to raise the error of the first that did.
-    check_each_step_ = false;
-    const Extended r = op.compute(*this, x, y);
-    check_each_step_ = true;
-    if (!fpu_.TakeFlags().Fault()) return r;
     return op.compute(*this, x, y);
   }
 
@@ -149,25 +195,27 @@ class Steps {
   double RandomFraction() {
     const std::uint32_t seed = GeneratorSeed;
     const double r = tesmira::RandomFraction();
-    if (observer_) [[unlikely]]
-      observer_->Drawn(seed, GeneratorSeed, r);
+    policy_.report.Drawn(seed, GeneratorSeed, r);
     return r;
   }
 
   // The text of the working value `name`, widened exactly to Extended.
   NumberText TextOf(const char* name, double value) {
     const Extended widened = Widen(value);
-    if (!observer_) return NumberText(widened, settings_);
-    observer_->BeginFormat(name, value, widened);
-    return NumberText(FormatNumberOnUnit(widened, settings_, observer_));
+    policy_.report.BeginFormat(name, value, widened);
+    return policy_.Format(widened, settings_);
   }
 
  private:
-  [[gnu::noinline]] double StoreOnUnit(const char* target, const Extended& x) {
-    const double d = x87::Store(x);
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (observer_) [[unlikely]]
-      observer_->Stored(target, x, d, flags);
+  UnitArithmetic& unit() { return policy_.arithmetic; }
+  // True while a computation's flags are left for its end.
+  bool FlagsWait() const {
+    return Policy::kFlagReading == FlagReading::AtEnd && reading_ == FlagReading::AtEnd;
+  }
+  [[gnu::noinline]] double StoreOnUnit(WorkingValue target, const Extended& x) {
+    const double d = unit().Store(x);
+    const x87::Flags flags = unit().TakeFlags();
+    policy_.report.Stored(target, x, d, flags);
     Raise(flags);
     return d;
   }
@@ -178,30 +226,37 @@ class Steps {
   }
   template <typename... Operands>
   Extended Checked(Instruction instruction, const Extended& value, const Operands&... operands) {
-    if (!check_each_step_) return value;
-    const x87::Flags flags = fpu_.TakeFlags();
-    if (observer_) [[unlikely]]
-      observer_->Computed(instruction, value, flags, {operands...});
+    if (FlagsWait()) return value;
+    const x87::Flags flags = unit().TakeFlags();
+    policy_.report.Computed(instruction, value, flags, {operands...});
     Raise(flags);
     return value;
   }
   Extended Constant(Instruction instruction, const Extended& value) {
-    if (observer_) [[unlikely]]
-      observer_->Constant(instruction, value);
+    policy_.report.Constant(instruction, value);
     return value;
   }
   void SetRounding(x87::Rounding rounding) noexcept {
-    fpu_.SetRounding(rounding);
-    if (observer_) observer_->RoundingSwitched(rounding);
+    unit().SetRounding(rounding);
+    policy_.report.RoundingSwitched(rounding);
   }
 
   x87::Session fpu_;
   const TFormatSettings& settings_;
-  Observer* observer_;
-  bool check_each_step_;
+  Policy policy_;
+  FlagReading reading_ = FlagReading::EachStep;
 };
 
-namespace {
+// A row of the operation table with its computation, for one kind of Steps.
+template <typename Steps>
+struct RowComputation {
+  int row;
+  std::u16string_view caption;
+  OperationKind kind;
+  Extended (*compute)(Steps& fpu, double x, double y);  // nullptr for the draw
+  Target target;
+  std::u16string_view explanation_file;
+};
 
 // 2^63: from here on the unit's sine and cosine leave their argument unreduced.
 constexpr double kUnreducedLimit = 9223372036854775808.0;
@@ -210,55 +265,68 @@ bool Unreduced(double x) {
   return x >= kUnreducedLimit || x <= -kUnreducedLimit;
 }
 
-// The computations of the rows, each on the stored doubles x = OperandX and y = OperandY.
+// The computations of the rows, each on the stored doubles x = OperandX and y = OperandY, and
+// each written once for both kinds of run: Steps stands for Steps<Plain> or Steps<Traced>.
 
+template <typename Steps>
 Extended Sum(Steps& fpu, double x, double y) {
   return fpu.Add(fpu.Load(x), fpu.Load(y));
 }
 
+template <typename Steps>
 Extended Difference(Steps& fpu, double x, double y) {
   return fpu.Subtract(fpu.Load(x), fpu.Load(y));
 }
 
+template <typename Steps>
 Extended Product(Steps& fpu, double x, double y) {
   return fpu.Multiply(fpu.Load(x), fpu.Load(y));
 }
 
+template <typename Steps>
 Extended Quotient(Steps& fpu, double x, double y) {
   return fpu.Divide(fpu.Load(x), fpu.Load(y));
 }
 
+template <typename Steps>
 Extended Square(Steps& fpu, double x, double) {
   return fpu.Multiply(fpu.Load(x), fpu.Load(x));
 }
 
+template <typename Steps>
 Extended SquareRoot(Steps& fpu, double x, double) {
   return fpu.SquareRoot(fpu.Load(x));
 }
 
+template <typename Steps>
 Extended AbsoluteValue(Steps& fpu, double x, double) {
   return fpu.Absolute(fpu.Load(x));
 }
 
+template <typename Steps>
 Extended Reciprocal(Steps& fpu, double x, double) {
   return fpu.Divide(fpu.One(), fpu.Load(x));
 }
 
+template <typename Steps>
 // From 2^63 on, the library's sine reduces the argument exactly; below, the unit's own fsin.
 Extended Sine(Steps& fpu, double x, double) {
   if (Unreduced(x)) return fpu.ReducedSine(fpu.Load(x));
   return fpu.Sine(fpu.Load(x));
 }
 
+template <typename Steps>
 Extended Cosine(Steps& fpu, double x, double) {
   if (Unreduced(x)) return fpu.ReducedCosine(fpu.Load(x));
   return fpu.Cosine(fpu.Load(x));
 }
 
+template <typename Steps>
 Extended ArcTangent(Steps& fpu, double x, double) {
   return fpu.ArcTangent(fpu.Load(x), fpu.One());
 }
 
+template <typename Steps>
 Extended Tangent(Steps& fpu, double x, double) {
   const bool unreduced = Unreduced(x);
   const Extended s = unreduced ? fpu.ReducedSine(fpu.Load(x)) : fpu.Sine(fpu.Load(x));
@@ -266,6 +334,7 @@ Extended Tangent(Steps& fpu, double x, double) {
   return fpu.Divide(s, c);
 }
 
+template <typename Steps>
 // e^x = 2^(x log2 e), split into an integer n and a fraction f with |f| <= 0.5.
 Extended Exponential(Steps& fpu, double x, double) {
   const Extended t = fpu.Multiply(fpu.Load(x), fpu.Log2e());
@@ -275,33 +344,37 @@ Extended Exponential(Steps& fpu, double x, double) {
   return fpu.Scale(p, n);
 }
 
+template <typename Steps>
 Extended NaturalLogarithm(Steps& fpu, double x, double) {
   return fpu.YLog2X(fpu.Ln2(), fpu.Load(x));
 }
 
+template <typename Steps>
 Extended IntegerPart(Steps& fpu, double x, double) {
   return fpu.TowardZero([&] { return fpu.RoundToInteger(fpu.Load(x)); });
 }
 
+template <typename Steps>
 Extended FractionalPart(Steps& fpu, double x, double) {
   const Extended whole = fpu.TowardZero([&] { return fpu.RoundToInteger(fpu.Load(x)); });
   return fpu.Subtract(fpu.Load(x), whole);
 }
 
+template <typename Steps>
 Extended TruncateToInt64(Steps& fpu, double x, double) {
   return fpu.TowardZero([&] { return fpu.ToInt64AndBack(fpu.Load(x)); });
 }
 
+template <typename Steps>
 Extended RoundToInt64(Steps& fpu, double x, double) {
   return fpu.ToInt64AndBack(fpu.Load(x));
 }
 
-}  // namespace
-
 // The captions of rows 17, 18 and 19 do not name what they compute, and are kept as they are:
 // "Trunc(x)" draws a random fraction, "Round(x)" truncates, "Random ---------> x" rounds.
 using enum OperationKind;
-constexpr std::array<OperationRow, kOperationCount> kOperationTable{{
+template <typename Steps>
+constexpr std::array<RowComputation<Steps>, kOperationCount> kRows{{
     {1, u"+", Compute, Sum, Target::ResultField, u"soucet.txt"},
     {2, u"-", Compute, Difference, Target::ResultField, u"rozdil.txt"},
     {3, u"*", Compute, Product, Target::ResultField, u"soucin.txt"},
@@ -324,15 +397,31 @@ constexpr std::array<OperationRow, kOperationCount> kOperationTable{{
 }};
 
 // Each row in its place, and a computation exactly where the row computes one.
+template <typename Steps>
 constexpr bool RowsInOrder() {
-  for (std::size_t i = 0; i < kOperationTable.size(); ++i) {
-    const OperationRow& op = kOperationTable[i];
+  for (std::size_t i = 0; i < kRows<Steps>.size(); ++i) {
+    const RowComputation<Steps>& op = kRows<Steps>[i];
     if (op.row != static_cast<int>(i) + 1) return false;
     if ((op.kind == OperationKind::Compute) != (op.compute != nullptr)) return false;
   }
   return true;
 }
-static_assert(RowsInOrder(), "kOperationTable holds rows 1 ... 19 in order");
+static_assert(RowsInOrder<Steps<Plain>>() && RowsInOrder<Steps<Traced>>(),
+              "kRows holds rows 1 ... 19 in order");
+
+// The rows without their computations, which the program outside the core reads.
+constexpr std::array<OperationRow, kOperationCount> PublicRows() {
+  std::array<OperationRow, kOperationCount> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RowComputation<Steps<Plain>>& op = kRows<Steps<Plain>>[i];
+    rows[i] = {op.row, op.caption, op.kind, op.target, op.explanation_file};
+  }
+  return rows;
+}
+
+}  // namespace
+
+constexpr std::array<OperationRow, kOperationCount> kOperationTable = PublicRows();
 
 const OperationRow* FindOperation(int row) {
   if (row < 1 || row > kOperationCount) return nullptr;
@@ -347,22 +436,23 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption) {
 
 namespace {
 
-// Inlined into the public entry points, so that without an observer its tests of one fold away.
+// One run of row `row` under `Policy`.
+template <typename Policy, typename... Observers>
 [[gnu::always_inline]] inline OperationOutcome Run(int row, std::u16string_view x_text,
                                                    std::u16string_view y_text,
                                                    const TFormatSettings& settings,
-                                                   Observer* observer) {
-  const OperationRow* op = FindOperation(row);
-  if (op == nullptr) throw std::out_of_range("operation row outside 1 ... 19");
-  Steps fpu(settings, observer);
+                                                   Observers&... observers) {
+  if (row < 1 || row > kOperationCount) throw std::out_of_range("operation row outside 1 ... 19");
+  const RowComputation<Steps<Policy>>* op = &kRows<Steps<Policy>>[row - 1];
+  Steps<Policy> fpu(settings, observers...);
   if (op->kind == OperationKind::RandomDraw) {
     // The random draw reads no operand text.
     OperandX = fpu.RandomFraction();
     return {op->target, fpu.TextOf("OperandX", OperandX), op->explanation_file};
   }
-  OperandX = fpu.Store("OperandX", fpu.ReadNumber("x", x_text));
-  OperandY = fpu.Store("OperandY", fpu.ReadNumber("y", y_text));
-  ResultValue = fpu.Store("ResultValue", fpu.Compute(*op, OperandX, OperandY));
+  OperandX = fpu.Store(WorkingValue::OperandX, fpu.ReadNumber("x", x_text));
+  OperandY = fpu.Store(WorkingValue::OperandY, fpu.ReadNumber("y", y_text));
+  ResultValue = fpu.Store(WorkingValue::ResultValue, fpu.Compute(*op, OperandX, OperandY));
   return {op->target, fpu.TextOf("ResultValue", ResultValue), op->explanation_file};
 }
 
@@ -370,13 +460,7 @@ namespace {
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
-  return Run(row, x_text, y_text, settings, nullptr);
-}
-
-OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
-                              const TFormatSettings& settings, Observer* observer) {
-  if (observer) return Run(row, x_text, y_text, settings, observer);
-  return RunOperation(row, x_text, y_text, settings);
+  return Run<Plain>(row, x_text, y_text, settings);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text) {
@@ -386,7 +470,7 @@ OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16strin
 OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                                 const TFormatSettings& settings, Observer& observer) {
   try {
-    return RunOperation(row, x_text, y_text, settings, &observer);
+    return Run<Traced>(row, x_text, y_text, settings, observer);
   } catch (const Exception& error) {
     observer.Failed(error);
     throw;

@@ -25,9 +25,6 @@ struct OperationOutcome {
       explanation_file;  // of the row's table entry: a bare relative name, such as "soucet.txt"
 };
 
-class Steps;  // one run's checked x87 steps (operations.cpp)
-using Computation = Extended (*)(Steps& fpu, double x, double y);
-
 // What a row does: compute from the two operands, or draw a random fraction (row 17).
 enum class OperationKind { Compute, RandomDraw };
 
@@ -35,7 +32,6 @@ struct OperationRow {
   int row;                      // 1 ... 19, the number of its button
   std::u16string_view caption;  // the button's caption
   OperationKind kind;
-  Computation compute;  // for OperationKind::Compute; nullptr for the draw
   Target target;
   std::u16string_view explanation_file;
 };
@@ -55,16 +51,13 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption);
 // EZeroDivide, EOverflow) and std::out_of_range for a row outside 1 ... 19.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings);
-class Observer;  // observer.h
-// The same, reporting every step to `observer` when it is not null; the conversions then take
-// every step on the unit, as the observer is told.
-OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
-                              const TFormatSettings& settings, Observer* observer);
 // The same, with the process's format settings.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text);
 
-// Runs a row as RunOperation does, on the same code path, reporting every step to `observer`
-// (a Trace, trace.h); on failure it also reports the error, which is then thrown on unchanged.
+class Observer;  // observer.h
+// Runs a row as RunOperation does, on the same code, with every step on the unit and reported to
+// `observer` (a Trace, trace.h); on failure it also reports the error, which is then thrown on
+// unchanged.
 OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                                 const TFormatSettings& settings, Observer& observer);
 

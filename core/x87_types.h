@@ -41,9 +41,6 @@ struct Flags {
     f.precision = (status & 0x20) != 0;
     return f;
   }
-  bool Any() const {
-    return invalid || denormal || zero_divide || overflow || underflow || precision;
-  }
   // The three that the standard settings trap on, and the program turns into errors.
   bool Fault() const { return invalid || zero_divide || overflow; }
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversions.h"
 #include "errors.h"
 #include "fuzz_support.h"
 #include "number_text.h"

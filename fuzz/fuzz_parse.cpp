@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conversions.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "fuzz_support.h"

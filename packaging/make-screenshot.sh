@@ -12,8 +12,8 @@ if [ "${1:-}" = "--steps" ]; then
   steps=true
   shift
 fi
-# shellcheck source=../tests/support/xserver.sh
-source "$root/tests/support/xserver.sh"
+# shellcheck source=../tests/support/window_tools.sh
+source "$root/tests/support/window_tools.sh"
 program=${1:-}
 if [ -z "$program" ]; then
   for candidate in "$root/build/release/ui/tesmira" "$root/build/dev/ui/tesmira"; do
@@ -32,16 +32,22 @@ for tool in xdotool import; do
   }
 done
 
-work=$(mktemp -d)
-trap 'stop_xserver; rm -rf "$work"' EXIT
+# The rest runs on a private X server, which ends with it.
+if [ -z "${TESMIRA_XSERVER:-}" ]; then
+  again=()
+  $steps && again+=(--steps)
+  exec python3 "$root/tests/support/xserver.py" --xvfb=-dpi --xvfb=96 -- \
+    bash "$0" "${again[@]}" "$program"
+fi
 
-start_xserver "$work" -dpi 96 || { echo "make-screenshot.sh: no X server" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'stop_program; rm -rf "$work"' EXIT
 
 # A fixed locale, so the picture is the same whoever makes it: the C locale's "." separator, or
 # Czech for the steps, as a learner reads them.
 locale=C.UTF-8
 $steps && locale=cs_CZ.UTF-8
-start_program "$root/texts" LC_ALL=$locale "$program"
+start_program "$work/app.log" "$root/texts" LC_ALL=$locale "$program"
 window=$(wait_for_window "$program_pid" --name '^Tesmira$') ||
   { echo "make-screenshot.sh: the window did not open" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 0.5

@@ -47,7 +47,7 @@ std::string FieldOr(const TraceStep& s, std::string_view name) {
 // A decimal as the trace's fields write it ("-0.39990234375", "1.234...E-5") shortened for a
 // sentence: exact while it is short, else six significant digits after "about".
 std::string Brief(const std::string& decimal) {
-  DecimalDigits d;
+  DigitForm d;
   std::size_t i = 0;
   if (i < decimal.size() && decimal[i] == '-') {
     d.negative = true;
@@ -70,7 +70,7 @@ std::string Brief(const std::string& decimal) {
   const std::size_t zeros = std::min(all.find_first_not_of('0'), all.size());
   if (zeros == all.size()) return "0";
   d.digits = all.substr(zeros);
-  d.exponent = integer_digits - 1 - static_cast<std::int64_t>(zeros) + exponent;
+  d.exponent = static_cast<int>(integer_digits - static_cast<std::int64_t>(zeros) + exponent);
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
   bool about = cut;
   if (d.digits.size() > 6) {
@@ -90,7 +90,7 @@ std::string Brief(const std::string& decimal) {
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
   }
-  const std::string text = DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  const std::string text = DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }
 

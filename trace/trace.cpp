@@ -19,8 +19,10 @@ namespace {
 
 // A number for a line of text: exact when it is short, else rounded to six digits.
 std::string Brief(const Exact& v) {
-  DecimalDigits d = DecimalDigitsOf(v);
-  if (d.digits.size() <= 12 && d.exponent >= -6 && d.exponent < 16) return DecimalText(d, 60);
+  DigitForm d = DigitFormOf(v);
+  // The exponent of d1.d2 d3 ...
+  const auto exponent = [&d] { return d.exponent - 1; };
+  if (d.digits.size() <= 12 && exponent() >= -6 && exponent() < 16) return DecimalText(d, 60);
   bool about = false;
   if (d.digits.size() > 6) {
     about = true;
@@ -39,7 +41,7 @@ std::string Brief(const Exact& v) {
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
   }
-  const std::string text = DecimalText(d, d.exponent >= -6 && d.exponent < 7 ? 60 : 0);
+  const std::string text = DecimalText(d, exponent() >= -6 && exponent() < 7 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
@@ -206,7 +208,7 @@ std::string Filled(std::string_view pattern, const std::string& a, const std::st
 
 }  // namespace
 
-// ---- Steps -------------------------------------------------------------------------------
+// ---- The reports ---------------------------------------------------------------------------
 
 std::vector<std::string> Trace::Lines() const {
   std::vector<std::string> lines;
@@ -215,7 +217,7 @@ std::vector<std::string> Trace::Lines() const {
   return lines;
 }
 
-TraceStep& Trace::Add(std::string step, std::string line) {
+TraceStep& Trace::Append(std::string step, std::string line) {
   TraceStep& s = steps_.emplace_back();
   s.phase = phase_;
   s.step = std::move(step);
@@ -236,7 +238,7 @@ std::string Trace::Name(const Extended& x) const {
 
 void Trace::BeginOperand(std::string_view name, std::u16string_view text) {
   phase_ = name;
-  TraceStep& s = Add("text", Fill(Tr("operand %1$s text %2$s"), {name, Quoted(text)}));
+  TraceStep& s = Append("text", Fill(Tr("operand %1$s text %2$s"), {name, Quoted(text)}));
   s.fields.push_back({"text", ToUtf8(text)});
 }
 
@@ -307,7 +309,7 @@ void Trace::Grammar(std::u16string_view text, char16_t separator, const TextPiec
   }
   const std::string line = Fill(Tr("grammar: %s"), {clauses});
 
-  TraceStep& s = Add("grammar", line);
+  TraceStep& s = Append("grammar", line);
   s.fields.push_back({"sign", sign});
   s.fields.push_back({"integer", integer});
   s.fields.push_back({"separator", sep});
@@ -373,7 +375,7 @@ void Trace::Accumulated(const Extended& m) {
     line =
         Fill(Tr("digits: M = %1$s, exact through digit %2$s, rounded from digit %3$s on (%4$s)"),
              {Shown(m), std::to_string(inexact_from_ - 1), std::to_string(inexact_from_), count});
-  TraceStep& s = Add("digits", line);
+  TraceStep& s = Append("digits", line);
   SetValue(s, m);
   s.fields.push_back({"significant_digits", n});
   s.fields.push_back({"m_exact", inexact_from_ == 0});
@@ -382,16 +384,16 @@ void Trace::Accumulated(const Extended& m) {
 }
 
 void Trace::DecimalExponent(int e, std::int64_t f, std::int64_t n) {
-  TraceStep& s = Add("exponent", Fill(Tr("exponent: n = e - f = %1$s - %2$s = %3$s"),
-                                      {std::to_string(e), std::to_string(f), std::to_string(n)}));
+  TraceStep& s =
+      Append("exponent", Fill(Tr("exponent: n = e - f = %1$s - %2$s = %3$s"),
+                              {std::to_string(e), std::to_string(f), std::to_string(n)}));
   s.fields.push_back({"e", std::int64_t{e}});
   s.fields.push_back({"f", f});
   s.fields.push_back({"n", n});
 }
 
-void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended& before,
-                   const Extended& entry, const Extended& result) {
-  const std::int64_t power = table == 'A' ? index : table == 'B' ? 32 * index : 512 * index;
+void Trace::PowerOfTenApplied(const PowerOfTenStep& step) {
+  const auto& [table, index, power, multiply, before, entry, result] = step;
   const std::string name = std::string(1, table) + "[" + std::to_string(index) + "]";
   const std::string ten = "10^" + std::to_string(power);
   const int entry_rounding = Compare(ExactOf(entry), ExactPowerOfTen(power));
@@ -399,7 +401,7 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
                             : entry_rounding > 0
                                 ? Tr("table %1$s = %2$s: %3$s, rounded up from %4$s")
                                 : Tr("table %1$s = %2$s: %3$s, rounded down from %4$s");
-  TraceStep& t = Add("table", Fill(entry_words, {name, ten, Shown(entry), ten}));
+  TraceStep& t = Append("table", Fill(entry_words, {name, ten, Shown(entry), ten}));
   SetValue(t, entry);
   t.fields.push_back({"table", std::string(1, table)});
   t.fields.push_back({"index", index});
@@ -415,15 +417,16 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
     words = Tr("overflow: beyond the largest Extended");
   } else {
     // The quotient r of b / entry is compared through r * entry with b.
-    const int c = multiply ? Compare(ExactOf(result), Product(ExactOf(before), ExactOf(entry)))
-                           : Compare(Product(ExactOf(result), ExactOf(entry)), ExactOf(before));
+    const int c = multiply
+                      ? Compare(ExactOf(result), ExactProduct(ExactOf(before), ExactOf(entry)))
+                      : Compare(ExactProduct(ExactOf(result), ExactOf(entry)), ExactOf(before));
     rounding = RoundingWord(c);
     words = c == 0 ? Tr("exact") : c > 0 ? Tr("rounded up") : Tr("rounded down");
   }
   TraceStep& s =
-      Add(multiply ? "multiply" : "divide",
-          Fill(multiply ? Tr("multiply by %1$s: %2$s, %3$s") : Tr("divide by %1$s: %2$s, %3$s"),
-               {name, Shown(result), words}));
+      Append(multiply ? "multiply" : "divide",
+             Fill(multiply ? Tr("multiply by %1$s: %2$s, %3$s") : Tr("divide by %1$s: %2$s, %3$s"),
+                  {name, Shown(result), words}));
   SetValue(s, result);
   s.fields.push_back({"table", std::string(1, table)});
   s.fields.push_back({"index", index});
@@ -431,51 +434,50 @@ void Trace::Scaled(char table, std::int64_t index, bool multiply, const Extended
   if (rounding == "overflow") MarkFailure();
 }
 
-void Trace::ScaledWithoutTables(std::int64_t n, const Extended& result) {
+void Trace::PowerOfTenWithoutTables(std::int64_t n, const Extended& result) {
   const char* words = n == 0  ? Tr("scale: n = 0, the value stays as it is: %s")
                       : n > 0 ? Tr("scale: n >= 5120 lies beyond the tables: %s")
                               : Tr("scale: n <= -5120 lies beyond the tables: %s");
-  TraceStep& s = Add("scale", Fill(words, {Shown(result)}));
+  TraceStep& s = Append("scale", Fill(words, {Shown(result)}));
   SetValue(s, result);
   s.fields.push_back({"n", n});
   if (result.IsInfinity()) MarkFailure();
 }
 
 void Trace::Negated(const Extended& v) {
-  TraceStep& s = Add("negate", Fill(Tr("sign \"-\": the value is negated: %s"), {Shown(v)}));
+  TraceStep& s = Append("negate", Fill(Tr("sign \"-\": the value is negated: %s"), {Shown(v)}));
   SetValue(s, v);
 }
 
 void Trace::Parsed(const Extended& v) {
   TraceStep& s =
-      Add("extended",
-          Fill(v.IsFiniteNumber()
-                   ? Tr("80-bit value: %s")
-                   : Tr("80-bit value: %s, outside the Extended range, so the text is rejected"),
-               {Shown(v)}));
+      Append("extended",
+             Fill(v.IsFiniteNumber()
+                      ? Tr("80-bit value: %s")
+                      : Tr("80-bit value: %s, outside the Extended range, so the text is rejected"),
+                  {Shown(v)}));
   SetValue(s, v);
 }
 
-void Trace::Stored(std::string_view target, const Extended& from, double to,
-                   const x87::Flags& flags) {
-  const bool operand = target == "OperandX" || target == "OperandY";
-  if (target == "OperandX") {
+void Trace::Stored(WorkingValue target, const Extended& from, double to, const x87::Flags& flags) {
+  const bool operand = target != WorkingValue::ResultValue;
+  if (target == WorkingValue::OperandX) {
     operand_x_ = to;
     have_x_ = true;
-  } else if (target == "OperandY") {
+  } else if (target == WorkingValue::OperandY) {
     operand_y_ = to;
     have_y_ = true;
   }
   const Extended widened = Widen(to);
-  std::string line = Fill(Tr("store into %1$s: %2$s"), {target, Shown(to)});
-  std::vector<TraceField> fields{{"target", std::string(target)}};
+  std::string line = Fill(Tr("store into %1$s: %2$s"), {NameOf(target), Shown(to)});
+  std::vector<TraceField> fields{{"target", std::string(NameOf(target))}};
   if (flags.overflow) {
     line += Tr(": overflow, the value lies above the largest finite double");
     fields.push_back({"rounding", std::string("overflow")});
   } else if (!from.IsFiniteNumber() || !widened.IsFiniteNumber()) {
     line += FlagWords(flags);
   } else {
-    const Exact error = Difference(ExactOf(widened), ExactOf(from));
+    const Exact error = ExactDifference(ExactOf(widened), ExactOf(from));
     const Exact ulps = UlpsFrom(to, ExactOf(from));
     const std::string rounding = RoundingWord(Sign(error));
     if (Sign(error) == 0)
@@ -497,7 +499,7 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
       fields.push_back({"text_ulp", DecimalText(distance)});
     }
   }
-  TraceStep& s = Add("store", line);
+  TraceStep& s = Append("store", line);
   SetValue(s, to);
   s.fields = std::move(fields);
   s.fields.push_back({"flags", FlagNames(flags)});
@@ -506,8 +508,9 @@ void Trace::Stored(std::string_view target, const Extended& from, double to,
 
 void Trace::BeginCompute(int row, std::u16string_view caption) {
   phase_ = "compute";
-  TraceStep& s = Add("operation", Fill(Tr("row %1$s %2$s on the stored doubles, in the x87 unit"),
-                                       {std::to_string(row), Quoted(caption)}));
+  TraceStep& s =
+      Append("operation", Fill(Tr("row %1$s %2$s on the stored doubles, in the x87 unit"),
+                               {std::to_string(row), Quoted(caption)}));
   s.fields.push_back({"row", std::int64_t{row}});
   s.fields.push_back({"caption", ToUtf8(caption)});
 }
@@ -520,7 +523,7 @@ void Trace::Loaded(double d, const Extended& r) {
   else if (have_y_ && bits == std::bit_cast<std::uint64_t>(operand_y_))
     label = "y";
   if (!label.empty()) names_.emplace_back(r, label);
-  TraceStep& s = Add(
+  TraceStep& s = Append(
       "fld", Fill(Tr("fld %1$s: %2$s, exact"), {label.empty() ? DoubleToHex(d) : label, Shown(r)}));
   SetValue(s, r);
   s.fields.push_back({"operand", label.empty() ? DoubleToHex(d) : label});
@@ -531,9 +534,9 @@ void Trace::Constant(Instruction instruction, const Extended& r) {
   const std::string mnemonic(words.mnemonic);
   const std::string label(words.formula);
   names_.emplace_back(r, label);
-  TraceStep& s = Add(mnemonic, Fill(label == "1" ? Tr("%1$s %2$s: %3$s")
-                                                 : Tr("%1$s %2$s rounded to 80 bits: %3$s"),
-                                    {mnemonic, label, Shown(r)}));
+  TraceStep& s = Append(mnemonic, Fill(label == "1" ? Tr("%1$s %2$s: %3$s")
+                                                    : Tr("%1$s %2$s rounded to 80 bits: %3$s"),
+                                       {mnemonic, label, Shown(r)}));
   SetValue(s, r);
 }
 
@@ -554,8 +557,8 @@ void Trace::Computed(Instruction instruction, const Extended& result, const x87:
   const std::string formula =
       Filled(pattern, names.empty() ? "" : names[0], names.size() < 2 ? "" : names[1]);
   const std::string name = "r" + std::to_string(++results_);
-  TraceStep& s = Add(mnemonic, Fill(Tr("%1$s = %2$s %3$s = %4$s%5$s"),
-                                    {name, mnemonic, formula, Shown(result), FlagWords(flags)}));
+  TraceStep& s = Append(mnemonic, Fill(Tr("%1$s = %2$s %3$s = %4$s%5$s"),
+                                       {name, mnemonic, formula, Shown(result), FlagWords(flags)}));
   names_.emplace_back(result, name);
   SetValue(s, result);
   s.fields.push_back({"name", name});
@@ -568,10 +571,10 @@ void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags
   const std::string value =
       flags.invalid ? Tr("invalid operation: outside -2^63 ... 2^63 - 1 (the integer indefinite)")
                     : std::to_string(i) + FlagWords(flags);
-  TraceStep& s = Add("fistp", Fill(rounding_ == x87::Rounding::TowardZero
-                                       ? Tr("fistp %1$s to a 64-bit integer toward zero: %2$s")
-                                       : Tr("fistp %1$s to a 64-bit integer to nearest: %2$s"),
-                                   {Name(from), value}));
+  TraceStep& s = Append("fistp", Fill(rounding_ == x87::Rounding::TowardZero
+                                          ? Tr("fistp %1$s to a 64-bit integer toward zero: %2$s")
+                                          : Tr("fistp %1$s to a 64-bit integer to nearest: %2$s"),
+                                      {Name(from), value}));
   s.fields.push_back({"integer", i});
   s.fields.push_back({"flags", FlagNames(flags)});
   if (Fails(flags)) MarkFailure();
@@ -579,8 +582,8 @@ void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags
 
 void Trace::IntegerLoaded(std::int64_t i, const Extended& r) {
   const std::string name = "r" + std::to_string(++results_);
-  TraceStep& s = Add("fild", Fill(Tr("%1$s = fild %2$s back to 80 bits: %3$s, exact"),
-                                  {name, std::to_string(i), Shown(r)}));
+  TraceStep& s = Append("fild", Fill(Tr("%1$s = fild %2$s back to 80 bits: %3$s, exact"),
+                                     {name, std::to_string(i), Shown(r)}));
   names_.emplace_back(r, name);
   SetValue(s, r);
   s.fields.push_back({"name", name});
@@ -591,8 +594,8 @@ void Trace::RoundingSwitched(x87::Rounding rounding) noexcept {
   try {
     const bool toward_zero = rounding == x87::Rounding::TowardZero;
     TraceStep& s =
-        Add("rounding", toward_zero ? Tr("rounding switched to toward zero for the next step")
-                                    : Tr("rounding switched back to nearest, ties to even"));
+        Append("rounding", toward_zero ? Tr("rounding switched to toward zero for the next step")
+                                       : Tr("rounding switched back to nearest, ties to even"));
     s.fields.push_back({"rounding", std::string(toward_zero ? "toward zero" : "nearest")});
   } catch (...) {
     // Out of memory while an error unwinds: the step is lost, the computation is not.
@@ -601,10 +604,11 @@ void Trace::RoundingSwitched(x87::Rounding rounding) noexcept {
 
 void Trace::Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fraction) {
   phase_ = "draw";
-  TraceStep& s = Add("draw", Fill(Tr("GeneratorSeed %1$s -> %2$s (seed * 134775813 + 1, modulo "
-                                     "2^32); fraction = %3$s * 2^-32 = %4$s, stored in OperandX"),
-                                  {std::to_string(seed_before), std::to_string(seed_after),
-                                   std::to_string(seed_after), Shown(fraction)}));
+  TraceStep& s =
+      Append("draw", Fill(Tr("GeneratorSeed %1$s -> %2$s (seed * 134775813 + 1, modulo "
+                             "2^32); fraction = %3$s * 2^-32 = %4$s, stored in OperandX"),
+                          {std::to_string(seed_before), std::to_string(seed_after),
+                           std::to_string(seed_after), Shown(fraction)}));
   SetValue(s, fraction);
   s.fields.push_back({"seed_before", std::int64_t{seed_before}});
   s.fields.push_back({"seed_after", std::int64_t{seed_after}});
@@ -612,30 +616,31 @@ void Trace::Drawn(std::uint32_t seed_before, std::uint32_t seed_after, double fr
 
 void Trace::BeginFormat(std::string_view name, double value, const Extended& widened) {
   phase_ = "format";
-  TraceStep& s = Add("widen", Fill(Tr("widen %1$s %2$s exactly to 80 bits: %3$s"),
-                                   {name, DoubleToHex(value), Shown(widened)}));
+  TraceStep& s = Append("widen", Fill(Tr("widen %1$s %2$s exactly to 80 bits: %3$s"),
+                                      {name, DoubleToHex(value), Shown(widened)}));
   SetValue(s, widened);
   s.fields.push_back({"name", std::string(name)});
 }
 
 void Trace::Estimate(int e, int d) {
-  TraceStep& s =
-      Add("estimate",
-          Fill(Tr("e = %1$s (2^e <= |x| < 2^(e+1)); D = floor(%2$s * 19728 "
-                  "/ 65536) + 1 = %3$s; |x| is scaled by 10^(18 - D) = "
-                  "10^%4$s"),
-               {std::to_string(e), std::to_string(e), std::to_string(d), std::to_string(18 - d)}));
+  TraceStep& s = Append(
+      "estimate",
+      Fill(Tr("e = %1$s (2^e <= |x| < 2^(e+1)); D = floor(%2$s * 19728 "
+              "/ 65536) + 1 = %3$s; |x| is scaled by 10^(18 - D) = "
+              "10^%4$s"),
+           {std::to_string(e), std::to_string(e), std::to_string(d), std::to_string(18 - d)}));
   s.fields.push_back({"e", std::int64_t{e}});
   s.fields.push_back({"D", std::int64_t{d}});
 }
 
 void Trace::EighteenDigits(const Extended& s_ext) {
-  TraceStep& s = Add("round", Fill(Tr("frndint to the nearest integer: S = %s"), {Shown(s_ext)}));
+  TraceStep& s =
+      Append("round", Fill(Tr("frndint to the nearest integer: S = %s"), {Shown(s_ext)}));
   SetValue(s, s_ext);
 }
 
 void Trace::TooManyDigits(const Extended& s_ext, int d) {
-  TraceStep& s = Add(
+  TraceStep& s = Append(
       "correct",
       Fill(
           Tr("S >= 10^18 has 19 digits: S = S / 10 rounded to an integer = %1$s; D = D + 1 = %2$s"),
@@ -645,22 +650,21 @@ void Trace::TooManyDigits(const Extended& s_ext, int d) {
 }
 
 void Trace::TooFewDigits(int d) {
-  TraceStep& s = Add("correct", Fill(Tr("S < 10^17 has 17 digits: D = D - 1 = %s, and S is "
-                                        "computed again"),
-                                     {std::to_string(d)}));
+  TraceStep& s = Append("correct", Fill(Tr("S < 10^17 has 17 digits: D = D - 1 = %s, and S is "
+                                           "computed again"),
+                                        {std::to_string(d)}));
   s.fields.push_back({"D", std::int64_t{d}});
 }
 
-void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
-  const std::uint64_t fifteen = s18 / 1000;
-  const auto d16 = static_cast<int>((s18 / 100) % 10);
+void Trace::FifteenDigits(const DigitRounding& rounding, const DigitForm& form) {
+  const int d16 = rounding.d16;
   const bool up = d16 >= 5;
-  const bool carry = up && fifteen + 1 == 1000000000000000ULL;
-  const int d18 = form.exponent - (carry ? 1 : 0);
-  const std::string digits = std::to_string(s18);
+  const bool carry = rounding.carried;
+  const int d18 = rounding.d;
+  const std::string digits = std::to_string(rounding.s);
 
   TraceStep& a =
-      Add("digits18", Fill(Tr("18 digits: S = %1$s, D = %2$s"), {digits, std::to_string(d18)}));
+      Append("digits18", Fill(Tr("18 digits: S = %1$s, D = %2$s"), {digits, std::to_string(d18)}));
   a.fields.push_back({"S", digits});
   a.fields.push_back({"D", std::int64_t{d18}});
 
@@ -673,13 +677,13 @@ void Trace::FifteenDigits(std::uint64_t s18, const DigitForm& form) {
   else if (!carry)
     line = Fill(Tr("15 digits: d1 ... d15 = %1$s, d16 = %2$s >= 5: d1 ... d15 go up by one to "
                    "%3$s (d17 and d18 are not looked at); without trailing zeros: %4$s"),
-                {first15, std::to_string(d16), std::to_string(fifteen + 1), form.digits});
+                {first15, std::to_string(d16), std::to_string(rounding.fifteen), form.digits});
   else
     line = Fill(Tr("15 digits: d1 ... d15 = %1$s, d16 = %2$s >= 5: d1 ... d15 go up by one and "
                    "carry out of d1: the digit 1, D = D + 1 = %3$s (d17 and d18 are not looked "
                    "at); without trailing zeros: %4$s"),
                 {first15, std::to_string(d16), std::to_string(form.exponent), form.digits});
-  TraceStep& b = Add("digits15", line);
+  TraceStep& b = Append("digits15", line);
   b.fields.push_back({"d16", std::int64_t{d16}});
   b.fields.push_back({"rounded_up", up});
   b.fields.push_back({"digits", form.digits});
@@ -703,7 +707,7 @@ void Trace::Formatted(std::u16string_view text, const DigitForm* form) {
     how = Fill(Tr("scientific form (D > 15 or D < -3), exponent D - 1 = %s"),
                {std::to_string(form->exponent - 1)});
   }
-  TraceStep& s = Add("layout", Fill(Tr("layout: %1$s: %2$s"), {how, Quoted(text)}));
+  TraceStep& s = Append("layout", Fill(Tr("layout: %1$s: %2$s"), {how, Quoted(text)}));
   s.fields.push_back({"form", kind});
   s.fields.push_back({"text", ToUtf8(text)});
 }
@@ -718,8 +722,8 @@ void Trace::Failed(const Exception& error) {
     at_phase = steps_.back().phase;
   }
   TraceStep& s =
-      Add("error", Fill(Tr("error at the step %1$s (%2$s): %3$s: %4$s"),
-                        {at, PhaseWord(at_phase), error.ClassName(), ToUtf8(error.Message)}));
+      Append("error", Fill(Tr("error at the step %1$s (%2$s): %3$s: %4$s"),
+                           {at, PhaseWord(at_phase), error.ClassName(), ToUtf8(error.Message)}));
   s.fields.push_back({"at", at});
   s.fields.push_back({"at_phase", at_phase});
   s.fields.push_back({"kind", std::string(error.ClassName())});

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "extended.h"
-#include "number_text.h"
+#include "number_parts.h"
 #include "observer.h"
 #include "operations.h"
 #include "x87.h"
@@ -53,12 +53,11 @@ class Trace final : public Observer {
   void Accumulate(std::size_t index, const Extended& m) override;
   void Accumulated(const Extended& m) override;
   void DecimalExponent(int e, std::int64_t f, std::int64_t n) override;
-  void Scaled(char table, std::int64_t index, bool multiply, const Extended& before,
-              const Extended& entry, const Extended& result) override;
-  void ScaledWithoutTables(std::int64_t n, const Extended& result) override;
+  void PowerOfTenApplied(const PowerOfTenStep& step) override;
+  void PowerOfTenWithoutTables(std::int64_t n, const Extended& result) override;
   void Negated(const Extended& v) override;
   void Parsed(const Extended& v) override;
-  void Stored(std::string_view target, const Extended& from, double to,
+  void Stored(WorkingValue target, const Extended& from, double to,
               const x87::Flags& flags) override;
 
   void BeginCompute(int row, std::u16string_view caption) override;
@@ -76,14 +75,15 @@ class Trace final : public Observer {
   void EighteenDigits(const Extended& s) override;
   void TooManyDigits(const Extended& s, int d) override;
   void TooFewDigits(int d) override;
-  void FifteenDigits(std::uint64_t s, const DigitForm& form) override;
+  void FifteenDigits(const DigitRounding& rounding, const DigitForm& form) override;
   void Formatted(std::u16string_view text, const DigitForm* form) override;
 
   // Ties the error to the step that raised it.
   void Failed(const Exception& error) override;
 
  private:
-  TraceStep& Add(std::string step, std::string line);
+  // Appends a step of the current phase.
+  TraceStep& Append(std::string step, std::string line);
   std::string Name(const Extended& x) const;
   void MarkFailure();
 

@@ -33,7 +33,7 @@ Exact PowerOfTwo(int e) {
 // The gap is what lies between the two numbers, exactly.
 void ExpectGap(const Exact& a, const Exact& b, std::optional<int> gap) {
   ASSERT_TRUE(gap.has_value());
-  EXPECT_EQ(Compare(Magnitude(Difference(a, b)), PowerOfTwo(*gap)), 0) << "gap 2^" << *gap;
+  EXPECT_EQ(Compare(Magnitude(ExactDifference(a, b)), PowerOfTwo(*gap)), 0) << "gap 2^" << *gap;
 }
 
 // The neighbours are nextafter's, bit for bit, and each gap is the distance to its neighbour.

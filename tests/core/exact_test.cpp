@@ -36,14 +36,14 @@ TEST(BigUnsigned, CarriesAcrossWords) {
   five.MultiplyByPowerOfFive(27);  // more than the 13 a word holds
   EXPECT_EQ(five.ToDecimal(), "7450580596923828125");
 
-  EXPECT_EQ(Product(BigUnsigned::Of(max), BigUnsigned::Of(max)).ToDecimal(),
+  EXPECT_EQ(ExactProduct(BigUnsigned::Of(max), BigUnsigned::Of(max)).ToDecimal(),
             "340282366920938463426481119284349108225");
-  EXPECT_EQ(Sum(BigUnsigned::Of(max), BigUnsigned::Of(1)).ToDecimal(), "18446744073709551616");
+  EXPECT_EQ(ExactSum(BigUnsigned::Of(max), BigUnsigned::Of(1)).ToDecimal(), "18446744073709551616");
   // The borrow runs through every word, and the leading zero words go.
-  const BigUnsigned difference = Difference(shifted, BigUnsigned::Of(1));
+  const BigUnsigned difference = ExactDifference(shifted, BigUnsigned::Of(1));
   EXPECT_EQ(difference.ToDecimal(), "1267650600228229401496703205375");
   EXPECT_EQ(difference.words.size(), 4u);
-  EXPECT_TRUE(Difference(a, a).IsZero());
+  EXPECT_TRUE(ExactDifference(a, a).IsZero());
 
   BigUnsigned q = FromDecimal("1000000000000000000000000000000");
   EXPECT_EQ(q.DivideBySmall(7), 1u);
@@ -66,18 +66,19 @@ TEST(Exact, SumsAndProductsOfBinaryAndDecimalValues) {
   const Exact tenth = ExactFromDigits(false, "1", -1);
   const Exact double_tenth = ExactOf(Widen(0.1));
   // The double nearest 0.1 lies above it by exactly this much.
-  EXPECT_EQ(DecimalText(Difference(tenth, double_tenth)),
+  EXPECT_EQ(DecimalText(ExactDifference(tenth, double_tenth)),
             "-0.0000000000000000055511151231257827021181583404541015625");
   EXPECT_EQ(Compare(tenth, double_tenth), -1);
   EXPECT_EQ(Compare(double_tenth, tenth), 1);
-  EXPECT_EQ(Compare(Sum(tenth, Negate(tenth)), Exact{}), 0);
+  EXPECT_EQ(Compare(ExactSum(tenth, Negate(tenth)), Exact{}), 0);
   EXPECT_EQ(Sign(Negate(tenth)), -1);
   EXPECT_EQ(Sign(Magnitude(Negate(tenth))), 1);
   EXPECT_EQ(Sign(Exact{}), 0);
   // Operands of opposite signs, the negative one larger.
-  EXPECT_EQ(DecimalText(Sum(ExactFromDigits(false, "25", -1), ExactFromDigits(true, "4", 0))),
+  EXPECT_EQ(DecimalText(ExactSum(ExactFromDigits(false, "25", -1), ExactFromDigits(true, "4", 0))),
             "-1.5");
-  EXPECT_EQ(DecimalText(Product(ExactOf(Widen(-0.5)), ExactFromDigits(false, "3", 2))), "-150");
+  EXPECT_EQ(DecimalText(ExactProduct(ExactOf(Widen(-0.5)), ExactFromDigits(false, "3", 2))),
+            "-150");
   EXPECT_EQ(Compare(ExactPowerOfTen(-3), ExactFromDigits(false, "1", -3)), 0);
   EXPECT_EQ(DecimalText(ExactPowerOfTen(22)), "10000000000000000000000");
   // More than nine digits go in by chunks.
@@ -87,17 +88,17 @@ TEST(Exact, SumsAndProductsOfBinaryAndDecimalValues) {
 
 TEST(DecimalText, PositionalWhileItFitsElseScientific) {
   struct Case {
-    DecimalDigits digits;
+    DigitForm digits;
     std::int64_t limit;
     std::size_t shown;
     const char* text;
   };
   const Case cases[] = {
-      {{false, "15", 0}, 60, 40, "1.5"},      {{false, "15", 3}, 60, 40, "1500"},
-      {{false, "15", -2}, 60, 40, "0.015"},   {{true, "15", 20}, 0, 40, "-1.5E20"},
-      {{false, "1", -7}, 0, 40, "1E-7"},      {{false, "123456", 5}, 0, 3, "1.23...E5"},
-      {{false, "123", 5}, 0, 3, "1.23E5"},    {{false, "1234", 3}, 4, 40, "1234"},
-      {{false, "1234", 4}, 4, 40, "1.234E4"}, {{false, "", 0}, 60, 40, "0"},
+      {{false, "15", 1}, 60, 40, "1.5"},      {{false, "15", 4}, 60, 40, "1500"},
+      {{false, "15", -1}, 60, 40, "0.015"},   {{true, "15", 21}, 0, 40, "-1.5E20"},
+      {{false, "1", -6}, 0, 40, "1E-7"},      {{false, "123456", 6}, 0, 3, "1.23...E5"},
+      {{false, "123", 6}, 0, 3, "1.23E5"},    {{false, "1234", 4}, 4, 40, "1234"},
+      {{false, "1234", 5}, 4, 40, "1.234E4"}, {{false, "", 0}, 60, 40, "0"},
       {{true, "", 0}, 60, 40, "-0"},
   };
   for (const auto& c : cases)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "conversions.h"
 #include "extended.h"
 #include "test_support.h"
 #include "x87.h"

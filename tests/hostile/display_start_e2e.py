@@ -19,6 +19,7 @@ import sys
 import threading
 
 from window_driver import SKIP, end_program, fail, run, visible_windows, wait_for
+from xserver import XServer, XServerError
 
 LINE = "tesmira: cannot open a display: "
 STARTS = int(os.environ.get("TESMIRA_STARTS", "40"))
@@ -124,26 +125,12 @@ def refused(tesmira, texts, base_env):
         server.close()
 
 
-def start_resetting_xvfb():
-    """Xvfb as xvfb-run starts it, without -noreset (which the shared XServer always gives)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    data = b""
-    while not data.endswith(b"\n"):
-        chunk = os.read(read_end, 64)
-        if not chunk:
-            xvfb.kill()
-            fail("Xvfb did not start")
-        data += chunk
-    os.close(read_end)
-    return xvfb, ":" + data.decode().strip()
-
-
 def resetting(tesmira, texts, base_env):
-    xvfb, display = start_resetting_xvfb()
+    try:
+        server = XServer(reset=True)
+    except XServerError as error:
+        fail(str(error))
+    display = server.display
     env = dict(base_env, DISPLAY=display, QT_QPA_PLATFORM="xcb")
     opened = failed = 0
     try:
@@ -161,8 +148,7 @@ def resetting(tesmira, texts, base_env):
             end_program(program, display, windows[0])
             opened += 1
     finally:
-        xvfb.kill()
-        xvfb.wait()
+        server.stop()
     print("%d starts against a resetting Xvfb: %d opened the window, %d failed with the line"
           % (STARTS, opened, failed))
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conversions.h"
 #include "errors.h"
 #include "extended.h"
 #include "number_text.h"

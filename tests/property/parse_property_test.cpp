@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversions.h"
 #include "errors.h"
 #include "extended.h"
 #include "number_text.h"
@@ -273,7 +274,7 @@ TEST(ParseNumberProperty, IntegerStepsMatchTheUnit) {
   // A trace shows the unit's steps, so its result is the unit's as well.
   for (const char* text : {"0.1", "1.18973149535723176502E4932", "123456789012345678E-300"}) {
     Trace trace;
-    EXPECT_EQ(ToHex(ParseNumberOnUnit(FromUtf8(text), kPoint, &trace)),
+    EXPECT_EQ(ToHex(ParseNumberOnUnit(FromUtf8(text), kPoint, trace)),
               ToHex(ParseNumberOnUnit(FromUtf8(text), kPoint)))
         << text;
   }

@@ -245,7 +245,7 @@ std::string RunAsTheWindowDoes(int row, const std::string& x, const std::string&
 std::string Check(const Experiment& e, const TextSet& set) {
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr) return "there is no button captioned " + e.caption;
-  if (op->compute == nullptr)
+  if (op->kind == OperationKind::RandomDraw)
     return e.caption + " puts a random number into Operand x: what it shows cannot be stated";
   const std::vector<std::string> ys = e.y ? std::vector{*e.y} : std::vector<std::string>{"0", "1"};
   for (const std::string& y : ys) {
@@ -278,7 +278,8 @@ bool ReadsAs(const std::string& field, const std::string& stated) {
 // the first one they do not.
 std::string CheckSteps(const std::string& line, const Experiment& e, const TextSet& set) {
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
-  if (op == nullptr || op->compute == nullptr) return "no computation to take the steps of";
+  if (op == nullptr || op->kind != OperationKind::Compute)
+    return "no computation to take the steps of";
   if (!e.y) return "an experiment with F2 must give y: the steps show it";
   TFormatSettings settings;
   settings.DecimalSeparator = set.separator;
@@ -615,7 +616,7 @@ TEST_P(TextFiles, EveryExplanationEndsInExperiments) {
     const Explanation e = Split(*text, set().heading);
     EXPECT_TRUE(e.has_heading) << "no line \"" << set().heading << "\" after the fragments";
     EXPECT_FALSE(e.experiments.empty()) << "nothing under \"" << set().heading << "\"";
-    if (op.compute == nullptr) continue;
+    if (op.kind == OperationKind::RandomDraw) continue;
     EXPECT_TRUE(std::any_of(e.experiments.begin(), e.experiments.end(), [](const NumberedLine& l) {
       return LooksLikeExperiment(l.text);
     })) << "no experiment \"- x = ...\"";

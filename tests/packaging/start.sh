@@ -9,8 +9,9 @@
 # Usage: start.sh PREFIX menu|elsewhere HAVE_PROGRAMS(0|1) [TEXTS_DIR]
 set -euo pipefail
 prefix=$1 mode=$2 have_programs=$3 want_dir=${4:-}
-# shellcheck source=../../tests/support/xserver.sh
-source "$(dirname "$0")/../../tests/support/xserver.sh"
+support=$(cd "$(dirname "$0")/../support" && pwd)
+# shellcheck source=../support/window_tools.sh
+source "$support/window_tools.sh"
 if [ "$have_programs" != 1 ]; then
   echo "SKIP: the window (target tesmira) is not part of this build"
   exit 77
@@ -19,22 +20,22 @@ command -v xdotool >/dev/null || {
   echo "FAIL: xdotool is missing; bash scripts/deps.sh --test installs it"
   exit 1
 }
+# The rest runs on a private X server, which ends with it.
+[ -n "${TESMIRA_XSERVER:-}" ] || exec python3 "$support/xserver.py" -- bash "$0" "$@"
 
 desktop="$prefix/share/applications/org.tesmira.Tesmira.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 path=$(sed -n 's/^Path=//p' "$desktop")
 work=$(mktemp -d)
-trap 'stop_xserver; rm -rf "$work"' EXIT
+trap 'stop_program; rm -rf "$work"' EXIT
 case "$mode" in
 menu) dir=$path ;;
 elsewhere) dir=$work exec_line=tesmira ;;
 *) echo "usage: start.sh PREFIX menu|elsewhere 0|1" >&2; exit 2 ;;
 esac
 
-start_xserver "$work" || { echo "FAIL: no X server"; exit 1; }
-
 # shellcheck disable=SC2086 # the Exec line is split into words as the menu splits it
-start_program "$dir" PATH="$prefix/bin:$PATH" $exec_line
+start_program "$work/app.log" "$dir" PATH="$prefix/bin:$PATH" $exec_line
 if ! wait_for_window "$program_pid" >/dev/null; then
   echo "FAIL: $exec_line, started in $dir, opened no window"
   cat "$work/app.log"
