@@ -295,7 +295,7 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
                       "back."),
                    {std::to_string(NumberField(*fistp, "integer").value_or(0))}));
   } else if (fistp != nullptr && !HasFlag(*fistp, "IE")) {
-    story.Say("integer", Fill(Tr("The unit rounds the value %1$s to the 64-bit integer %2$s and "
+    story.Say("integer", Fill(Tr("The unit rounds the value to the 64-bit integer %2$s (%1$s) and "
                                  "loads it back exactly."),
                               {fistp_rounding == "toward zero" ? Tr("toward zero")
                                                                : Tr("to nearest, ties to even"),
