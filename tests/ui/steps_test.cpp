@@ -52,6 +52,15 @@ QStringList PanelLines() {
   return Q(Form1->Memo1->Text()).split(QStringLiteral("\r\n"));
 }
 
+// How many lines the summary takes before the steps, in either language.
+qsizetype SummaryLength(const QStringList& lines) {
+  qsizetype n = 0;
+  while (n < lines.size() && (lines[n].startsWith(QStringLiteral("summary: ")) ||
+                              lines[n].startsWith(QStringLiteral("shrnutí: "))))
+    ++n;
+  return n;
+}
+
 void PressF2() {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
 }
@@ -178,7 +187,11 @@ class StepsTest : public QObject {
     const std::uint32_t after_draw = GeneratorSeed;
     const QString drawn = Form1->Edit1->text();
     PressF2();
-    const QString draw_line = PanelLines().value(0);
+    QVERIFY2(
+        PanelLines().value(0).startsWith(
+            QStringLiteral("summary: The draw takes GeneratorSeed from 42 to %1 ").arg(after_draw)),
+        qPrintable(PanelLines().value(0)));
+    const QString draw_line = PanelLines().value(SummaryLength(PanelLines()));
     QVERIFY2(draw_line.startsWith(QStringLiteral("draw: GeneratorSeed 42 -> %1 ").arg(after_draw)),
              qPrintable(draw_line));
     QVERIFY2(draw_line.contains(QString::fromStdString(ExactDecimal(OperandX))),
@@ -286,6 +299,12 @@ class StepsTest : public QObject {
     QTest::addColumn<QString>("y");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("expected");
+    // Line -5 is the summary's first, five lines before the steps.
+    QTest::newRow("summary") << 1 << "0,1"
+                             << "0,2" << -5
+                             << "shrnutí: Text \"0,1\" operandu x nelze uložit přesně: uložené "
+                                "číslo double leží 0,4 ulp nad ním: "
+                                "0,1000000000000000055511151231257827021181583404541015625.";
     QTest::newRow("reading x") << 1 << "0,1"
                                << "0,2" << 1
                                << "x: rozbor textu: bez znaménka; číslice celé části \"0\"; "
@@ -294,18 +313,18 @@ class StepsTest : public QObject {
     QTest::newRow("store into OperandX")
         << 1 << "0,1"
         << "0,2" << 7
-        << "x: uložení do OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
-           "[3FB999999999999A], zaokrouhleno nahoru o přibližně 5.54976E-18 (0.39990234375 ulp); "
-           "vzdálenost od přesné hodnoty textu: +0.4 ulp";
+        << "x: uložení do OperandX: 0,1000000000000000055511151231257827021181583404541015625 "
+           "[3FB999999999999A], zaokrouhleno nahoru o přibližně 5,54976E-18 (0,39990234375 ulp); "
+           "vzdálenost od přesné hodnoty textu: +0,4 ulp";
     QTest::newRow("fadd") << 1 << "0,1"
                           << "0,2" << 19
                           << "výpočet: r1 = fadd x + y = "
-                             "0.3000000000000000166533453693773481063544750213623046875 "
+                             "0,3000000000000000166533453693773481063544750213623046875 "
                              "[3FFD9999999999999C00]";
     QTest::newRow("fifteen digits")
         << 1 << "0,1"
         << "0,2" << 27
-        << "zápis: 15 číslic: d1 ... d15 = 300000000000000, d16 = 0 < 5: d1 ... d15 zůstávají "
+        << "zápis: 15 číslic: d1 ... d15 = 300000000000000; d16 = 0 < 5: d1 ... d15 zůstávají "
            "(na d17 a d18 se nehledí); bez nul na konci: 3";
     QTest::newRow("outcome") << 1 << "0,1"
                              << "0,2" << 29
@@ -332,7 +351,7 @@ class StepsTest : public QObject {
     FormatSettings.DecimalSeparator = u',';
     Run(row, x, y);
     PressF2();
-    QCOMPARE(PanelLines().value(line), expected);
+    QCOMPARE(PanelLines().value(SummaryLength(PanelLines()) + line), expected);
     const Driven driven =
         Driver({"--trace", QString::number(row), x, y}, QStringLiteral("cs_CZ.UTF-8"));
     QCOMPARE(driven.lines, PanelLines());
