@@ -57,6 +57,7 @@
 #include "errors.h"
 #include "format_settings.h"
 #include "operations.h"
+#include "summary.h"
 #include "trace.h"
 #include "utf.h"
 
@@ -300,8 +301,14 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
     if (!any_step([&](const TraceStep& s) { return s.value == hex; }))
       return "no step has the bits " + hex;
   }
+  // The panel writes its numbers as the fields do: a long decimal stands in the lines of the
+  // steps as the text writes it, with the set's separator, also when cut short with "…".
+  std::string panel;
+  for (const std::string& l : StoryLines(trace, set.separator)) panel += l + "\n";
   static const std::regex decimal(R"((\d+[.,]\d{16,})(…)?)");
   for (std::sregex_iterator m(line.begin(), line.end(), decimal), end; m != end; ++m) {
+    if (panel.find((*m)[1].str()) == std::string::npos)
+      return "the steps do not write " + (*m)[1].str() + " as the text does";
     const std::string value = WithPoint((*m)[1].str());
     const bool cut = (*m)[2].matched;
     if (!any_step([&](const TraceStep& s) {
@@ -500,6 +507,12 @@ TEST(Experiments, WithF2StateWhatTheStepsShow) {
        "ukáže 3FB999999999999A.",
        true},
       {&kCzech, "- x = 0,1, tlačítko „abs(x)“: 0,1. Proč: F2 ukáže 3FB999999999999A.", false},
+      // The Czech panel writes its numbers with a comma: the same value with a point is not
+      // what a pupil reads there.
+      {&kCzech,
+       "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže "
+       "0.3000000000000000444089209850062616169452667236328125.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
