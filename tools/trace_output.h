@@ -20,9 +20,19 @@ namespace tesmira::calc {
 nlohmann::ordered_json TraceJson(const Trace& trace, char16_t separator);
 
 // Runs `op` with the trace on and prints the summary and each step on `out` as "phase: what was
-// done", then the outcome, their numbers written with the settings' separator; on an error, the last step names it and `err` gets the text of the error
-// dialog. Returns the exit status: 0, or 1 for an error or a failed write.
+// done", then the outcome, their numbers written with the settings' separator; on an error, the
+// last step names it and `err` gets the text of the error dialog. Returns the exit status: 0, or 1
+// for an error or a failed write.
 int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_view y,
                const TFormatSettings& settings, std::ostream& out, std::ostream& err);
+
+// Prints the anatomy of the double that `text` is stored as, one line a fact; when the text is
+// no number or overflows, the step that rejects it, with the error dialog's text on `err`.
+// Returns the exit status: 0, or 1 for such a text or a failed write.
+int PrintAnatomy(std::u16string_view text, const TFormatSettings& settings, std::ostream& out,
+                 std::ostream& err);
+
+// The batch answer to {"anatomy": TEXT}: the fields of the stored double and its lines.
+nlohmann::ordered_json AnatomyJson(std::u16string_view text, const TFormatSettings& settings);
 
 }  // namespace tesmira::calc
