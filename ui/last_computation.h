@@ -29,8 +29,14 @@ OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string
 // joined by CR LF as in any panel text.
 std::u16string StepsText(const LastComputation& record);
 
-// The stored double behind a field's text: "ResultValue = 0.3000000000000000444089209850062616
-// 169452667236328125 (3FD3333333333334)", its exact value written with `separator`.
-std::u16string ExactValueText(std::string_view name, double value, char16_t separator);
+// The anatomy of the computation's numbers as the panel shows them (anatomy_text.h), the lines
+// joined by CR LF, the numbers written with the separator the fields used.
+std::u16string AnatomyText(const LastComputation& record);
+
+// The tooltip of the field a computation wrote: whether the text shown is the stored double,
+// "Zobrazeno 0,3; uloženo 0,3000000000000000444089209850062616169452667236328125
+// (3FD3333333333334)", or "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)".
+// Every digit of the stored value is given, in lines of at most 64 characters.
+std::u16string StoredValueText(std::u16string_view shown, double value, char16_t separator);
 
 }  // namespace tesmira

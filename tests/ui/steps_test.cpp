@@ -254,27 +254,49 @@ class StepsTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
   }
 
-  // Qt's own entries stay; ours comes last, disabled until a button has run.
+  // Qt's own entries stay; ours come last, the steps' and then the anatomy's, disabled until a
+  // button has run, and each shows its text and gives the explanation back.
   void context_menu_entry_data() {
     QTest::addColumn<QString>("control");
-    QTest::newRow("Edit3") << "Edit3";
-    QTest::newRow("Memo1") << "Memo1";
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("Edit3, steps") << "Edit3"
+                                  << "Postup výpočtu"
+                                  << "summary: The text \"2\" of operand x is stored exactly: the "
+                                     "double is 2.";
+    QTest::newRow("Memo1, steps") << "Memo1"
+                                  << "Postup výpočtu"
+                                  << "summary: The text \"2\" of operand x is stored exactly: the "
+                                     "double is 2.";
+    QTest::newRow("Edit3, anatomy") << "Edit3"
+                                    << "Rozbor čísla"
+                                    << "Operand x, stored from the text \"2\": double "
+                                       "4000000000000000, normal";
+    QTest::newRow("Memo1, anatomy") << "Memo1"
+                                    << "Rozbor čísla"
+                                    << "Operand x, stored from the text \"2\": double "
+                                       "4000000000000000, normal";
   }
   void context_menu_entry() {
     QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(QString, first_line);
     Start();
     auto* widget = Form1->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
-    const auto entry = [](QMenu& menu) -> QAction* {
-      const QList<QAction*> actions = menu.actions();
-      return actions.isEmpty() ? nullptr : actions.last();
+    const auto entry = [&caption](QMenu& menu) -> QAction* {
+      for (QAction* action : menu.actions())
+        if (action->text() == caption) return action;
+      return nullptr;
     };
     WithContextMenu(widget, [&](QMenu& menu) {
+      const QList<QAction*> actions = menu.actions();
+      QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
+      QCOMPARE(actions[actions.size() - 2]->text(), QStringLiteral("Postup výpočtu"));
+      QCOMPARE(actions.last()->text(), QStringLiteral("Rozbor čísla"));
       QAction* ours = entry(menu);
       QVERIFY(ours != nullptr);
-      QCOMPARE(ours->text(), QStringLiteral("Postup výpočtu"));
       QVERIFY(!ours->isEnabled());
-      QVERIFY(menu.actions().size() > 3);  // Copy, Select All, ... stay
     });
     Run(3, QStringLiteral("2"), QStringLiteral("4"));
     for (int pass = 0; pass < 2; ++pass) {
@@ -284,11 +306,45 @@ class StepsTest : public QObject {
         QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(ours).center());
       });
       if (pass == 0)
-        QVERIFY(PanelLines().last().startsWith(QStringLiteral("outcome: result field \"8\"")));
+        QCOMPARE(PanelLines().value(0), first_line);
       else
         QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucin.txt"));
     }
     QVERIFY(Errors().shown.empty());
+  }
+
+  // F3 takes apart each number of the last computation: the operands with their distance from
+  // the text, the unit's 80-bit result and the stored result, each with its neighbours; F2 then
+  // shows the steps, and the key of what is shown gives the explanation back.
+  void f3_shows_the_anatomy_and_toggles_with_f2() {
+    Start();
+    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    const QStringList lines = PanelLines();
+    QCOMPARE(lines.value(0), QStringLiteral("Operand x, stored from the text \"0.1\": double "
+                                            "3FB999999999999A, normal"));
+    for (const char* piece :
+         {"  distance from the text's exact value: +0.4 ulp",
+          "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00, normal",
+          "ResultValue, the stored result: double 3FD3333333333334, normal",
+          "  the double above: 0.300000000000000099920072216264088638126850128173828125 "
+          "(3FD3333333333335), 2^-54 = about 5.55112E-17 higher"})
+      QVERIFY2(lines.contains(QString::fromUtf8(piece)), piece);
+    PressF2();
+    QVERIFY(PanelLines().value(0).startsWith(QStringLiteral("summary: ")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(PanelLines().value(0), lines.value(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
+
+    // After an error: the numbers made before it, and which one is missing and why.
+    Run(4, QStringLiteral("1"), QStringLiteral("0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(PanelLines().last(),
+             QStringLiteral("Missing: the stored result, since the computation fails at the step "
+                            "fdiv: EZeroDivide: Floating point division by zero"));
+    QVERIFY(PanelLines().contains(
+        QStringLiteral("Operand y, stored from the text \"0\": double 0000000000000000, zero")));
   }
 
   // Under a Czech locale the window's steps are Czech, with numbers, bits and mnemonics as they
@@ -367,19 +423,27 @@ class StepsTest : public QObject {
         << 1 << "0.1"
         << "0.2"
         << "."
-        << "ResultValue = 0.3000000000000000444089209850062616169452667236328125 "
+        << "Zobrazeno 0.3; uloženo 0.3000000000000000444089209850062616169452667236328125 "
            "(3FD3333333333334)";
     QTest::newRow("comma") << 1 << "0,1"
                            << "0,2"
                            << ","
-                           << "ResultValue = 0,3000000000000000444089209850062616169452667236328125"
+                           << "Zobrazeno 0,3; uloženo "
+                              "0,3000000000000000444089209850062616169452667236328125"
                               " (3FD3333333333334)";
-    // Only the decimal point takes the separator; the cut-off digits keep their "...".
+    // Every digit of a long value, in lines of 64 characters.
     QTest::newRow("long value, comma")
         << 4 << "1"
         << "3e10"
         << ","
-        << "ResultValue = 3,333333333333333454773991051659138597218...E-11 (3DC2533FE68FD3D2)";
+        << "Zobrazeno 3,33333333333333E-11; uloženo "
+           "3,33333333333333345477399105165913859721849021866546536330133676\n"
+           "5289306640625E-11 (3DC2533FE68FD3D2)";
+    // When the text shown is the stored value, the tooltip says so.
+    QTest::newRow("exact") << 1 << "0,5"
+                           << "0,25"
+                           << ","
+                           << "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)";
   }
   void exact_value_behind_the_field() {
     QFETCH(int, row);
@@ -400,7 +464,8 @@ class StepsTest : public QObject {
   void exact_value_goes_with_its_text() {
     Start();
     Run(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
-    const QString sum = QStringLiteral("ResultValue = 0.75 (3FE8000000000000)");
+    const QString sum =
+        QStringLiteral("Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)");
     QCOMPARE(Form1->Edit3->toolTip(), sum);
     Run(4, QStringLiteral("1"), QStringLiteral("0"));  // an error writes no outcome
     QCOMPARE(Form1->Edit3->toolTip(), sum);
@@ -408,8 +473,9 @@ class StepsTest : public QObject {
     GeneratorSeed = 0;
     Run(17, QString(), QString());
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365387E-10"));
-    const QString draw =
-        QStringLiteral("OperandX = 0.00000000023283064365386962890625 (3DF0000000000000)");
+    const QString draw = QStringLiteral(
+        "Zobrazeno 2.3283064365387E-10; uloženo 0.00000000023283064365386962890625 "
+        "(3DF0000000000000)");
     QCOMPARE(Form1->Edit1->toolTip(), draw);
     QCOMPARE(Form1->Edit1->accessibleDescription(), draw);
     QCOMPARE(Form1->Edit3->toolTip(), QString());
