@@ -224,16 +224,12 @@ std::vector<std::string> DoubleAnatomyLines(std::string_view title, const Double
                              : BinaryValue(a.lead, Bits(a.fraction, 52), a.exponent.value_or(0))}));
   lines.push_back(Fill(Tr("  exact decimal value: %s"), {a.exact}));
   const auto hex = [](const DoubleNeighbour& n) { return DoubleToHex(n.value); };
-  lines.push_back(NeighbourLine(Tr("  the double below: none"),
-                                Tr("  the double below: %1$s (%2$s), %3$s lower"),
-                                Tr("  the double below: %1$s (%2$s), below the largest finite "
-                                   "double"),
-                                a.below, a.gap_below, hex));
-  lines.push_back(NeighbourLine(Tr("  the double above: none"),
-                                Tr("  the double above: %1$s (%2$s), %3$s higher"),
-                                Tr("  the double above: %1$s (%2$s), beyond the largest finite "
-                                   "double"),
-                                a.above, a.gap_above, hex));
+  lines.push_back(NeighbourLine(
+      Tr("  the double below: none"), Tr("  the double below: %1$s (%2$s), %3$s lower"),
+      Tr("  the double below: %1$s (%2$s), beyond the finite doubles"), a.below, a.gap_below, hex));
+  lines.push_back(NeighbourLine(
+      Tr("  the double above: none"), Tr("  the double above: %1$s (%2$s), %3$s higher"),
+      Tr("  the double above: %1$s (%2$s), beyond the finite doubles"), a.above, a.gap_above, hex));
   if (a.ulp) lines.push_back(Fill(Tr("  ulp at this value: %s"), {PowerOfTwo(*a.ulp)}));
   if (a.text_ulp) {
     const std::string d = Short(*a.text_ulp);
@@ -262,16 +258,15 @@ std::vector<std::string> ExtendedAnatomyLines(std::string_view title, const Exte
       Fill(Tr("  value: %s"), {BinaryValue(a.integer_bit, Bits(a.fraction, 63), *a.exponent)}));
   lines.push_back(Fill(Tr("  exact decimal value: %s"), {a.exact}));
   const auto hex = [](const ExtendedNeighbour& n) { return ToHex(n.value); };
-  lines.push_back(NeighbourLine(Tr("  the 80-bit value below: none"),
-                                Tr("  the 80-bit value below: %1$s (%2$s), %3$s lower"),
-                                Tr("  the 80-bit value below: %1$s (%2$s), below the largest "
-                                   "finite 80-bit value"),
-                                a.below, a.gap_below, hex));
-  lines.push_back(NeighbourLine(Tr("  the 80-bit value above: none"),
-                                Tr("  the 80-bit value above: %1$s (%2$s), %3$s higher"),
-                                Tr("  the 80-bit value above: %1$s (%2$s), beyond the largest "
-                                   "finite 80-bit value"),
-                                a.above, a.gap_above, hex));
+  lines.push_back(NeighbourLine(
+      Tr("  the 80-bit value below: none"), Tr("  the 80-bit value below: %1$s (%2$s), %3$s lower"),
+      Tr("  the 80-bit value below: %1$s (%2$s), beyond the finite 80-bit values"), a.below,
+      a.gap_below, hex));
+  lines.push_back(
+      NeighbourLine(Tr("  the 80-bit value above: none"),
+                    Tr("  the 80-bit value above: %1$s (%2$s), %3$s higher"),
+                    Tr("  the 80-bit value above: %1$s (%2$s), beyond the finite 80-bit values"),
+                    a.above, a.gap_above, hex));
   if (a.ulp) lines.push_back(Fill(Tr("  ulp at this value: %s"), {PowerOfTwo(*a.ulp)}));
   return lines;
 }
