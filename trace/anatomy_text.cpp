@@ -207,7 +207,7 @@ std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const
 
 std::vector<std::string> DoubleAnatomyLines(std::string_view title, const DoubleAnatomy& a) {
   std::vector<std::string> lines;
-  lines.push_back(Fill(Tr("%1$s: double %2$s, %3$s"),
+  lines.push_back(Fill(Tr("%1$s: double %2$s (%3$s)"),
                        {title, DoubleToHex(std::bit_cast<double>(a.bits)), ClassWord(a.kind)}));
   lines.push_back(SignLine(a.negative));
   lines.push_back(ExponentLine(Bits(a.exponent_field, 11), a.exponent_field, 1023, a.exponent,
@@ -244,11 +244,11 @@ std::vector<std::string> DoubleAnatomyLines(std::string_view title, const Double
 std::vector<std::string> ExtendedAnatomyLines(std::string_view title, const ExtendedAnatomy& a) {
   std::vector<std::string> lines;
   lines.push_back(
-      Fill(Tr("%1$s: 80-bit value %2$s, %3$s"), {title, ToHex(a.value), ClassWord(a.kind)}));
+      Fill(Tr("%1$s: 80-bit value %2$s (%3$s)"), {title, ToHex(a.value), ClassWord(a.kind)}));
   lines.push_back(SignLine(a.negative));
   lines.push_back(ExponentLine(Bits(a.exponent_field, 15), a.exponent_field, 16383, a.exponent,
                                a.exponent_field == 0x7FFF));
-  lines.push_back(Fill(Tr("  significand bits (64, the integer bit first): %s"),
+  lines.push_back(Fill(Tr("  significand bits, the integer bit first (64): %s"),
                        {Grouped(Bits(a.value.significand, 64))}));
   if (!a.exponent) {
     lines.push_back(Fill(Tr("  value: %s"), {a.exact}));

@@ -271,11 +271,11 @@ class StepsTest : public QObject {
     QTest::newRow("Edit3, anatomy") << "Edit3"
                                     << "Rozbor čísla"
                                     << "Operand x, stored from the text \"2\": double "
-                                       "4000000000000000, normal";
+                                       "4000000000000000 (normal)";
     QTest::newRow("Memo1, anatomy") << "Memo1"
                                     << "Rozbor čísla"
                                     << "Operand x, stored from the text \"2\": double "
-                                       "4000000000000000, normal";
+                                       "4000000000000000 (normal)";
   }
   void context_menu_entry() {
     QFETCH(QString, control);
@@ -322,11 +322,11 @@ class StepsTest : public QObject {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     const QStringList lines = PanelLines();
     QCOMPARE(lines.value(0), QStringLiteral("Operand x, stored from the text \"0.1\": double "
-                                            "3FB999999999999A, normal"));
+                                            "3FB999999999999A (normal)"));
     for (const char* piece :
          {"  distance from the text's exact value: +0.4 ulp",
-          "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00, normal",
-          "ResultValue, the stored result: double 3FD3333333333334, normal",
+          "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
+          "ResultValue, the stored result: double 3FD3333333333334 (normal)",
           "  the double above: 0.300000000000000099920072216264088638126850128173828125 "
           "(3FD3333333333335), 2^-54 = about 5.55112E-17 higher"})
       QVERIFY2(lines.contains(QString::fromUtf8(piece)), piece);
@@ -344,7 +344,7 @@ class StepsTest : public QObject {
              QStringLiteral("Missing: the stored result, since the computation fails at the step "
                             "fdiv: EZeroDivide: Floating point division by zero"));
     QVERIFY(PanelLines().contains(
-        QStringLiteral("Operand y, stored from the text \"0\": double 0000000000000000, zero")));
+        QStringLiteral("Operand y, stored from the text \"0\": double 0000000000000000 (zero)")));
   }
 
   // Under a Czech locale the window's steps are Czech, with numbers, bits and mnemonics as they
