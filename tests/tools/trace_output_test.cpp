@@ -230,6 +230,59 @@ TEST(TraceCommandLine, AnErrorEndsTheTraceAndGoesToStandardErrorAsWithoutTrace) 
   }
 }
 
+// ---- The anatomy of a text ---------------------------------------------------------------------
+
+TEST(Anatomy, BatchAnswerHoldsTheFieldsAndTheDriversLines) {
+  const Json a = Answer(R"({"anatomy": "0.1", "sep": "."})");
+  EXPECT_EQ(a["double"], "3FB999999999999A");
+  EXPECT_EQ(a["class"], "normal");
+  EXPECT_EQ(a["sign"], 0);
+  EXPECT_EQ(a["exponent_bits"], 1019);
+  EXPECT_EQ(a["exponent"], -4);
+  EXPECT_EQ(a["fraction"], "999999999999A");
+  EXPECT_EQ(a["exact"], "0.1000000000000000055511151231257827021181583404541015625");
+  EXPECT_EQ(a["below"]["double"], "3FB9999999999999");
+  EXPECT_EQ(a["above"]["double"], "3FB999999999999B");
+  EXPECT_EQ(a["ulp"], -56);
+  EXPECT_EQ(a["text_ulp"], "0.4");
+  const CalcResult r = RunCalc({"--anatomy", "0.1"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string lines;
+  for (const auto& line : a["lines"]) lines += line.get<std::string>() + "\n";
+  EXPECT_EQ(r.out, lines);
+
+  // The largest double has infinity above it and no gap to it; -0 has the smallest subnormals
+  // around it; with a comma the lines write it, the fields keep their point.
+  const Json max = Answer(R"({"anatomy": "1.7976931348623157E308"})");
+  EXPECT_EQ(max["above"]["double"], "7FF0000000000000");
+  EXPECT_EQ(max["above"]["exact"], "INF");
+  const Json zero = Answer(R"({"anatomy": "-0,0", "sep": ","})");
+  EXPECT_EQ(zero["class"], "negative zero");
+  EXPECT_EQ(zero["below"]["double"], "8000000000000001");
+  EXPECT_EQ(zero["above"]["double"], "0000000000000001");
+  EXPECT_EQ(zero["exponent"], -1022);
+  const Json comma = Answer(R"({"anatomy": "0,5", "sep": ","})");
+  EXPECT_EQ(comma["exact"], "0.5");
+  EXPECT_EQ(comma["lines"][5], "  exact decimal value: 0,5");
+}
+
+TEST(Anatomy, ErrorsAndUsage) {
+  EXPECT_EQ(Answer(R"({"anatomy": "abc"})")["error"], "EConvertError");
+  EXPECT_EQ(Answer(R"({"anatomy": "1E400"})")["error"], "EOverflow");
+  EXPECT_EQ(Answer(R"({"anatomy": 1})")["error"], "request");
+  EXPECT_EQ(Answer(R"({"anatomy": "1", "x": "2"})")["error"], "request");
+  const CalcResult bad = RunCalc({"--anatomy", "1E400"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.err, "Floating point overflow.\n");
+  EXPECT_EQ(bad.out,
+            "The text \"1E400\" is not stored: the step store fails: EOverflow: Floating point "
+            "overflow\n");
+  EXPECT_EQ(RunCalc({"--anatomy"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "1", "2"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "--trace", "1"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "--batch"}).exit_code, 2);
+}
+
 TEST(TraceCommandLine, BatchAnswersTraceRequestsLineByLine) {
   const std::string input =
       "{\"trace\": \"+\", \"x\": \"0.1\", \"y\": \"0.2\"}\n"
