@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "anatomy_text.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "operations.h"
@@ -261,6 +262,10 @@ bool MentionsTheSteps(std::string_view line) {
   return line.find("F2") != std::string_view::npos;
 }
 
+bool MentionsTheAnatomy(std::string_view line) {
+  return line.find("F3") != std::string_view::npos;
+}
+
 std::string WithPoint(std::string number) {
   std::replace(number.begin(), number.end(), ',', '.');
   return number;
@@ -329,6 +334,32 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
         }))
       return "no store lies " + (*m)[0].str() + " from its value";
   }
+  return {};
+}
+
+// Empty when the anatomy that F3 shows for the experiment's computation states every value the
+// line states as the line writes it, else the first one it does not: each 16- or 20-digit
+// hexadecimal word, each long decimal, each power of two "2^n" and each "N ulp".
+std::string CheckAnatomy(const std::string& line, const Experiment& e, const TextSet& set) {
+  const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
+  if (op == nullptr || op->kind != OperationKind::Compute) return "no computation to take apart";
+  if (!e.y) return "an experiment with F3 must give y: the anatomy shows it";
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  Trace trace;
+  try {
+    TraceOperation(op->row, FromUtf8(e.x), FromUtf8(*e.y), settings, trace);
+  } catch (const Exception&) {
+    // The numbers made before the error are shown.
+  }
+  std::string panel;
+  for (const std::string& l : ComputationAnatomyLines(trace.steps(), set.separator))
+    panel += l + "\n";
+  static const std::regex stated(
+      R"(\b((?=[0-9A-F]*[A-F])(?:[0-9A-F]{20}|[0-9A-F]{16})|\d+[.,]\d{16,}|2\^-?\d+|[+-]?\d+(?:[.,]\d+)? ulp)\b)");
+  for (std::sregex_iterator m(line.begin(), line.end(), stated), end; m != end; ++m)
+    if (panel.find((*m)[1].str()) == std::string::npos)
+      return "the anatomy does not show " + (*m)[1].str();
   return {};
 }
 
@@ -524,6 +555,43 @@ TEST(Experiments, WithF2StateWhatTheStepsShow) {
   }
 }
 
+TEST(Experiments, WithF3StateWhatTheAnatomyShows) {
+  struct Case {
+    const TextSet* set;
+    const char* line;
+    bool holds;
+  };
+  const Case cases[] = {
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže bity 3FB999999999999A, sousední číslo "
+       "0,10000000000000001942890293094023945741355419158935546875 o 2^-56 výš a vzdálenost +0,4 "
+       "ulp od textu.",
+       true},
+      {&kEnglish,
+       "- x = 0.1, y = 1, button \"*\": 0.1. Why: F3 shows the 80-bit result "
+       "3FFBCCCCCCCCCCCCD000.",
+       true},
+      // A neighbour one ulp off, a gap of the wrong binade, a point in the Czech panel.
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže sousední číslo "
+       "0,10000000000000001942890293094023945741355419158935546876.",
+       false},
+      {&kCzech, "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže mezeru 2^-55.", false},
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže "
+       "0.1000000000000000055511151231257827021181583404541015625.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(MentionsTheAnatomy(c.line));
+    const std::optional<Experiment> e = ParseExperiment(c.line, *c.set);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(Check(*e, *c.set).empty() && CheckAnatomy(c.line, *e, *c.set).empty(), c.holds)
+        << CheckAnatomy(c.line, *e, *c.set);
+  }
+}
+
 class TextFiles : public testing::TestWithParam<const TextSet*> {
  protected:
   const TextSet& set() const { return *GetParam(); }
@@ -653,6 +721,8 @@ TEST_P(TextFiles, ExperimentsGiveWhatTheyState) {
       }
       std::string wrong = Check(*e, set());
       if (wrong.empty() && MentionsTheSteps(line.text)) wrong = CheckSteps(line.text, *e, set());
+      if (wrong.empty() && MentionsTheAnatomy(line.text))
+        wrong = CheckAnatomy(line.text, *e, set());
       EXPECT_TRUE(wrong.empty()) << name << ":" << line.number << ": " << wrong << "\n"
                                  << line.text;
     }

@@ -413,6 +413,26 @@ class StepsTest : public QObject {
     QCOMPARE(driven.lines, PanelLines());
   }
 
+  // Under a Czech locale the anatomy is Czech and every number in it has the fields' comma; the
+  // driver's --anatomy says the same of the operand.
+  void czech_anatomy() {
+    const MessagesLocale czech("cs_CZ.UTF-8");
+    if (!czech.ok()) QSKIP("cs_CZ.UTF-8 is not installed");
+    Start();
+    FormatSettings.DecimalSeparator = u',';
+    Run(1, QStringLiteral("0,1"), QStringLiteral("0,2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    const QStringList lines = PanelLines();
+    QCOMPARE(lines.value(0), QStringLiteral("Operand x, uložený z textu \"0,1\": číslo double "
+                                            "3FB999999999999A (normální číslo)"));
+    QVERIFY(lines.contains(QStringLiteral(
+        "  přesná desítková hodnota: 0,3000000000000000444089209850062616169452667236328125")));
+    QVERIFY(lines.contains(QStringLiteral("  vzdálenost od přesné hodnoty textu: +0,4 ulp")));
+    const Driven driven = Driver({"--anatomy", "0,1"}, QStringLiteral("cs_CZ.UTF-8"));
+    QCOMPARE(driven.status, 0);
+    QCOMPARE(driven.lines.mid(1), lines.mid(1, driven.lines.size() - 1));
+  }
+
   void exact_value_behind_the_field_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("x");
