@@ -152,7 +152,7 @@ struct Scan {
 
 Scan ScanOf(const std::vector<TraceStep>& steps) {
   Scan scan;
-  int loaded_x = 0;
+  std::int64_t row = 0;
   bool loaded_y = false;
   for (const TraceStep& s : steps) {
     if (s.step == "store") {
@@ -164,16 +164,13 @@ Scan ScanOf(const std::vector<TraceStep>& steps) {
     if (s.step == "error") scan.error = &s;
     if (s.phase == "draw" && s.step == "draw") scan.draw = &s;
     if (s.phase != "compute" || scan.store_result != nullptr) continue;
-    if (s.step == "fld") {
-      const std::string operand = FieldOr(s, "operand");
-      if (operand == "x") ++loaded_x;
-      if (operand == "y") loaded_y = true;
-    }
+    if (s.step == "fld" && FieldOr(s, "operand") == "y") loaded_y = true;
+    if (s.step == "operation") row = NumberField(s, "row").value_or(0);
     if (s.value.size() == 20) scan.before_store = &s;
   }
-  // A row of one operand reads y too, but loads only x; 2 + 2 loads x twice.
-  scan.uses_y = loaded_y || (loaded_x >= 2 && scan.store_x != nullptr && scan.store_y != nullptr &&
-                             scan.store_x->value == scan.store_y->value);
+  // Every row reads y, but only rows 1 to 4 compute with it; a y with the bits of x is loaded
+  // under the name x.
+  scan.uses_y = loaded_y || (row >= 1 && row <= 4);
   return scan;
 }
 

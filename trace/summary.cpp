@@ -200,9 +200,14 @@ void TellFormat(Story& story, const TraceStep* digits15, const TraceStep& layout
   const std::string shown = FieldOr(layout, "text");
   std::string line;
   if (digits15 == nullptr) {
-    line = FieldOr(layout, "form") == "special" && shown == "0"
-               ? Fill(Tr("It shows as %s, which is its exact value."), {Quoted(shown)})
-               : Fill(Tr("It shows as %s."), {Quoted(shown)});
+    const bool zero = FieldOr(layout, "form") == "special" && shown == "0";
+    // The display writes -0 as 0; the two are equal, but their bits are not.
+    line = zero && stored_hex == "8000000000000000"
+               ? Fill(Tr("It shows as %s; the stored value is -0 (the sign bit set), which equals "
+                         "zero."),
+                      {Quoted(shown)})
+           : zero ? Fill(Tr("It shows as %s, which is its exact value."), {Quoted(shown)})
+                  : Fill(Tr("It shows as %s."), {Quoted(shown)});
   } else {
     const std::string d16 = std::to_string(NumberField(*digits15, "d16").value_or(0));
     const bool up = d16 >= "5";
@@ -234,7 +239,7 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
   const TraceStep *fistp = nullptr, *before_store = nullptr;
   const TraceStep* rounded_at = nullptr;  // the first unit step that rounded
   bool computed = false, loaded_y = false;
-  int loaded_x = 0;
+  std::int64_t row = 0;
   std::string integer_rounding = "nearest", fistp_rounding;
   for (const TraceStep& s : steps) {
     if (s.step == "text" && s.phase == "x") text_x = FieldOr(s, "text");
@@ -252,16 +257,15 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
       if (s.step == "layout") layout = &s;
     }
     if (s.phase != "compute" || store_result != nullptr) continue;
-    if (s.step == "fld") {
-      const std::string operand = FieldOr(s, "operand");
-      if (operand == "x") ++loaded_x;
-      if (operand == "y") loaded_y = true;
-    }
+    if (s.step == "fld" && FieldOr(s, "operand") == "y") loaded_y = true;
     if (s.step == "rounding") integer_rounding = FieldOr(s, "rounding");
     if (s.step == "fistp") {
       fistp = &s;
       fistp_rounding = integer_rounding;
     }
+    // The constants other than 1 are rounded to 80 bits as they are loaded.
+    if (rounded_at == nullptr && (s.step == "fldl2e" || s.step == "fldln2")) rounded_at = &s;
+    if (s.step == "operation") row = NumberField(s, "row").value_or(0);
     if (TextField(s, "name") != nullptr && s.step != "fild") {
       computed = true;
       if (rounded_at == nullptr && HasFlag(s, "PE")) rounded_at = &s;
@@ -282,9 +286,9 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
   }
   if (store_x != nullptr && !FieldOr(*store_x, "error_ulp").empty())
     TellOperand(story, "x", text_x, *store_x);
-  // A row of one operand reads y too, but loads only x; 2 + 2 loads x twice.
-  const bool uses_y = loaded_y || (loaded_x >= 2 && store_x != nullptr && store_y != nullptr &&
-                                   store_x->value == store_y->value);
+  // Every row reads y, but only rows 1 to 4 compute with it; a y with the bits of x is loaded
+  // under the name x.
+  const bool uses_y = loaded_y || (row >= 1 && row <= 4);
   if (store_y != nullptr && !FieldOr(*store_y, "error_ulp").empty() &&
       (uses_y || (store_result == nullptr && error != nullptr && error->phase == "y")))
     TellOperand(story, "y", text_y, *store_y);
@@ -306,8 +310,8 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
                               ? Fill(Tr("Every step in the unit is exact in 80 bits; the result "
                                         "before the store is %s."),
                                      {before_store->exact})
-                              : Fill(Tr("The unit rounds to 80 bits at the step %1$s; the result "
-                                        "before the store is %2$s."),
+                              : Fill(Tr("The unit rounds to 80 bits, the first time at the step "
+                                        "%1$s; the result before the store is %2$s."),
                                      {rounded_at->step, before_store->exact}));
     s.value = before_store->value;
     s.exact = before_store->exact;
