@@ -2,16 +2,18 @@
 # Makes docs/screenshot.png, the README's picture of the window: the built program is started
 # from texts/ on a private Xvfb display, computes 1 / 7, and the window is captured once the
 # credit line has been typed. With --steps it makes docs/screenshot-steps.png instead: under
-# cs_CZ.UTF-8, 0,1 + 0,2 and then F2, the panel scrolled to the computation's last steps.
+# cs_CZ.UTF-8, 0,1 + 0,2 and then F2, the summary and the first steps; with --anatomy,
+# docs/screenshot-anatomy.png: the same sum and then F3, the anatomy of its numbers.
 # Needs xvfb, xdotool and imagemagick (bash scripts/deps.sh --test).
-# Usage: make-screenshot.sh [--steps] [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
+# Usage: make-screenshot.sh [--steps | --anatomy] [PATH_TO_TESMIRA]   (default: build/release, then build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 steps=false
-if [ "${1:-}" = "--steps" ]; then
-  steps=true
-  shift
-fi
+panel_key=F2
+case "${1:-}" in
+  --steps) steps=true; shift ;;
+  --anatomy) steps=true; panel_key=F3; shift ;;
+esac
 # shellcheck source=../tests/support/window_tools.sh
 source "$root/tests/support/window_tools.sh"
 program=${1:-}
@@ -35,7 +37,8 @@ done
 # The rest runs on a private X server, which ends with it.
 if [ -z "${TESMIRA_XSERVER:-}" ]; then
   again=()
-  $steps && again+=(--steps)
+  $steps && [ $panel_key = F2 ] && again+=(--steps)
+  $steps && [ $panel_key = F3 ] && again+=(--anatomy)
   exec python3 "$root/tests/support/xserver.py" --xvfb=-dpi --xvfb=96 -- \
     bash "$0" "${again[@]}" "$program"
 fi
@@ -61,13 +64,14 @@ type_into() {
 picture=$root/docs/screenshot.png
 if $steps; then
   picture=$root/docs/screenshot-steps.png
+  [ $panel_key = F3 ] && picture=$root/docs/screenshot-anatomy.png
   type_into 150 18 0,1
   type_into 150 45 0,2
   xdotool mousemove --window "$window" 60 157 click 1
-  xdotool key F2
-  # Into the panel, and to its end, where the sum is computed, stored and written.
+  xdotool key $panel_key
+  # Into the panel, at its beginning: the story first, or the first number taken apart.
   xdotool mousemove --window "$window" 520 200 click 1
-  xdotool key ctrl+End
+  xdotool key ctrl+Home
 else
   type_into 150 18 1
   type_into 150 45 7

@@ -2,6 +2,8 @@
 # and how xgettext finds the marks. Shared by the catalog's build and its completeness test.
 set(TESMIRA_CATALOG_SOURCES
   ${PROJECT_SOURCE_DIR}/trace/trace.cpp
+  ${PROJECT_SOURCE_DIR}/trace/summary.cpp
+  ${PROJECT_SOURCE_DIR}/trace/anatomy_text.cpp
 )
 set(TESMIRA_XGETTEXT_ARGS
   --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file

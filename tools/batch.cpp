@@ -103,12 +103,12 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
   try {
     if (kind == "trace") {
       outcome = TraceOperation(op->row, x, y, settings, trace);
-      a["trace"] = TraceJson(trace);
+      a["trace"] = TraceJson(trace, settings.DecimalSeparator);
     } else {
       outcome = RunOperation(op->row, x, y, settings);
     }
   } catch (const Exception& error) {
-    if (kind == "trace") a["trace"] = TraceJson(trace);
+    if (kind == "trace") a["trace"] = TraceJson(trace, settings.DecimalSeparator);
     a.update(ErrorAnswer(error));
     return a;
   }
@@ -159,6 +159,12 @@ Answer Format(const Json& request, const TFormatSettings& defaults) {
   return a;
 }
 
+// {"anatomy": TEXT}: the double TEXT is stored as, taken apart (trace_output.h).
+Answer Anatomy(const Json& request, const TFormatSettings& defaults) {
+  const std::u16string text = StringMember(request["anatomy"], "anatomy");
+  return AnatomyJson(text, RequestSettings(request, defaults));
+}
+
 Answer Seed(const Json& request, const TFormatSettings&) {
   std::int64_t seed;
   if (!IntegerIn(request["seed"], 0, 0xFFFFFFFF, seed))
@@ -193,11 +199,12 @@ struct RequestKind {
   Answer (*answer)(const Json& request, const TFormatSettings& defaults);
 };
 
-constexpr std::array<RequestKind, 6> kRequestKinds{{
+constexpr std::array<RequestKind, 7> kRequestKinds{{
     {"run", {"run", "x", "y", "sep"}, Run},
     {"trace", {"trace", "x", "y", "sep"}, Run},
     {"parse", {"parse", "sep"}, Parse},
     {"format", {"format", "sep"}, Format},
+    {"anatomy", {"anatomy", "sep"}, Anatomy},
     {"seed", {"seed"}, Seed},
     {"draw", {"draw", "n"}, Draw},
 }};
@@ -228,14 +235,14 @@ Answer Answer1(std::string_view line, const TFormatSettings& defaults) {
     if (!request.contains(k.key)) continue;
     if (kind != nullptr)
       Reject(std::string("a request has one of \"run\", \"trace\", \"parse\", \"format\", "
-                         "\"seed\", \"draw\"; this one has \"") +
+                         "\"anatomy\", \"seed\", \"draw\"; this one has \"") +
              kind->key + "\" and \"" + k.key + "\"");
     kind = &k;
   }
   if (kind == nullptr)
     Reject(
-        "unknown request; expected one of \"run\", \"trace\", \"parse\", \"format\", \"seed\", "
-        "\"draw\"");
+        "unknown request; expected one of \"run\", \"trace\", \"parse\", \"format\", "
+        "\"anatomy\", \"seed\", \"draw\"");
   // A misspelt member would otherwise be ignored silently and its default used instead.
   for (const auto& item : request.items()) {
     const std::string& name = item.key();

@@ -26,6 +26,7 @@ using namespace tesmira;
 
 constexpr std::string_view kUsage =
     R"(Usage: tesmira-calc [--separator C] [--seed N] [--trace] ROW X [Y]
+       tesmira-calc [--separator C] --anatomy TEXT
        tesmira-calc [--separator C] [--seed N] --batch
        tesmira-calc --help | --version
 
@@ -79,6 +80,11 @@ Options:
   --trace        print every step of the computation, one line a step (how
                  each text is read and scaled, each x87 step, the stores into
                  doubles and how the result is written), then the outcome
+  --anatomy      print the anatomy of the double that the operand text TEXT is
+                 stored as: its sign, exponent and significand bits, its value
+                 as 1.f x 2^e, its exact decimal value, the doubles just below
+                 and above it, the ulp there and its distance in ulp from the
+                 text's exact value, in the language and separator of --trace
   --batch        answer JSON requests from standard input (see below)
   -h, --help     print this help and exit
   --version      print the version and exit
@@ -191,6 +197,7 @@ int Main(int argc, char** argv) {
 
   bool batch = false;
   bool trace = false;
+  bool anatomy = false;
   bool seeded = false;
   std::uint32_t seed = 0;
   std::vector<std::string_view> operands;
@@ -236,6 +243,8 @@ int Main(int argc, char** argv) {
       return Finish(std::cout);
     } else if (name == "--trace") {
       trace = true;
+    } else if (name == "--anatomy") {
+      anatomy = true;
     } else if (name == "--batch") {
       batch = true;
     } else if (name == "--seed") {
@@ -259,6 +268,8 @@ int Main(int argc, char** argv) {
   else
     SeedGenerator();
 
+  if (batch && anatomy)
+    return UsageError("--anatomy takes TEXT; in batch mode send {\"anatomy\": ...} requests");
   if (batch && trace)
     return UsageError("--trace takes ROW X [Y]; in batch mode send {\"trace\": ...} requests");
   if (batch) {
@@ -280,6 +291,11 @@ int Main(int argc, char** argv) {
     return 1;
   }
 
+  if (anatomy) {
+    if (trace) return UsageError("--anatomy and --trace are two requests; give one");
+    if (operands.size() != 1) return UsageError("--anatomy takes one operand text");
+    return calc::PrintAnatomy(FromUtf8(operands[0]), settings, std::cout, std::cerr);
+  }
   if (operands.empty()) return UsageError("missing ROW");
   if (operands.size() > 3) return UsageError("too many arguments; expected ROW X [Y]");
   const OperationRow* op = calc::ResolveRow(FromUtf8(operands[0]));

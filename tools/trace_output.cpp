@@ -1,17 +1,22 @@
 #include "trace_output.h"
 
+#include <bit>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <variant>
 
+#include "anatomy.h"
+#include "anatomy_text.h"
 #include "errors.h"
+#include "summary.h"
 #include "utf.h"
 
 namespace tesmira::calc {
 
-nlohmann::ordered_json TraceJson(const Trace& trace) {
+nlohmann::ordered_json TraceJson(const Trace& trace, char16_t separator) {
   auto steps = nlohmann::ordered_json::array();
-  for (const TraceStep& s : trace.steps()) {
+  for (const TraceStep& s : StorySteps(trace, separator)) {
     nlohmann::ordered_json o;
     o["step"] = s.step;
     o["phase"] = s.phase;
@@ -35,14 +40,109 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
     err << ToUtf8(ErrorDialogText(error.Message)) << '\n';
     status = 1;
   }
-  for (const std::string& line : trace.Lines()) out << line << '\n';
-  if (status == 0) out << OutcomeLine(outcome) << '\n';
+  for (const std::string& line : StoryLines(trace, settings.DecimalSeparator)) out << line << '\n';
+  if (status == 0)
+    out << InPupilFormat(OutcomeLine(outcome), settings.DecimalSeparator,
+                         {"\"" + ToUtf8(outcome.text) + "\""})
+        << '\n';
   out.flush();
   if (!out) {
     err << "tesmira-calc: cannot write to standard output\n";
     return 1;
   }
   return status;
+}
+
+namespace {
+
+// The error that ended a store, from its recorded step.
+const TraceStep* ErrorStep(const Trace& trace) {
+  for (const TraceStep& s : trace.steps())
+    if (s.step == "error") return &s;
+  return nullptr;
+}
+
+std::string TextOf(const TraceStep& s, const char* name) {
+  for (const TraceField& f : s.fields)
+    if (f.name == name)
+      if (const auto* v = std::get_if<std::string>(&f.value)) return *v;
+  return {};
+}
+
+const char* ClassName(NumberClass kind) {
+  switch (kind) {
+    case NumberClass::kZero:
+      return "zero";
+    case NumberClass::kNegativeZero:
+      return "negative zero";
+    case NumberClass::kSubnormal:
+      return "subnormal";
+    case NumberClass::kNormal:
+      return "normal";
+    case NumberClass::kInfinity:
+      return "infinity";
+    default:
+      return "nan";
+  }
+}
+
+}  // namespace
+
+int PrintAnatomy(std::u16string_view text, const TFormatSettings& settings, std::ostream& out,
+                 std::ostream& err) {
+  bool ok = false;
+  for (const std::string& line : TextAnatomyLines(text, settings, ok)) out << line << '\n';
+  out.flush();
+  if (!out) {
+    err << "tesmira-calc: cannot write to standard output\n";
+    return 1;
+  }
+  if (!ok) {
+    const Trace trace = TextStoreTrace(text, settings);
+    if (const TraceStep* e = ErrorStep(trace))
+      err << ToUtf8(ErrorDialogText(FromUtf8(TextOf(*e, "message")))) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+nlohmann::ordered_json AnatomyJson(std::u16string_view text, const TFormatSettings& settings) {
+  const Trace trace = TextStoreTrace(text, settings);
+  nlohmann::ordered_json a;
+  const TraceStep* store = nullptr;
+  for (const TraceStep& s : trace.steps())
+    if (s.step == "store" && s.phase == "x") store = &s;
+  if (const TraceStep* e = ErrorStep(trace)) {
+    a["error"] = TextOf(*e, "kind");
+    a["message"] = TextOf(*e, "message");
+    return a;
+  }
+  double d = 0;
+  if (store == nullptr || !DoubleFromHex(store->value, d)) return a;
+  const std::optional<Exact> value = OperandTextValue(trace.steps(), "x");
+  const DoubleAnatomy an = value ? AnatomyOf(d, *value) : AnatomyOf(d);
+  a["double"] = DoubleToHex(d);
+  a["class"] = ClassName(an.kind);
+  a["sign"] = an.negative ? 1 : 0;
+  a["exponent_bits"] = an.exponent_field;
+  if (an.exponent) a["exponent"] = *an.exponent;
+  a["fraction"] = DoubleToHex(std::bit_cast<double>(an.fraction)).substr(3);
+  a["exact"] = an.exact;
+  const auto neighbour = [](const std::optional<DoubleNeighbour>& n) {
+    nlohmann::ordered_json o;
+    if (n) {
+      o["double"] = DoubleToHex(n->value);
+      o["exact"] = n->exact;
+    }
+    return o;
+  };
+  a["below"] = neighbour(an.below);
+  a["above"] = neighbour(an.above);
+  if (an.ulp) a["ulp"] = *an.ulp;
+  if (an.text_ulp) a["text_ulp"] = DecimalText(*an.text_ulp);
+  bool ok = false;
+  a["lines"] = TextAnatomyLines(text, settings, ok);
+  return a;
 }
 
 }  // namespace tesmira::calc

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "anatomy.h"
 #include "catalog.h"
 #include "errors.h"
 #include "exact.h"
@@ -46,12 +47,6 @@ std::string Brief(const Exact& v) {
 
 std::string Signed(const Exact& v) {
   return Sign(v) > 0 ? "+" + Brief(v) : Brief(v);
-}
-
-// The exponent of a double's unit in the last place: 2^-1074 for zero and the subnormals.
-std::int64_t UlpExponent(double d) {
-  const auto biased = static_cast<std::int64_t>((std::bit_cast<std::uint64_t>(d) >> 52) & 0x7FF);
-  return (biased == 0 ? 1 : biased) - 1075;
 }
 
 // The bits that decide a value's exact decimal.
@@ -483,8 +478,7 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
     line += FlagWords(flags);
   } else {
     const Exact error = ExactDifference(ExactOf(widened), ExactOf(from));
-    Exact ulps = error;
-    ulps.p2 -= UlpExponent(to);
+    const Exact ulps = UlpsFrom(to, ExactOf(from));
     const std::string rounding = RoundingWord(Sign(error));
     if (Sign(error) == 0)
       line += Tr(", exact");
@@ -499,8 +493,7 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
     // Texts of absurd length are read, but not compared digit by digit.
     if (operand && significant_.size() <= 100000) {
       const Exact text = ExactFromDigits(pieces_.negative, significant_, exponent10_);
-      Exact distance = ExactDifference(ExactOf(widened), text);
-      distance.p2 -= UlpExponent(to);
+      const Exact distance = UlpsFrom(to, text);
       line += Fill(Tr("; distance from the text's exact value: %s ulp"),
                    {Sign(distance) == 0 ? std::string("0") : Signed(distance)});
       fields.push_back({"text_ulp", DecimalText(distance)});

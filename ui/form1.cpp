@@ -206,7 +206,15 @@ void TForm1::ReadFormData() {
   addAction(StepsAction);
   connect(StepsAction, &QAction::triggered, this,
           [this] { CatchPoint(this, [this] { ToggleSteps(); }); });
-  // Qt's own entries stay; the steps' entry comes after them.
+  AnatomyAction = new QAction(ToQString(kAnatomyCaption), this);
+  AnatomyAction->setObjectName(QStringLiteral("AnatomyAction"));
+  AnatomyAction->setShortcut(Qt::Key_F3);
+  AnatomyAction->setShortcutContext(Qt::WindowShortcut);
+  AnatomyAction->setEnabled(false);
+  addAction(AnatomyAction);
+  connect(AnatomyAction, &QAction::triggered, this,
+          [this] { CatchPoint(this, [this] { ToggleAnatomy(); }); });
+  // Qt's own entries stay; the steps' and the anatomy's entries come after them.
   for (QWidget* control : std::initializer_list<QWidget*>{Edit3, Memo1}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
@@ -226,8 +234,9 @@ void TForm1::ReadFormData() {
 // Memo1. An error ends it where it arises, so a result already shown stays when only the
 // explanation file is missing.
 void TForm1::RunButtonRow(int row) {
-  steps_shown_ = false;
+  shows_ = PanelShows::Explanation;
   StepsAction->setEnabled(true);
+  AnatomyAction->setEnabled(true);
   last_ = std::make_unique<LastComputation>();
   LastComputation& record = *last_;
   const TFormatSettings settings = FormatSettings;
@@ -235,19 +244,30 @@ void TForm1::RunButtonRow(int row) {
   const bool draw = outcome.target == Target::OperandXField;
   TEdit* target = draw ? Edit1 : Edit3;
   target->SetText(outcome.text);
-  SetExactValue(target, ExactValueText(draw ? "OperandX" : "ResultValue",
-                                       draw ? OperandX : ResultValue, settings.DecimalSeparator));
+  SetExactValue(target, StoredValueText(outcome.text, draw ? OperandX : ResultValue,
+                                        settings.DecimalSeparator));
   Memo1->Lines().LoadFromFile(outcome.explanation_file);
 }
 
 void TForm1::ToggleSteps() {
   if (!last_) return;
-  if (steps_shown_) {
+  if (shows_ == PanelShows::Steps) {
     Memo1->Lines().LoadFromFile(last_->explanation_file);
-    steps_shown_ = false;
+    shows_ = PanelShows::Explanation;
   } else {
     Memo1->SetText(StepsText(*last_));
-    steps_shown_ = true;
+    shows_ = PanelShows::Steps;
+  }
+}
+
+void TForm1::ToggleAnatomy() {
+  if (!last_) return;
+  if (shows_ == PanelShows::Anatomy) {
+    Memo1->Lines().LoadFromFile(last_->explanation_file);
+    shows_ = PanelShows::Explanation;
+  } else {
+    Memo1->SetText(AnatomyText(*last_));
+    shows_ = PanelShows::Anatomy;
   }
 }
 
@@ -260,6 +280,7 @@ void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
   if (!menu) return;
   menu->addSeparator();
   menu->addAction(StepsAction);
+  menu->addAction(AnatomyAction);
   menu->exec(control->mapToGlobal(position));
 }
 

@@ -78,6 +78,10 @@ class TForm1 : public TForm {
   // computation in Memo1, or, when they are shown, its row's explanation again. Disabled until
   // a button has run.
   QAction* StepsAction = nullptr;
+  // F3 and the context-menu entry after it: the anatomy of the last computation's numbers in
+  // Memo1 (each operand, the 80-bit result and the stored result, with their bits and
+  // neighbours), or, when it is shown, the row's explanation again.
+  QAction* AnatomyAction = nullptr;
 
  protected:
   void ReadFormData() override;
@@ -85,11 +89,14 @@ class TForm1 : public TForm {
  private:
   void RunButtonRow(int row);
   void ToggleSteps();
+  void ToggleAnatomy();
   void ShowContextMenu(QWidget* control, const QPoint& position);
   void SetExactValue(TEdit* field, const std::u16string& text);
 
   std::unique_ptr<LastComputation> last_;  // none before the first button
-  bool steps_shown_ = false;
+  // What Memo1 holds of the last computation: its explanation, its steps or its anatomy.
+  enum class PanelShows { Explanation, Steps, Anatomy };
+  PanelShows shows_ = PanelShows::Explanation;
   TEdit* exact_field_ = nullptr;  // the field whose tooltip tells its stored double
 };
 
@@ -100,6 +107,7 @@ extern TForm1* Form1;
 inline constexpr std::u16string_view kIntroductionFile = u"uvodTesmira.txt";
 // The caption of the steps' entry in the context menus of Edit3 and Memo1.
 inline constexpr std::u16string_view kStepsCaption = u"Postup výpočtu";
+inline constexpr std::u16string_view kAnatomyCaption = u"Rozbor čísla";
 // What the explanation panel shows until the first operation.
 inline constexpr std::u16string_view kExplanationPlaceholder =
     u"Zde se zobrazí příslušný fragment programu";

@@ -16,6 +16,7 @@ struct LastComputation {
   Trace trace;                              // every step, up to the error when it failed
   std::optional<OperationOutcome> outcome;  // empty when it failed
   std::u16string explanation_file;          // of its row, also when it failed
+  char16_t separator = u'.';                // the fields' separator it was computed with
 };
 
 // Runs a row as RunOperation does, with the steps recorded into `record` as it computes; an
@@ -23,14 +24,20 @@ struct LastComputation {
 OperationOutcome RunRecorded(int row, std::u16string_view x_text, std::u16string_view y_text,
                              const TFormatSettings& settings, LastComputation& record);
 
-// The steps as the panel shows them: one line a step as "phase: what was done", then the
-// outcome, the lines joined by CR LF as in any panel text.
+// The steps as the panel shows them: the summary, then one line a step as "phase: what was
+// done", then the outcome, their numbers written with the separator the fields used, the lines
+// joined by CR LF as in any panel text.
 std::u16string StepsText(const LastComputation& record);
 
-// The stored double behind a field's text: "ResultValue = 0.3000000000000000444089209850062616
-// 169452667236328125 (3FD3333333333334)", its exact value with every digit, written with
-// `separator`; positional up to 60 places, past them as d.ddd...E-n.
-std::u16string ExactValueText(std::string_view name, double value, char16_t separator);
+// The anatomy of the computation's numbers as the panel shows them (anatomy_text.h), the lines
+// joined by CR LF, the numbers written with the separator the fields used.
+std::u16string AnatomyText(const LastComputation& record);
+
+// The tooltip of the field a computation wrote: whether the text shown is the stored double,
+// "Zobrazeno 0,3; uloženo 0,3000000000000000444089209850062616169452667236328125
+// (3FD3333333333334)", or "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)".
+// Every digit of the stored value is given, on one line (the tooltip breaks it to the screen).
+std::u16string StoredValueText(std::u16string_view shown, double value, char16_t separator);
 
 // The text in lines of at most `columns` units, each broken after its last space that fits, or
 // within a word longer than a line, so that taking out the "\n" gives the text back:

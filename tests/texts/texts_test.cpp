@@ -28,6 +28,12 @@
 // line is run through the core and must give what it states; a line under the heading that
 // does not begin with "- x =" is prose.
 //
+// An experiment that sends the pupil to F2 states what the steps show, and the steps must show
+// it: every 16- or 20-digit hexadecimal word in its line is the bits of a step's value, every
+// long decimal (more than 15 digits after the separator, cut short with "…" or whole) the exact
+// value of a step, and every number before "ulp" a distance in ulp that a store step records,
+// to the digits the text gives.
+//
 // The introduction, uvodTesmira.txt, has no fragments; it may have experiments.
 //
 // An English file is written from the Czech one of its name: it quotes the same fragments and
@@ -36,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <fstream>
 #include <map>
@@ -47,9 +54,12 @@
 #include <string_view>
 #include <vector>
 
+#include "anatomy_text.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "operations.h"
+#include "summary.h"
+#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -248,6 +258,111 @@ std::string Check(const Experiment& e, const TextSet& set) {
   return {};
 }
 
+bool MentionsTheSteps(std::string_view line) {
+  return line.find("F2") != std::string_view::npos;
+}
+
+bool MentionsTheAnatomy(std::string_view line) {
+  return line.find("F3") != std::string_view::npos;
+}
+
+std::string WithPoint(std::string number) {
+  std::replace(number.begin(), number.end(), ',', '.');
+  return number;
+}
+
+// Whether the exact value `field` ("0.39990234375", "-0.5") reads as `stated` ("0.4") to the
+// digits that `stated` gives.
+bool ReadsAs(const std::string& field, const std::string& stated) {
+  const std::size_t point = stated.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(stated.size() - point - 1);
+  const double difference = std::fabs(std::fabs(std::stod(field)) - std::fabs(std::stod(stated)));
+  return difference <= 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9);
+}
+
+// Empty when the steps of the experiment's computation show every value the line states, else
+// the first one they do not.
+std::string CheckSteps(const std::string& line, const Experiment& e, const TextSet& set) {
+  const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
+  if (op == nullptr || op->kind != OperationKind::Compute)
+    return "no computation to take the steps of";
+  if (!e.y) return "an experiment with F2 must give y: the steps show it";
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  Trace trace;
+  try {
+    TraceOperation(op->row, FromUtf8(e.x), FromUtf8(*e.y), settings, trace);
+  } catch (const Exception&) {
+    // The steps up to the error are recorded.
+  }
+  const std::vector<TraceStep>& steps = trace.steps();
+  const auto any_step = [&](auto&& shows) {
+    return std::any_of(steps.begin(), steps.end(), shows);
+  };
+
+  static const std::regex bits(R"(\b(?=[0-9A-F]*[A-F])([0-9A-F]{20}|[0-9A-F]{16})\b)");
+  for (std::sregex_iterator m(line.begin(), line.end(), bits), end; m != end; ++m) {
+    const std::string hex = (*m)[1].str();
+    if (!any_step([&](const TraceStep& s) { return s.value == hex; }))
+      return "no step has the bits " + hex;
+  }
+  // The panel writes its numbers as the fields do: a long decimal stands in the lines of the
+  // steps as the text writes it, with the set's separator, also when cut short with "…".
+  std::string panel;
+  for (const std::string& l : StoryLines(trace, set.separator)) panel += l + "\n";
+  static const std::regex decimal(R"((\d+[.,]\d{16,})(…)?)");
+  for (std::sregex_iterator m(line.begin(), line.end(), decimal), end; m != end; ++m) {
+    if (panel.find((*m)[1].str()) == std::string::npos)
+      return "the steps do not write " + (*m)[1].str() + " as the text does";
+    const std::string value = WithPoint((*m)[1].str());
+    const bool cut = (*m)[2].matched;
+    if (!any_step([&](const TraceStep& s) {
+          const std::string exact = s.exact.starts_with('-') ? s.exact.substr(1) : s.exact;
+          return cut ? exact.starts_with(value) : exact == value;
+        }))
+      return "no step has the exact value " + (*m)[0].str();
+  }
+  static const std::regex ulp(R"(([+-]?\d+(?:[.,]\d+)?) ulp)");
+  for (std::sregex_iterator m(line.begin(), line.end(), ulp), end; m != end; ++m) {
+    const std::string stated = WithPoint((*m)[1].str());
+    if (!any_step([&](const TraceStep& s) {
+          return std::any_of(s.fields.begin(), s.fields.end(), [&](const TraceField& f) {
+            const auto* text = std::get_if<std::string>(&f.value);
+            return (f.name == "error_ulp" || f.name == "text_ulp") && text &&
+                   ReadsAs(*text, stated);
+          });
+        }))
+      return "no store lies " + (*m)[0].str() + " from its value";
+  }
+  return {};
+}
+
+// Empty when the anatomy that F3 shows for the experiment's computation states every value the
+// line states as the line writes it, else the first one it does not: each 16- or 20-digit
+// hexadecimal word, each long decimal, each power of two "2^n" and each "N ulp".
+std::string CheckAnatomy(const std::string& line, const Experiment& e, const TextSet& set) {
+  const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
+  if (op == nullptr || op->kind != OperationKind::Compute) return "no computation to take apart";
+  if (!e.y) return "an experiment with F3 must give y: the anatomy shows it";
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  Trace trace;
+  try {
+    TraceOperation(op->row, FromUtf8(e.x), FromUtf8(*e.y), settings, trace);
+  } catch (const Exception&) {
+    // The numbers made before the error are shown.
+  }
+  std::string panel;
+  for (const std::string& l : ComputationAnatomyLines(trace.steps(), set.separator))
+    panel += l + "\n";
+  static const std::regex stated(
+      R"(\b((?=[0-9A-F]*[A-F])(?:[0-9A-F]{20}|[0-9A-F]{16})|\d+[.,]\d{16,}|2\^-?\d+|[+-]?\d+(?:[.,]\d+)? ulp)\b)");
+  for (std::sregex_iterator m(line.begin(), line.end(), stated), end; m != end; ++m)
+    if (panel.find((*m)[1].str()) == std::string::npos)
+      return "the anatomy does not show " + (*m)[1].str();
+  return {};
+}
+
 std::vector<std::string> ExplanationFiles() {
   std::vector<std::string> names;
   for (const OperationRow& op : kOperationTable) names.push_back(ToUtf8(op.explanation_file));
@@ -392,6 +507,91 @@ TEST(Experiments, AreRunWithTheSetsSeparatorAndFailWhenWrong) {
   }
 }
 
+TEST(Experiments, WithF2StateWhatTheStepsShow) {
+  struct Case {
+    const TextSet* set;
+    const char* line;
+    bool holds;
+  };
+  const Case cases[] = {
+      {&kCzech,
+       "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 0,1 jako 3FB999999999999A, o "
+       "0,4 ulp výš, a součet 0,3000000000000000444… (3FD3333333333334, 0,5 ulp).",
+       true},
+      {&kEnglish,
+       "- x = 0.1, y = 0.2, button \"+\": 0.3. Why: F2 shows "
+       "0.3000000000000000444089209850062616169452667236328125 and +0.4 ulp.",
+       true},
+      // An 80-bit value of a step counts as well as a double.
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2: r1 je 3FFD9999999999999C00.",
+       true},
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 3FD3333333333333.", false},
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 0,3000000000000000443….",
+       false},
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 0,3 ulp.", false},
+      // Too many digits for what the step records.
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 0,40 ulp.", true},
+      {&kCzech, "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže 0,4000001 ulp.", false},
+      // An error leaves the steps before it to be read.
+      {&kCzech,
+       "- x = 0,1, y = 0, tlačítko „/“: chyba „Floating point division by zero“. Proč: F2 "
+       "ukáže 3FB999999999999A.",
+       true},
+      {&kCzech, "- x = 0,1, tlačítko „abs(x)“: 0,1. Proč: F2 ukáže 3FB999999999999A.", false},
+      // The Czech panel writes its numbers with a comma: the same value with a point is not
+      // what a pupil reads there.
+      {&kCzech,
+       "- x = 0,1, y = 0,2, tlačítko „+“: 0,3. Proč: F2 ukáže "
+       "0.3000000000000000444089209850062616169452667236328125.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(MentionsTheSteps(c.line));
+    const std::optional<Experiment> e = ParseExperiment(c.line, *c.set);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(Check(*e, *c.set).empty() && CheckSteps(c.line, *e, *c.set).empty(), c.holds)
+        << CheckSteps(c.line, *e, *c.set);
+  }
+}
+
+TEST(Experiments, WithF3StateWhatTheAnatomyShows) {
+  struct Case {
+    const TextSet* set;
+    const char* line;
+    bool holds;
+  };
+  const Case cases[] = {
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže bity 3FB999999999999A, sousední číslo "
+       "0,10000000000000001942890293094023945741355419158935546875 o 2^-56 výš a vzdálenost +0,4 "
+       "ulp od textu.",
+       true},
+      {&kEnglish,
+       "- x = 0.1, y = 1, button \"*\": 0.1. Why: F3 shows the 80-bit result "
+       "3FFBCCCCCCCCCCCCD000.",
+       true},
+      // A neighbour one ulp off, a gap of the wrong binade, a point in the Czech panel.
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže sousední číslo "
+       "0,10000000000000001942890293094023945741355419158935546876.",
+       false},
+      {&kCzech, "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže mezeru 2^-55.", false},
+      {&kCzech,
+       "- x = 0,1, y = 1, tlačítko „*“: 0,1. Proč: F3 ukáže "
+       "0.1000000000000000055511151231257827021181583404541015625.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(MentionsTheAnatomy(c.line));
+    const std::optional<Experiment> e = ParseExperiment(c.line, *c.set);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(Check(*e, *c.set).empty() && CheckAnatomy(c.line, *e, *c.set).empty(), c.holds)
+        << CheckAnatomy(c.line, *e, *c.set);
+  }
+}
+
 class TextFiles : public testing::TestWithParam<const TextSet*> {
  protected:
   const TextSet& set() const { return *GetParam(); }
@@ -519,7 +719,10 @@ TEST_P(TextFiles, ExperimentsGiveWhatTheyState) {
                       << line.text;
         continue;
       }
-      const std::string wrong = Check(*e, set());
+      std::string wrong = Check(*e, set());
+      if (wrong.empty() && MentionsTheSteps(line.text)) wrong = CheckSteps(line.text, *e, set());
+      if (wrong.empty() && MentionsTheAnatomy(line.text))
+        wrong = CheckAnatomy(line.text, *e, set());
       EXPECT_TRUE(wrong.empty()) << name << ":" << line.number << ": " << wrong << "\n"
                                  << line.text;
     }

@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "calc_process.h"
 #include "operations.h"
+#include "summary.h"
 #include "test_support.h"
 #include "trace.h"
 
@@ -25,13 +26,15 @@ Json Answer(const std::string& line) {
   return Json::parse(tesmira::calc::AnswerLine(line, kPoint));
 }
 
-std::vector<std::string> CoreLines(int row, const std::u16string& x, const std::u16string& y) {
+// The summary and the steps, as the driver prints them.
+std::vector<std::string> CoreLines(int row, const std::u16string& x, const std::u16string& y,
+                                   const tesmira::TFormatSettings& settings = kPoint) {
   tesmira::Trace trace;
   try {
-    tesmira::TraceOperation(row, x, y, kPoint, trace);
+    tesmira::TraceOperation(row, x, y, settings, trace);
   } catch (const tesmira::Exception&) {
   }
-  return trace.Lines();
+  return tesmira::StoryLines(trace, settings.DecimalSeparator);
 }
 
 // ---- The batch answer --------------------------------------------------------------------------
@@ -45,7 +48,7 @@ TEST(TraceBatch, LeadsWithTheStepsThenAnswersAsARun) {
   const auto& steps = a["trace"];
   ASSERT_TRUE(steps.is_array());
 
-  // Every step is the core's, in order, and carries its line.
+  // The summary first, then every step of the core's, in order, each with its line.
   const auto lines = CoreLines(1, u"0.1", u"0.2");
   ASSERT_EQ(steps.size(), lines.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -129,7 +132,12 @@ TEST(TraceBatch, RejectsMalformedTraceRequests) {
   // Row 17 reads no text, so its trace needs no "x".
   const Json draw = Answer(R"({"trace": 17})");
   EXPECT_EQ(draw["target"], "x");
-  EXPECT_EQ(draw["trace"][0]["step"], "draw");
+  EXPECT_EQ(draw["trace"][0]["step"], "summary");
+  for (const auto& step : draw["trace"]) {
+    if (step["phase"] == "summary") continue;
+    EXPECT_EQ(step["step"], "draw");
+    break;
+  }
 }
 
 // ---- The built driver ----------------------------------------------------------------------
@@ -159,7 +167,35 @@ TEST(TraceCommandLine, PrintsTheCoresStepsThenTheOutcome) {
   // The option may stand anywhere among the options before ROW, and the separator applies.
   const CalcResult comma = RunCalc({"--separator", ",", "--trace", "+", "0,1", "0,2"});
   EXPECT_EQ(comma.exit_code, 0);
-  EXPECT_NE(comma.out.find("outcome: result field \"0,3\""), std::string::npos) << comma.out;
+  EXPECT_EQ(comma.out, Joined(CoreLines(1, u"0,1", u"0,2", tesmira::testing::kComma)) +
+                           "outcome: result field \"0,3\", explanation file soucet.txt\n");
+  // With a comma, every number is written with it, and what follows a number after a comma is
+  // set off by a semicolon; the typed texts stay as they were typed.
+  for (const char* piece :
+       {"x: operand x text \"0,1\"\n",
+        "x: store into OperandX: 0,1000000000000000055511151231257827021181583404541015625 "
+        "[3FB999999999999A], rounded up by about 5,54976E-18 (0,39990234375 ulp); distance from "
+        "the text's exact value: +0,4 ulp\n",
+        "format: 18 digits: S = 300000000000000044; D = 0\n"})
+    EXPECT_NE(comma.out.find(piece), std::string::npos) << piece;
+}
+
+TEST(TraceBatch, EachLineFollowsTheRequestsSeparatorAndTheFieldsKeepTheirForm) {
+  const Json point = Answer(R"({"trace": 1, "x": "0.1", "y": "0.2"})");
+  const Json comma = Answer(R"({"trace": 1, "x": "0,1", "y": "0,2", "sep": ","})");
+  ASSERT_EQ(point["trace"].size(), comma["trace"].size());
+  for (std::size_t i = 0; i < point["trace"].size(); ++i) {
+    const Json& p = point["trace"][i];
+    const Json& c = comma["trace"][i];
+    EXPECT_EQ(p.value("value", ""), c.value("value", ""));
+    EXPECT_EQ(p.value("exact", ""), c.value("exact", "")) << "exact keeps its point";
+    if (p["step"] == "store") {
+      EXPECT_EQ(c["line"].get<std::string>().find("0.1"), std::string::npos) << c["line"];
+    }
+  }
+  EXPECT_EQ(comma["trace"][0]["line"],
+            "The text \"0,1\" of operand x cannot be stored exactly: the double stored lies 0,4 "
+            "ulp above it: 0,1000000000000000055511151231257827021181583404541015625.");
 }
 
 TEST(TraceCommandLine, AnErrorEndsTheTraceAndGoesToStandardErrorAsWithoutTrace) {
@@ -192,6 +228,59 @@ TEST(TraceCommandLine, AnErrorEndsTheTraceAndGoesToStandardErrorAsWithoutTrace) 
     std::vector<std::string> plain(c.args.begin() + 1, c.args.end());
     EXPECT_EQ(RunCalc(plain).err, c.err);
   }
+}
+
+// ---- The anatomy of a text ---------------------------------------------------------------------
+
+TEST(Anatomy, BatchAnswerHoldsTheFieldsAndTheDriversLines) {
+  const Json a = Answer(R"({"anatomy": "0.1", "sep": "."})");
+  EXPECT_EQ(a["double"], "3FB999999999999A");
+  EXPECT_EQ(a["class"], "normal");
+  EXPECT_EQ(a["sign"], 0);
+  EXPECT_EQ(a["exponent_bits"], 1019);
+  EXPECT_EQ(a["exponent"], -4);
+  EXPECT_EQ(a["fraction"], "999999999999A");
+  EXPECT_EQ(a["exact"], "0.1000000000000000055511151231257827021181583404541015625");
+  EXPECT_EQ(a["below"]["double"], "3FB9999999999999");
+  EXPECT_EQ(a["above"]["double"], "3FB999999999999B");
+  EXPECT_EQ(a["ulp"], -56);
+  EXPECT_EQ(a["text_ulp"], "0.4");
+  const CalcResult r = RunCalc({"--anatomy", "0.1"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string lines;
+  for (const auto& line : a["lines"]) lines += line.get<std::string>() + "\n";
+  EXPECT_EQ(r.out, lines);
+
+  // The largest double has infinity above it and no gap to it; -0 has the smallest subnormals
+  // around it; with a comma the lines write it, the fields keep their point.
+  const Json max = Answer(R"({"anatomy": "1.7976931348623157E308"})");
+  EXPECT_EQ(max["above"]["double"], "7FF0000000000000");
+  EXPECT_EQ(max["above"]["exact"], "INF");
+  const Json zero = Answer(R"({"anatomy": "-0,0", "sep": ","})");
+  EXPECT_EQ(zero["class"], "negative zero");
+  EXPECT_EQ(zero["below"]["double"], "8000000000000001");
+  EXPECT_EQ(zero["above"]["double"], "0000000000000001");
+  EXPECT_EQ(zero["exponent"], -1022);
+  const Json comma = Answer(R"({"anatomy": "0,5", "sep": ","})");
+  EXPECT_EQ(comma["exact"], "0.5");
+  EXPECT_EQ(comma["lines"][5], "  exact decimal value: 0,5");
+}
+
+TEST(Anatomy, ErrorsAndUsage) {
+  EXPECT_EQ(Answer(R"({"anatomy": "abc"})")["error"], "EConvertError");
+  EXPECT_EQ(Answer(R"({"anatomy": "1E400"})")["error"], "EOverflow");
+  EXPECT_EQ(Answer(R"({"anatomy": 1})")["error"], "request");
+  EXPECT_EQ(Answer(R"({"anatomy": "1", "x": "2"})")["error"], "request");
+  const CalcResult bad = RunCalc({"--anatomy", "1E400"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.err, "Floating point overflow.\n");
+  EXPECT_EQ(bad.out,
+            "The text \"1E400\" is not stored: the step store fails: EOverflow: Floating point "
+            "overflow\n");
+  EXPECT_EQ(RunCalc({"--anatomy"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "1", "2"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "--trace", "1"}).exit_code, 2);
+  EXPECT_EQ(RunCalc({"--anatomy", "--batch"}).exit_code, 2);
 }
 
 TEST(TraceCommandLine, BatchAnswersTraceRequestsLineByLine) {

@@ -54,6 +54,15 @@ QStringList PanelLines() {
   return Q(Form1->Memo1->Text()).split(QStringLiteral("\r\n"));
 }
 
+// How many lines the summary takes before the steps, in either language.
+qsizetype SummaryLength(const QStringList& lines) {
+  qsizetype n = 0;
+  while (n < lines.size() && (lines[n].startsWith(QStringLiteral("summary: ")) ||
+                              lines[n].startsWith(QStringLiteral("shrnutí: "))))
+    ++n;
+  return n;
+}
+
 void PressF2() {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
 }
@@ -180,7 +189,11 @@ class StepsTest : public QObject {
     const std::uint32_t after_draw = GeneratorSeed;
     const QString drawn = Form1->Edit1->text();
     PressF2();
-    const QString draw_line = PanelLines().value(0);
+    QVERIFY2(
+        PanelLines().value(0).startsWith(
+            QStringLiteral("summary: The draw takes GeneratorSeed from 42 to %1 ").arg(after_draw)),
+        qPrintable(PanelLines().value(0)));
+    const QString draw_line = PanelLines().value(SummaryLength(PanelLines()));
     QVERIFY2(draw_line.startsWith(QStringLiteral("draw: GeneratorSeed 42 -> %1 ").arg(after_draw)),
              qPrintable(draw_line));
     QVERIFY2(draw_line.contains(QString::fromStdString(ExactDecimal(OperandX))),
@@ -243,27 +256,49 @@ class StepsTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
   }
 
-  // Qt's own entries stay; ours comes last, disabled until a button has run.
+  // Qt's own entries stay; ours come last, the steps' and then the anatomy's, disabled until a
+  // button has run, and each shows its text and gives the explanation back.
   void context_menu_entry_data() {
     QTest::addColumn<QString>("control");
-    QTest::newRow("Edit3") << "Edit3";
-    QTest::newRow("Memo1") << "Memo1";
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("Edit3, steps") << "Edit3"
+                                  << "Postup výpočtu"
+                                  << "summary: The text \"2\" of operand x is stored exactly: the "
+                                     "double is 2.";
+    QTest::newRow("Memo1, steps") << "Memo1"
+                                  << "Postup výpočtu"
+                                  << "summary: The text \"2\" of operand x is stored exactly: the "
+                                     "double is 2.";
+    QTest::newRow("Edit3, anatomy") << "Edit3"
+                                    << "Rozbor čísla"
+                                    << "Operand x, stored from the text \"2\": double "
+                                       "4000000000000000 (normal)";
+    QTest::newRow("Memo1, anatomy") << "Memo1"
+                                    << "Rozbor čísla"
+                                    << "Operand x, stored from the text \"2\": double "
+                                       "4000000000000000 (normal)";
   }
   void context_menu_entry() {
     QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(QString, first_line);
     Start();
     auto* widget = Form1->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
-    const auto entry = [](QMenu& menu) -> QAction* {
-      const QList<QAction*> actions = menu.actions();
-      return actions.isEmpty() ? nullptr : actions.last();
+    const auto entry = [&caption](QMenu& menu) -> QAction* {
+      for (QAction* action : menu.actions())
+        if (action->text() == caption) return action;
+      return nullptr;
     };
     WithContextMenu(widget, [&](QMenu& menu) {
+      const QList<QAction*> actions = menu.actions();
+      QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
+      QCOMPARE(actions[actions.size() - 2]->text(), QStringLiteral("Postup výpočtu"));
+      QCOMPARE(actions.last()->text(), QStringLiteral("Rozbor čísla"));
       QAction* ours = entry(menu);
       QVERIFY(ours != nullptr);
-      QCOMPARE(ours->text(), QStringLiteral("Postup výpočtu"));
       QVERIFY(!ours->isEnabled());
-      QVERIFY(menu.actions().size() > 3);  // Copy, Select All, ... stay
     });
     Run(3, QStringLiteral("2"), QStringLiteral("4"));
     for (int pass = 0; pass < 2; ++pass) {
@@ -273,11 +308,45 @@ class StepsTest : public QObject {
         QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(ours).center());
       });
       if (pass == 0)
-        QVERIFY(PanelLines().last().startsWith(QStringLiteral("outcome: result field \"8\"")));
+        QCOMPARE(PanelLines().value(0), first_line);
       else
         QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucin.txt"));
     }
     QVERIFY(Errors().shown.empty());
+  }
+
+  // F3 takes apart each number of the last computation: the operands with their distance from
+  // the text, the unit's 80-bit result and the stored result, each with its neighbours; F2 then
+  // shows the steps, and the key of what is shown gives the explanation back.
+  void f3_shows_the_anatomy_and_toggles_with_f2() {
+    Start();
+    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    const QStringList lines = PanelLines();
+    QCOMPARE(lines.value(0), QStringLiteral("Operand x, stored from the text \"0.1\": double "
+                                            "3FB999999999999A (normal)"));
+    for (const char* piece :
+         {"  distance from the text's exact value: +0.4 ulp",
+          "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
+          "ResultValue, the stored result: double 3FD3333333333334 (normal)",
+          "  the double above: 0.300000000000000099920072216264088638126850128173828125 "
+          "(3FD3333333333335), 2^-54 = about 5.55112E-17 higher"})
+      QVERIFY2(lines.contains(QString::fromUtf8(piece)), piece);
+    PressF2();
+    QVERIFY(PanelLines().value(0).startsWith(QStringLiteral("summary: ")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(PanelLines().value(0), lines.value(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
+
+    // After an error: the numbers made before it, and which one is missing and why.
+    Run(4, QStringLiteral("1"), QStringLiteral("0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(PanelLines().last(),
+             QStringLiteral("Missing: the stored result, since the computation fails at the step "
+                            "fdiv: EZeroDivide: Floating point division by zero"));
+    QVERIFY(PanelLines().contains(
+        QStringLiteral("Operand y, stored from the text \"0\": double 0000000000000000 (zero)")));
   }
 
   // Under a Czech locale the window's steps are Czech, with numbers, bits and mnemonics as they
@@ -288,6 +357,12 @@ class StepsTest : public QObject {
     QTest::addColumn<QString>("y");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("expected");
+    // Line -5 is the summary's first, five lines before the steps.
+    QTest::newRow("summary") << 1 << "0,1"
+                             << "0,2" << -5
+                             << "shrnutí: Text \"0,1\" operandu x nelze uložit přesně: uložené "
+                                "číslo double leží 0,4 ulp nad ním: "
+                                "0,1000000000000000055511151231257827021181583404541015625.";
     QTest::newRow("reading x") << 1 << "0,1"
                                << "0,2" << 1
                                << "x: rozbor textu: bez znaménka; číslice celé části \"0\"; "
@@ -296,18 +371,18 @@ class StepsTest : public QObject {
     QTest::newRow("store into OperandX")
         << 1 << "0,1"
         << "0,2" << 7
-        << "x: uložení do OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
-           "[3FB999999999999A], zaokrouhleno nahoru o přibližně 5.54976E-18 (0.39990234375 ulp); "
-           "vzdálenost od přesné hodnoty textu: +0.4 ulp";
+        << "x: uložení do OperandX: 0,1000000000000000055511151231257827021181583404541015625 "
+           "[3FB999999999999A], zaokrouhleno nahoru o přibližně 5,54976E-18 (0,39990234375 ulp); "
+           "vzdálenost od přesné hodnoty textu: +0,4 ulp";
     QTest::newRow("fadd") << 1 << "0,1"
                           << "0,2" << 19
                           << "výpočet: r1 = fadd x + y = "
-                             "0.3000000000000000166533453693773481063544750213623046875 "
+                             "0,3000000000000000166533453693773481063544750213623046875 "
                              "[3FFD9999999999999C00]";
     QTest::newRow("fifteen digits")
         << 1 << "0,1"
         << "0,2" << 27
-        << "zápis: 15 číslic: d1 ... d15 = 300000000000000, d16 = 0 < 5: d1 ... d15 zůstávají "
+        << "zápis: 15 číslic: d1 ... d15 = 300000000000000; d16 = 0 < 5: d1 ... d15 zůstávají "
            "(na d17 a d18 se nehledí); bez nul na konci: 3";
     QTest::newRow("outcome") << 1 << "0,1"
                              << "0,2" << 29
@@ -334,10 +409,30 @@ class StepsTest : public QObject {
     FormatSettings.DecimalSeparator = u',';
     Run(row, x, y);
     PressF2();
-    QCOMPARE(PanelLines().value(line), expected);
+    QCOMPARE(PanelLines().value(SummaryLength(PanelLines()) + line), expected);
     const Driven driven =
         Driver({"--trace", QString::number(row), x, y}, QStringLiteral("cs_CZ.UTF-8"));
     QCOMPARE(driven.lines, PanelLines());
+  }
+
+  // Under a Czech locale the anatomy is Czech and every number in it has the fields' comma; the
+  // driver's --anatomy says the same of the operand.
+  void czech_anatomy() {
+    const MessagesLocale czech("cs_CZ.UTF-8");
+    if (!czech.ok()) QSKIP("cs_CZ.UTF-8 is not installed");
+    Start();
+    FormatSettings.DecimalSeparator = u',';
+    Run(1, QStringLiteral("0,1"), QStringLiteral("0,2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    const QStringList lines = PanelLines();
+    QCOMPARE(lines.value(0), QStringLiteral("Operand x, uložený z textu \"0,1\": číslo double "
+                                            "3FB999999999999A (normální číslo)"));
+    QVERIFY(lines.contains(QStringLiteral(
+        "  přesná desítková hodnota: 0,3000000000000000444089209850062616169452667236328125")));
+    QVERIFY(lines.contains(QStringLiteral("  vzdálenost od přesné hodnoty textu: +0,4 ulp")));
+    const Driven driven = Driver({"--anatomy", "0,1"}, QStringLiteral("cs_CZ.UTF-8"));
+    QCOMPARE(driven.status, 0);
+    QCOMPARE(driven.lines.mid(1), lines.mid(1, driven.lines.size() - 1));
   }
 
   void exact_value_behind_the_field_data() {
@@ -350,12 +445,13 @@ class StepsTest : public QObject {
         << 1 << "0.1"
         << "0.2"
         << "."
-        << "ResultValue = 0.3000000000000000444089209850062616169452667236328125 "
+        << "Zobrazeno 0.3; uloženo 0.3000000000000000444089209850062616169452667236328125 "
            "(3FD3333333333334)";
     QTest::newRow("comma") << 1 << "0,1"
                            << "0,2"
                            << ","
-                           << "ResultValue = 0,3000000000000000444089209850062616169452667236328125"
+                           << "Zobrazeno 0,3; uloženo "
+                              "0,3000000000000000444089209850062616169452667236328125"
                               " (3FD3333333333334)";
     // Only the decimal point takes the separator; past 60 places every digit goes before the
     // exponent.
@@ -363,7 +459,7 @@ class StepsTest : public QObject {
         << 4 << "1"
         << "3e10"
         << ","
-        << "ResultValue = "
+        << "Zobrazeno 3,33333333333333E-11; uloženo "
            "3,333333333333333454773991051659138597218490218665465363301336765289306640625E-11"
            " (3DC2533FE68FD3D2)";
     // The smallest double: 751 significant digits, none cut off.
@@ -371,7 +467,7 @@ class StepsTest : public QObject {
         << 7 << "-4.9E-324"
         << "1"
         << "."
-        << "ResultValue = 4."
+        << "Zobrazeno 4.94065645841247E-324; uloženo 4."
            "940656458412465441765687928682213723650598026143247644255856825006755072702087518652998"
            "363616359923797965646954457177309266567103559397963987747960107818781263007131903114045"
            "278458171678489821036887186360569987307230500063874091535649843873124733972731696151400"
@@ -382,6 +478,11 @@ class StepsTest : public QObject {
            "717585125660551199131504891101451037862738167250955837389733598993664809941164205702637"
            "090279242767544565229087538682506419718265533447265625"
            "E-324 (0000000000000001)";
+    // When the text shown is the stored value, the tooltip says so.
+    QTest::newRow("exact") << 1 << "0,5"
+                           << "0,25"
+                           << ","
+                           << "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)";
   }
   void exact_value_behind_the_field() {
     QFETCH(int, row);
@@ -408,7 +509,8 @@ class StepsTest : public QObject {
   void exact_value_goes_with_its_text() {
     Start();
     Run(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
-    const QString sum = QStringLiteral("ResultValue = 0.75 (3FE8000000000000)");
+    const QString sum =
+        QStringLiteral("Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)");
     QCOMPARE(Form1->Edit3->toolTip(), sum);
     Run(4, QStringLiteral("1"), QStringLiteral("0"));  // an error writes no outcome
     QCOMPARE(Form1->Edit3->toolTip(), sum);
@@ -416,8 +518,9 @@ class StepsTest : public QObject {
     GeneratorSeed = 0;
     Run(17, QString(), QString());
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365387E-10"));
-    const QString draw =
-        QStringLiteral("OperandX = 0.00000000023283064365386962890625 (3DF0000000000000)");
+    const QString draw = QStringLiteral(
+        "Zobrazeno 2.3283064365387E-10; uloženo 0.00000000023283064365386962890625 "
+        "(3DF0000000000000)");
     QCOMPARE(Form1->Edit1->toolTip(), draw);
     QCOMPARE(Form1->Edit1->accessibleDescription(), draw);
     QCOMPARE(Form1->Edit3->toolTip(), QString());

@@ -1,0 +1,162 @@
+// The anatomy in words: each line states what core/anatomy found, for the doubles whose reading
+// is easy to get wrong, and a computation's numbers are those its steps recorded.
+#include "anatomy_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "extended.h"
+#include "operations.h"
+#include "test_support.h"
+
+namespace tesmira {
+namespace {
+
+using testing::kComma;
+using testing::kPoint;
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+std::string All(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(AnatomyText, StatesTheBitsValueAndNeighboursOfEachKindOfDouble) {
+  const double max = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double d;
+    std::vector<std::string> lines;  // each must be among the lines
+  } const cases[] = {
+      {1.0,
+       {"x: double 3FF0000000000000 (normal)", "  sign bit 0: plus",
+        "  exponent bits 01111111111 = 1023: the exponent 1023 - 1023 = 0", "  value: 1 x 2^0",
+        // A power of two: the gap below is half the gap above.
+        "  the double below: 0.99999999999999988897769753748434595763683319091796875 "
+        "(3FEFFFFFFFFFFFFF), 2^-53 = about 1.11022E-16 lower",
+        "  the double above: 1.0000000000000002220446049250313080847263336181640625 "
+        "(3FF0000000000001), 2^-52 = about 2.22045E-16 higher",
+        "  ulp at this value: 2^-52 = about 2.22045E-16"}},
+      {0.0,
+       {"x: double 0000000000000000 (zero)", "  value: 0",
+        "  exponent bits 00000000000: zero or a subnormal, the exponent -1022",
+        "  the double below: -4.940656458412465441765687928682213723650...E-324 "
+        "(8000000000000001), 2^-1074 = about 4.94066E-324 lower"}},
+      {-0.0, {"x: double 8000000000000000 (negative zero)", "  sign bit 1: minus", "  value: -0"}},
+      {tiny,
+       {"x: double 0000000000000001 (subnormal)",
+        "  value: 0.0000000000000000000000000000000000000000000000000001 x 2^-1022",
+        "  the double below: 0 (0000000000000000), 2^-1074 = about 4.94066E-324 lower"}},
+      {max,
+       {"x: double 7FEFFFFFFFFFFFFF (normal)",
+        "  the double above: INF (7FF0000000000000), beyond the finite doubles",
+        "  ulp at this value: 2^971 = about 1.99584E292"}},
+      {-std::numeric_limits<double>::infinity(),
+       {"x: double FFF0000000000000 (infinity)", "  sign bit 1: minus",
+        "  exponent bits 11111111111: all ones, an infinity or a NaN, no exponent",
+        "  value: -INF"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = DoubleAnatomyLines("x", AnatomyOf(c.d));
+    SCOPED_TRACE(All(lines));
+    for (const std::string& line : c.lines) EXPECT_TRUE(Has(lines, line)) << line;
+  }
+}
+
+// The bits line and the neighbours' bits are the stored bits and nextafter's, for doubles of
+// every binade.
+TEST(AnatomyText, BitsAndNeighboursAreTheDoublesOwn) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 200; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double d = std::bit_cast<double>(state);
+    if (!std::isfinite(d) || std::fabs(d) == std::numeric_limits<double>::max()) continue;
+    const std::vector<std::string> lines = DoubleAnatomyLines("x", AnatomyOf(d));
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    std::string fraction;
+    for (int b = 51; b >= 0; --b) {
+      fraction += ((bits >> b) & 1) ? '1' : '0';
+      if (b % 4 == 0 && b > 0) fraction += ' ';
+    }
+    EXPECT_TRUE(Has(lines, "  significand bits after the point (52): " + fraction)) << All(lines);
+    const std::string below = "(" + DoubleToHex(std::nextafter(d, -INFINITY)) + ")";
+    const std::string above = "(" + DoubleToHex(std::nextafter(d, INFINITY)) + ")";
+    EXPECT_NE(lines[6].find(below), std::string::npos) << lines[6];
+    EXPECT_NE(lines[7].find(above), std::string::npos) << lines[7];
+  }
+}
+
+TEST(AnatomyText, TheComputationsNumbersInTheFieldsSeparator) {
+  Trace trace;
+  TraceOperation(1, u"0,1", u"0,2", kComma, trace);
+  const std::vector<std::string> lines = ComputationAnatomyLines(trace.steps(), u',');
+  SCOPED_TRACE(All(lines));
+  for (const char* line :
+       {"Operand x, stored from the text \"0,1\": double 3FB999999999999A (normal)",
+        "  distance from the text's exact value: +0,4 ulp",
+        "Operand y, stored from the text \"0,2\": double 3FC999999999999A (normal)",
+        "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
+        "  significand bits, the integer bit first (64): 1001 1001 1001 1001 1001 1001 1001 1001 "
+        "1001 1001 1001 1001 1001 1100 0000 0000",
+        "ResultValue, the stored result: double 3FD3333333333334 (normal)",
+        "  exact decimal value: 0,3000000000000000444089209850062616169452667236328125"})
+    EXPECT_TRUE(Has(lines, line)) << line;
+}
+
+TEST(AnatomyText, AfterAnErrorTheNumbersBeforeItAndWhatIsMissing) {
+  struct Case {
+    int row;
+    const char16_t* x;
+    const char16_t* y;
+    const char* first;
+    const char* last;
+  } const cases[] = {
+      {4, u"1", u"0", "Operand x, stored from the text \"1\": double 3FF0000000000000 (normal)",
+       "Missing: the stored result, since the computation fails at the step fdiv: EZeroDivide: "
+       "Floating point division by zero"},
+      {1, u"1", u"2.5.", "Operand x, stored from the text \"1\": double 3FF0000000000000 (normal)",
+       "Missing: operand y, since the computation fails at the step grammar: EConvertError: "
+       "'2.5.' is not a valid floating point value"},
+      {1, u"1E400", u"1",
+       "Missing: operand x, since the computation fails at the step store: EOverflow: Floating "
+       "point overflow",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    Trace trace;
+    EXPECT_THROW(TraceOperation(c.row, c.x, c.y, kPoint, trace), Exception);
+    const std::vector<std::string> lines = ComputationAnatomyLines(trace.steps(), u',');
+    SCOPED_TRACE(All(lines));
+    EXPECT_EQ(lines.front(), c.first);
+    if (c.last != nullptr) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+  }
+}
+
+TEST(AnatomyText, OfATextAsTheDriverGivesIt) {
+  bool ok = false;
+  std::vector<std::string> lines = TextAnatomyLines(u"0,1", kComma, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(lines.front(), "The text \"0,1\": double 3FB999999999999A (normal)");
+  lines = TextAnatomyLines(u"0.1", kComma, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lines.front(),
+            "The text \"0.1\" is not stored: the step grammar fails: EConvertError: '0.1' is not a "
+            "valid floating point value");
+}
+
+}  // namespace
+}  // namespace tesmira

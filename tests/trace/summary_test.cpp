@@ -1,0 +1,218 @@
+// The summary told before the steps: each kind of computation has one, and every number it
+// states is one the recorded steps hold, in the separator and the language of the trace.
+#include "summary.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "errors.h"
+#include "generator.h"
+#include "operations.h"
+#include "test_support.h"
+
+namespace tesmira {
+namespace {
+
+using testing::kComma;
+using testing::kPoint;
+using testing::U;
+
+std::string About(const TraceStep& s) {
+  for (const TraceField& f : s.fields)
+    if (f.name == "about") return std::get<std::string>(f.value);
+  return {};
+}
+
+struct SummaryCase {
+  const char* what;
+  int row;
+  const char* x;  // with a point; a comma run writes it with a comma
+  const char* y;
+  std::vector<const char*> kinds;   // the sentences, in order
+  std::vector<const char*> states;  // pieces of the sentences, with a point, in English
+  std::uint32_t seed = 0;
+};
+
+const std::vector<SummaryCase>& Cases() {
+  static const std::vector<SummaryCase> cases = {
+      {"a rounding at the store, halfway",
+       1,
+       "0.1",
+       "0.2",
+       {"operand", "operand", "unit", "store", "format"},
+       {"0.4 ulp above it: 0.1000000000000000055511151231257827021181583404541015625.",
+        "rounds it up by half an ulp", "0.3000000000000000444089209850062616169452667236328125.",
+        "\"0.3\"", "the 16th is 0 (less than 5); the stored value is not exactly that text"}},
+      {"exact",
+       3,
+       "1",
+       "13",
+       {"operand", "operand", "unit", "store", "format"},
+       {"stored exactly: the double is 13.", "Every step in the unit is exact",
+        "The store into ResultValue is exact: 13.", "that text is the stored value exactly"}},
+      {"a rounding in the unit, and the 15-digit rounding up",
+       6,
+       "2",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"rounds to 80 bits, the first time at the step fsqrt",
+        "1.414213562373095048763788073031832936976...E0", "by about 0.435547 ulp",
+        "\"1.4142135623731\", rounded to 15 significant digits", "the 16th is 5 (5 or more)"}},
+      {"a subnormal result",
+       3,
+       "1E-300",
+       "1E-10",
+       {"operand", "operand", "unit", "store", "subnormal", "format"},
+       {"rounds it down by about 0.0630798 ulp", "reports underflow", "\"9.99999999999997E-311\""}},
+      {"a negative zero, shown as 0",
+       3,
+       "-0",
+       "1",
+       {"operand", "operand", "unit", "store", "format"},
+       {"stored exactly: the double is -0.",
+        "\"0\"; the stored value is -0 (the sign bit set), which equals zero."}},
+      {"a rounded constant, a row of one operand",
+       14,
+       "1",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"the first time at the step fldln2", "\"0\", which is its exact value."}},
+      {"an integer row",
+       18,
+       "2.5",
+       "1",
+       {"operand", "integer", "store", "format"},
+       {"64-bit integer 2 (toward zero)", "is exact: 2."}},
+      {"a draw",
+       17,
+       "1",
+       "1",
+       {"draw", "format"},
+       {"from 5 to 673879066", "0.1568996966816484928131103515625", "\"0.156899696681648\""},
+       5},
+      {"an error in the unit",
+       4,
+       "1",
+       "0",
+       {"operand", "operand", "error", "failed"},
+       {"fails at the step fdiv (compute) with EZeroDivide", "r1 = fdiv x / y = INF"}},
+      {"an error in the text",
+       1,
+       "abc",
+       "1",
+       {"error", "failed"},
+       {"fails at the step grammar (x) with EConvertError: 'abc' is not a valid floating point "
+        "value."}},
+      {"an error at the store of an operand",
+       1,
+       "1E400",
+       "1",
+       {"error", "failed"},
+       {"the step store (x) with EOverflow", "overflow"}},
+  };
+  return cases;
+}
+
+std::string WithSeparator(std::string text, char separator) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    if (text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 1])))
+      text[i] = separator;
+  return text;
+}
+
+std::vector<TraceStep> Story(const SummaryCase& c, const TFormatSettings& settings, Trace& trace) {
+  GeneratorSeed = c.seed;
+  const char sep = static_cast<char>(settings.DecimalSeparator);
+  try {
+    TraceOperation(c.row, U(WithSeparator(c.x, sep)), U(WithSeparator(c.y, sep)), settings, trace);
+  } catch (const Exception&) {
+  }
+  return StorySteps(trace, settings.DecimalSeparator);
+}
+
+// Each sentence's number is the bits and the exact value of a step it was told from.
+void ExpectTheStepsValues(const std::vector<TraceStep>& story, const Trace& trace, char sep) {
+  for (const TraceStep& s : story) {
+    if (s.phase != "summary" || s.value.empty()) continue;
+    bool found = false;
+    for (const TraceStep& step : trace.steps())
+      found = found || (step.value == s.value && step.exact == s.exact);
+    EXPECT_TRUE(found) << s.line;
+    EXPECT_NE(s.line.find(WithSeparator(s.exact, sep)), std::string::npos) << s.line;
+  }
+}
+
+TEST(Summary, EachKindIsToldFromItsStepsWithEitherSeparator) {
+  for (const SummaryCase& c : Cases()) {
+    for (const TFormatSettings* settings : {&kPoint, &kComma}) {
+      const char sep = static_cast<char>(settings->DecimalSeparator);
+      SCOPED_TRACE(std::string(c.what) + ", separator " + sep);
+      Trace trace;
+      const std::vector<TraceStep> story = Story(c, *settings, trace);
+      std::vector<std::string> kinds, wanted(c.kinds.begin(), c.kinds.end());
+      std::string all;
+      for (const TraceStep& s : story) {
+        if (s.phase != "summary") break;
+        kinds.push_back(About(s));
+        all += s.line + "\n";
+      }
+      EXPECT_EQ(kinds, wanted) << all;
+      EXPECT_GE(kinds.size(), 2u);
+      EXPECT_LE(kinds.size(), 6u);
+      for (const char* piece : c.states) {
+        std::string p = sep == '.' ? std::string(piece) : WithSeparator(piece, sep);
+        EXPECT_NE(all.find(p), std::string::npos) << p << "\n" << all;
+      }
+      ExpectTheStepsValues(story, trace, sep);
+      // Every recorded step follows the summary, none left out.
+      EXPECT_EQ(story.size(), kinds.size() + trace.steps().size());
+    }
+  }
+}
+
+TEST(Summary, InCzechUnderTheCzechCatalog) {
+  setenv("LANGUAGE", "cs", 1);
+  if (std::setlocale(LC_ALL, "cs_CZ.UTF-8") == nullptr) GTEST_SKIP() << "no Czech locale";
+  BindCatalog(TESMIRA_LOCALE_DIR);
+  Trace trace;
+  const std::vector<TraceStep> story = Story(Cases()[0], kComma, trace);
+  const std::vector<std::string> lines = StoryLines(trace, u',');
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LANGUAGE");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0],
+            "shrnutí: Text \"0,1\" operandu x nelze uložit přesně: uložené číslo double leží 0,4 "
+            "ulp nad ním: 0,1000000000000000055511151231257827021181583404541015625.");
+  EXPECT_NE(lines[3].find("zaokrouhlí nahoru o půl ulp"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[4].find("\"0,3\""), std::string::npos) << lines[4];
+  ExpectTheStepsValues(story, trace, ',');
+}
+
+TEST(PupilFormat, CommasForPointsAndSemicolonsForListsButTypedTextsKept) {
+  struct Case {
+    const char* line;
+    char16_t separator;
+    std::vector<std::string> kept;
+    const char* expected;
+  } const cases[] = {
+      {"S = 300000000000000044, D = 0 and 0.5 ulp",
+       u',',
+       {},
+       "S = 300000000000000044; D = 0 and 0,5 ulp"},
+      {"S = 3, D = 0.5", u'.', {}, "S = 3, D = 0.5"},
+      {"1.5...E-1 [3FF], rounded", u',', {}, "1,5...E-1 [3FF], rounded"},
+      {"text \"2.5\" is 2.5", u',', {"\"2.5\""}, "text \"2.5\" is 2,5"},
+      {"d1 ... d15 = 3", u',', {}, "d1 ... d15 = 3"},
+      {"x = 1.25", u'/', {}, "x = 1/25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InPupilFormat(c.line, c.separator, c.kept), c.expected);
+}
+
+}  // namespace
+}  // namespace tesmira
