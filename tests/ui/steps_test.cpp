@@ -521,7 +521,8 @@ class StepsTest : public QObject {
     const QString draw = QStringLiteral(
         "Zobrazeno 2.3283064365387E-10; uloženo 0.00000000023283064365386962890625 "
         "(3DF0000000000000)");
-    QCOMPARE(Form1->Edit1->toolTip(), draw);
+    // The tooltip breaks a long text to the screen's width.
+    QCOMPARE(QString(Form1->Edit1->toolTip()).remove(u'\n'), draw);
     QCOMPARE(Form1->Edit1->accessibleDescription(), draw);
     QCOMPARE(Form1->Edit3->toolTip(), QString());
     QCOMPARE(Form1->Edit3->accessibleDescription(), QString());
