@@ -1,6 +1,8 @@
 #include "soft_unit.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 #include "soft_rounding.h"
@@ -50,10 +52,34 @@ void NoteDenormals(Kind ka, Kind kb, std::uint16_t& status) {
   if (ka == Kind::kDenormal || kb == Kind::kDenormal) status |= kDenormal;
 }
 
+// ceil(sqrt(v)) for any 64-bit v, at compile time.
+constexpr std::uint64_t CeilSquareRoot(std::uint64_t v) {
+  std::uint64_t low = 0, high = 1ULL << 32;  // low^2 < v <= high^2, or v = 0
+  if (v == 0) return 0;
+  while (high - low > 1) {
+    const std::uint64_t mid = (low + high) / 2;
+    if (mid * mid >= v) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return high;
+}
+
+// For n from 2^126 up, by its top eight bits i: ceil(sqrt((i + 1) x 2^56)) x 2^32 is at least
+// sqrt(n) and within about 2^-8 of it.
+constexpr auto kRootEstimates = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (std::uint64_t i = 64; i < 255; ++i) t[i] = CeilSquareRoot((i + 1) << 56);
+  t[255] = 1ULL << 32;  // sqrt(2^64), which (i + 1) x 2^56 would overflow
+  return t;
+}();
+
 // floor(sqrt(n)) for n from 2^126 up: Newton's iteration from above, which decreases until it
-// reaches the floor.
+// reaches the floor; from the table's estimate in three or four steps.
 std::uint64_t FloorSquareRoot(Wide n) {
-  Wide x = ~std::uint64_t{0};  // sqrt(n) < 2^64
+  Wide x = Wide{kRootEstimates[static_cast<std::size_t>(n >> 120)]} << 32;
   for (;;) {
     const Wide next = (x + n / x) >> 1;
     if (next >= x) return static_cast<std::uint64_t>(x);
