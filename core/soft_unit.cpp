@@ -68,7 +68,7 @@ constexpr std::uint64_t CeilSquareRoot(std::uint64_t v) {
 }
 
 // For n from 2^126 up, by its top eight bits i: ceil(sqrt((i + 1) x 2^56)) x 2^32 is at least
-// sqrt(n) and within about 2^-8 of it.
+// sqrt(n) and within 2^-7 of it.
 constexpr auto kRootEstimates = [] {
   std::array<std::uint64_t, 256> t{};
   for (std::uint64_t i = 64; i < 255; ++i) t[i] = CeilSquareRoot((i + 1) << 56);
@@ -77,7 +77,7 @@ constexpr auto kRootEstimates = [] {
 }();
 
 // floor(sqrt(n)) for n from 2^126 up: Newton's iteration from above, which decreases until it
-// reaches the floor; from the table's estimate in three or four steps.
+// reaches the floor; from the table's estimate in a few steps.
 std::uint64_t FloorSquareRoot(Wide n) {
   Wide x = Wide{kRootEstimates[static_cast<std::size_t>(n >> 120)]} << 32;
   for (;;) {
