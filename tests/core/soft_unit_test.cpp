@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extended.h"
@@ -72,8 +74,8 @@ struct Case {
   std::uint16_t flags;
 };
 
-// Answers of an x87 (AMD Zen 5), which hold on any machine: the rules the unit adds to IEEE
-// rounding, one row each.
+// Answers the x87 itself gives (checked against it below, where there is one), which the model
+// gives on any machine: the rules the unit adds to IEEE rounding, one row each.
 const Case kRecorded[] = {
     // Tininess is judged after rounding to 64 bits: 2^-16382 - 2^-16508 rounds up to 2^-16382
     // and is not tiny; 2^-16382 - 2^-16446 is exact at 64 bits, so tiny, and only the denormals'
@@ -213,21 +215,11 @@ TEST(SoftUnit, ControlWordFollowsTheRounding) {
   EXPECT_EQ(s.CurrentRounding(), Rounding::TowardZero);
 }
 
-#if defined(__x86_64__)
+// --- Operands, and the instructions of the software unit as steps of one shape -----------------
 
-// The comparison with the unit itself: one instruction, as run by each unit.
 using Operands = std::pair<Extended, Extended>;
-using HardStep = Outcome (*)(const Extended&, const Extended&);
 using SoftStep = Outcome (*)(soft::Session&, const Extended&, const Extended&);
 using Generator = Operands (*)(std::mt19937_64&);
-
-struct Instruction {
-  const char* name;
-  HardStep hard;
-  SoftStep soft;
-  Generator draw;
-  bool binary;
-};
 
 // --- Operands that reach the interesting places ---------------------------------------------
 
@@ -294,7 +286,9 @@ int ClampBiased(int e) {
 // something unusual.
 Extended Operand(std::mt19937_64& rng, int biased) {
   if (Below(rng, 16) == 0) return Unusual(rng);
-  return Extended::FromFields((rng() & 1) != 0, static_cast<std::uint16_t>(ClampBiased(biased)),
+  // One draw after the other: the order of a call's arguments differs between compilers.
+  const bool negative = (rng() & 1) != 0;
+  return Extended::FromFields(negative, static_cast<std::uint16_t>(ClampBiased(biased)),
                               Significand(rng));
 }
 
@@ -440,7 +434,8 @@ Operands DrawToDouble(std::mt19937_64& rng) {
   Extended x = Operand(rng, e + 16383);
   if (Below(rng, 8) == 0) {
     // Just below the smallest normal double or the overflow threshold.
-    return {Fields(rng, (rng() & 1 ? -1023 : 1023) + 16383, NearBinade(rng, true)), Extended{}};
+    const int border = rng() & 1 ? -1023 : 1023;
+    return {Fields(rng, border + 16383, NearBinade(rng, true)), Extended{}};
   }
   if (Below(rng, 3) == 0 && x.IsNormal()) {
     // A half of the double's last place (of a subnormal's, below 2^-1022), or just beside it.
@@ -501,10 +496,6 @@ Operands DrawScale(std::mt19937_64& rng) {
   return {x, n};
 }
 
-// --- The instructions on both units ----------------------------------------------------------
-
-x87::Session* hardware = nullptr;  // the session the hardware steps run in
-
 // Every result as 80 bits: a double's or an integer's 64 in the significand.
 Extended Bits(const Extended& x) {
   return x;
@@ -516,32 +507,17 @@ Extended Bits(std::int64_t i) {
   return Extended{static_cast<std::uint64_t>(i), 0};
 }
 
-Outcome Hard(const auto& result) {
-  return {Bits(result), StatusBits(hardware->TakeFlags())};
-}
 Outcome Soft(soft::Session& s, const auto& result) {
   return {Bits(result), StatusBits(s.TakeFlags())};
 }
 
-template <auto hard>
-Outcome HardBinary(const Extended& a, const Extended& b) {
-  return Hard(hard(a, b));
-}
 template <auto soft>
 Outcome SoftBinary(soft::Session& s, const Extended& a, const Extended& b) {
   return Soft(s, (s.*soft)(a, b));
 }
-template <auto hard>
-Outcome HardUnary(const Extended& a, const Extended&) {
-  return Hard(hard(a));
-}
 template <auto soft>
 Outcome SoftUnary(soft::Session& s, const Extended& a, const Extended&) {
   return Soft(s, (s.*soft)(a));
-}
-template <auto hard>
-Outcome HardConstant(const Extended&, const Extended&) {
-  return Hard(hard());
 }
 template <auto soft>
 Outcome SoftConstant(soft::Session& s, const Extended&, const Extended&) {
@@ -549,17 +525,107 @@ Outcome SoftConstant(soft::Session& s, const Extended&, const Extended&) {
 }
 
 // The loads take a double's or an integer's bits from the significand.
-Outcome HardLoad(const Extended& a, const Extended&) {
-  return Hard(x87::Load(std::bit_cast<double>(a.significand)));
-}
 Outcome SoftLoad(soft::Session& s, const Extended& a, const Extended&) {
   return Soft(s, s.Load(std::bit_cast<double>(a.significand)));
 }
-Outcome HardLoadInteger(const Extended& a, const Extended&) {
-  return Hard(x87::LoadInteger(static_cast<std::int64_t>(a.significand)));
-}
 Outcome SoftLoadInteger(soft::Session& s, const Extended& a, const Extended&) {
   return Soft(s, s.LoadInteger(static_cast<std::int64_t>(a.significand)));
+}
+
+constexpr std::uint32_t kSeed = 0x7E5A1A00;  // plus the rounding's number
+
+// FNV-1a over the software unit's answers (bits and flags) to `count` draws under each rounding.
+std::string Digest(SoftStep step, Generator draw, long long count) {
+  std::uint64_t h = 0xCBF29CE484222325ULL;
+  const auto mix = [&h](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001B3ULL;
+    }
+  };
+  for (Rounding rounding : kRoundings) {
+    std::mt19937_64 rng(kSeed + static_cast<unsigned>(rounding));
+    soft::Session s;
+    s.ReportEachStep();
+    s.SetRounding(rounding);
+    for (long long i = 0; i < count; ++i) {
+      const Operands ops = draw(rng);
+      const Outcome o = step(s, ops.first, ops.second);
+      mix(o.value.significand, 8);
+      mix(o.value.sign_exponent, 2);
+      mix(o.flags, 1);
+    }
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The first 10^4 draws of each random comparison with the unit below, answered by the software
+// unit alone: the same digests on any machine are the same bits and flags as the x87's there.
+TEST(SoftUnit, SameAnswersOnEveryMachine) {
+  using S = soft::Session;
+  struct Row {
+    const char* name;
+    SoftStep step;
+    Generator draw;
+    const char* digest;
+  };
+  const Row rows[] = {
+      {"Add", SoftBinary<&S::Add>, DrawSum, "7C9F8FABF155FF29"},
+      {"Subtract", SoftBinary<&S::Subtract>, DrawSum, "8868608530B6A1A8"},
+      {"Multiply", SoftBinary<&S::Multiply>, DrawProduct, "23D7461323C8EB9C"},
+      {"Divide", SoftBinary<&S::Divide>, DrawQuotient, "8007054A73C3B7D2"},
+      {"Scale", SoftBinary<&S::Scale>, DrawScale, "14A7A034F1C0113E"},
+      {"SquareRoot", SoftUnary<&S::SquareRoot>, DrawRoot, "963B28F13655459F"},
+      {"Absolute", SoftUnary<&S::Absolute>, DrawAny, "416E38CF627D8E97"},
+      {"RoundToInteger", SoftUnary<&S::RoundToInteger>, DrawNearInteger, "1B240C12CE7E7AE4"},
+      {"StoreInteger", SoftUnary<&S::StoreInteger>, DrawNearInteger, "9BA1ABEBB2C7B868"},
+      {"Store", SoftUnary<&S::Store>, DrawToDouble, "729D699BC05FC882"},
+      {"Load", SoftLoad, DrawDouble, "B7948E9B0439A776"},
+      {"LoadInteger", SoftLoadInteger, DrawInteger, "B7FBEF1997E1B77D"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Digest(r.step, r.draw, 10'000), r.digest) << r.name;
+}
+
+#if defined(__x86_64__)
+
+// --- The comparison with the unit itself: one instruction, as run by each unit ----------------
+
+using HardStep = Outcome (*)(const Extended&, const Extended&);
+
+struct Instruction {
+  const char* name;
+  HardStep hard;
+  SoftStep soft;
+  Generator draw;
+  bool binary;
+};
+
+x87::Session* hardware = nullptr;  // the session the hardware steps run in
+
+Outcome Hard(const auto& result) {
+  return {Bits(result), StatusBits(hardware->TakeFlags())};
+}
+
+template <auto hard>
+Outcome HardBinary(const Extended& a, const Extended& b) {
+  return Hard(hard(a, b));
+}
+template <auto hard>
+Outcome HardUnary(const Extended& a, const Extended&) {
+  return Hard(hard(a));
+}
+template <auto hard>
+Outcome HardConstant(const Extended&, const Extended&) {
+  return Hard(hard());
+}
+
+Outcome HardLoad(const Extended& a, const Extended&) {
+  return Hard(x87::Load(std::bit_cast<double>(a.significand)));
+}
+Outcome HardLoadInteger(const Extended& a, const Extended&) {
+  return Hard(x87::LoadInteger(static_cast<std::int64_t>(a.significand)));
 }
 
 using S = soft::Session;
@@ -705,7 +771,7 @@ class RandomAgainstTheUnit : public AgainstTheUnit {};
 TEST_P(RandomAgainstTheUnit, RandomOperands) {
   const long long count = SweepCount();
   UnderEachRounding([&](Rounding rounding, soft::Session& s, Tally& tally) {
-    std::mt19937_64 rng(0x7E5A1A00 + static_cast<unsigned>(rounding));
+    std::mt19937_64 rng(kSeed + static_cast<unsigned>(rounding));
     for (long long i = 0; i < count; ++i) Compare(GetParam().draw(rng), rounding, s, tally);
   });
 }
