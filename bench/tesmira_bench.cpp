@@ -384,6 +384,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     traced->second / plain->second);
       out << line;
     }
+    // The software unit against the x87, instruction by instruction (bench/unit_bench.cpp).
+    for (const auto& [name, soft_ns] : cpu_ns_) {
+      const std::string tail = "/software";
+      if (!name.starts_with("BM_Unit/") || !name.ends_with(tail)) continue;
+      const auto hard = cpu_ns_.find(name.substr(0, name.size() - tail.size()) + "/hardware");
+      if (hard == cpu_ns_.end() || hard->second <= 0) continue;
+      if (!header) out << "\nRatios of CPU time in this run:\n";
+      header = true;
+      char line[160];
+      std::snprintf(line, sizeof line, "  %-33s / hardware = %6.2f\n", name.c_str(),
+                    soft_ns / hard->second);
+      out << line;
+    }
     ConsoleReporter::Finalize();
   }
 
