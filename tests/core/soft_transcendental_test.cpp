@@ -1,0 +1,343 @@
+// The software transcendental instructions against correct rounding (MPFR) and, where there is
+// one, against the x87 itself.
+#include "soft_transcendental.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extended.h"
+
+#if defined(__x86_64__)
+#include "x87.h"
+#endif
+
+namespace tesmira {
+namespace {
+
+using x87::Flags;
+using x87::Rounding;
+
+bool LongSweeps() {
+  const char* v = std::getenv("TESMIRA_LONG_SWEEPS");
+  return v != nullptr && std::string(v) == "1";
+}
+int Count(int normal) {
+  return LongSweeps() ? normal * 20 : normal;
+}
+
+// ---- MPFR references, in the 80-bit format's exponent range ----
+
+class Mpfr {
+ public:
+  explicit Mpfr(mpfr_prec_t prec) { mpfr_init2(v_, prec); }
+  ~Mpfr() { mpfr_clear(v_); }
+  Mpfr(const Mpfr&) = delete;
+  Mpfr& operator=(const Mpfr&) = delete;
+  mpfr_ptr get() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+void SetFrom(mpfr_ptr out, const Extended& x) {
+  const int biased = x.BiasedExponent();
+  const long e = (biased == 0 ? 1 : biased) - Extended::kBias - 63;
+  mpfr_set_uj_2exp(out, x.significand, e, MPFR_RNDN);  // exact: the precision is at least 64
+  if (x.Negative()) mpfr_neg(out, out, MPFR_RNDN);
+}
+
+Extended ToExtended(mpfr_srcptr v) {
+  if (mpfr_zero_p(v)) return Extended::FromFields(mpfr_signbit(v) != 0, 0, 0);
+  if (mpfr_inf_p(v))
+    return Extended::FromFields(mpfr_signbit(v) != 0, Extended::kMaxExponent, 1ULL << 63);
+  Mpfr a(64);
+  mpfr_abs(a.get(), v, MPFR_RNDN);
+  const long e = mpfr_get_exp(a.get());  // |v| = 0.1... x 2^e
+  long biased = e - 1 + Extended::kBias;
+  long shift = 64 - e;
+  if (biased < 1) {  // a denormal: the last bit weighs 2^-16445
+    shift = 16445;
+    biased = 0;
+  }
+  mpfr_mul_2si(a.get(), a.get(), shift, MPFR_RNDN);
+  const std::uint64_t sig = mpfr_get_uj(a.get(), MPFR_RNDN);
+  return Extended::FromFields(mpfr_signbit(v) != 0, static_cast<std::uint16_t>(biased), sig);
+}
+
+mpfr_rnd_t Mode(Rounding r) {
+  return r == Rounding::Nearest ? MPFR_RNDN : MPFR_RNDZ;
+}
+
+// Rounds an exact (or far more precise) value to the 80-bit format, denormals included.
+Extended Round64(mpfr_srcptr exact, Rounding r, int ternary = 0) {
+  Mpfr out(64);
+  const int t = mpfr_set(out.get(), exact, Mode(r));
+  const int t2 = mpfr_subnormalize(out.get(), ternary != 0 ? ternary : t, Mode(r));
+  (void)t2;
+  return ToExtended(out.get());
+}
+
+struct Range {
+  Range() {
+    mpfr_set_emin(-16444);  // 2^-16445, the smallest denormal, is 0.1 x 2^-16444
+    mpfr_set_emax(16384);
+  }
+};
+const Range kRange;
+
+// A correctly rounded MPFR function of one operand, at 64 bits.
+Extended Direct(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), const Extended& x, Rounding r) {
+  Mpfr a(64), out(64);
+  SetFrom(a.get(), x);
+  const int t = f(out.get(), a.get(), Mode(r));
+  mpfr_subnormalize(out.get(), t, Mode(r));
+  return ToExtended(out.get());
+}
+
+// sin or cos of x reduced by the unit's pi 0xC90FDAA22168C234C x 2^-66, exactly.
+Extended UnitPiReference(const Extended& x, bool cosine, Rounding r) {
+  Mpfr half_pi(80), xv(80), q(400), k(400), rr(400), out(64);
+  mpfr_set_str(half_pi.get(), "C90FDAA22168C234C", 16, MPFR_RNDN);
+  mpfr_mul_2si(half_pi.get(), half_pi.get(), -67, MPFR_RNDN);  // exact
+  SetFrom(xv.get(), x);
+  mpfr_div(q.get(), xv.get(), half_pi.get(), MPFR_RNDN);
+  mpfr_rint(k.get(), q.get(), MPFR_RNDN);
+  mpfr_mul(rr.get(), k.get(), half_pi.get(), MPFR_RNDN);  // exact at 400 bits
+  mpfr_sub(rr.get(), xv.get(), rr.get(), MPFR_RNDN);      // exact: x and k pi/2 share a grid
+  const long quadrant = mpfr_get_si(k.get(), MPFR_RNDN) & 3;
+  const bool use_cos = cosine ? (quadrant % 2 == 0) : (quadrant % 2 == 1);
+  const bool negate = cosine ? (quadrant == 1 || quadrant == 2) : (quadrant >= 2);
+  const int t =
+      use_cos ? mpfr_cos(out.get(), rr.get(), Mode(r)) : mpfr_sin(out.get(), rr.get(), Mode(r));
+  mpfr_subnormalize(out.get(), t, Mode(r));
+  if (negate) mpfr_neg(out.get(), out.get(), MPFR_RNDN);
+  return ToExtended(out.get());
+}
+
+Extended YLog2XReference(const Extended& y, const Extended& x, Rounding r) {
+  Mpfr xv(64), yv(64), l(700), p(800);
+  SetFrom(xv.get(), x);
+  SetFrom(yv.get(), y);
+  mpfr_log2(l.get(), xv.get(), MPFR_RNDN);
+  mpfr_mul(p.get(), l.get(), yv.get(), MPFR_RNDN);  // exact product of the 700-bit logarithm
+  return Round64(p.get(), r);
+}
+
+Extended ArcTangentReference(const Extended& y, const Extended& x, Rounding r) {
+  Mpfr xv(64), yv(64), out(64);
+  SetFrom(xv.get(), x);
+  SetFrom(yv.get(), y);
+  const int t = mpfr_atan2(out.get(), yv.get(), xv.get(), Mode(r));
+  mpfr_subnormalize(out.get(), t, Mode(r));
+  return ToExtended(out.get());
+}
+
+// ---- arguments ----
+
+Extended Make(bool negative, int exponent, std::uint64_t significand) {
+  return Extended::FromFields(negative, static_cast<std::uint16_t>(exponent + Extended::kBias),
+                              significand | (1ULL << 63));
+}
+
+// The Extended nearest k x (the unit's pi / 2), moved by offset ulps.
+Extended NearUnitHalfPiMultiple(std::uint64_t k, int offset) {
+  const unsigned __int128 c =
+      (static_cast<unsigned __int128>(0x3ULL) << 64) | 0x243F6A8885A308D3ULL;
+  unsigned __int128 p = c * k;  // x 2^-65
+  int top = 127;
+  while (((p >> top) & 1) == 0) --top;
+  const int drop = top - 63;
+  std::uint64_t sig = static_cast<std::uint64_t>(p >> drop);
+  sig += static_cast<std::uint64_t>(static_cast<std::int64_t>(offset));
+  if ((sig >> 63) == 0) sig |= 1ULL << 63;
+  return Make(false, top - 65, sig);
+}
+
+struct Sample {
+  std::mt19937_64 rng{20261217};
+  std::uint64_t Bits() { return rng(); }
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  bool Coin() { return (rng() & 1) != 0; }
+};
+
+std::string Hex(const Extended& x) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04X%016llX", x.sign_exponent,
+                static_cast<unsigned long long>(x.significand));
+  return buf;
+}
+
+// Arguments for sine and cosine below 2^63: spread over the exponents and close to multiples of
+// the unit's pi / 2 (where the result is smallest).
+std::vector<Extended> SineArguments(int n) {
+  Sample s;
+  std::vector<Extended> v;
+  for (int i = 0; i < n; ++i) {
+    if (i % 2 == 0) {
+      v.push_back(Make(s.Coin(), s.Int(-80, 62), s.Bits()));
+    } else {
+      const int bits = s.Int(1, 61);
+      const std::uint64_t k = (s.Bits() >> (64 - bits)) | 1;
+      Extended x = NearUnitHalfPiMultiple(k, s.Int(-4, 4));
+      if (s.Coin()) x = x.Negated();
+      v.push_back(x);
+    }
+  }
+  return v;
+}
+
+struct Failures {
+  int count = 0;
+  void Add(const std::string& what) {
+    if (++count <= 10) ADD_FAILURE() << what;
+  }
+};
+
+void ExpectCorrectlyRounded(const char* name, const std::vector<Extended>& args,
+                            const std::function<Extended(const Extended&, Flags&, Rounding)>& soft,
+                            const std::function<Extended(const Extended&, Rounding)>& reference) {
+  Failures f;
+  soft::TakePathCounts();
+  for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero}) {
+    for (const Extended& x : args) {
+      Flags flags;
+      const Extended got = soft(x, flags, r);
+      const Extended want = reference(x, r);
+      if (!(got == want))
+        f.Add(std::string(name) + "(" + Hex(x) + ") = " + Hex(got) + ", correctly rounded " +
+              Hex(want) + (r == Rounding::Nearest ? " (nearest)" : " (toward zero)"));
+    }
+  }
+  const soft::PathCounts c = soft::TakePathCounts();
+  std::printf("%s: %llu calls, %llu took the accurate path, %llu undecided\n", name,
+              static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(c.accurate),
+              static_cast<unsigned long long>(c.undecided));
+  ::testing::Test::RecordProperty(std::string(name) + "_accurate_path", std::to_string(c.accurate));
+  EXPECT_EQ(f.count, 0) << name;
+  EXPECT_EQ(c.undecided, 0u) << name;
+}
+
+TEST(SoftTranscendentalTest, SineAndCosineMatchCorrectRoundingOfTheUnitPiReduction) {
+  const auto args = SineArguments(Count(100000));
+  ExpectCorrectlyRounded(
+      "fsin", args, [](const Extended& x, Flags& f, Rounding r) { return soft::Sine(x, f, r); },
+      [](const Extended& x, Rounding r) { return UnitPiReference(x, false, r); });
+  ExpectCorrectlyRounded(
+      "fcos", args, [](const Extended& x, Flags& f, Rounding r) { return soft::Cosine(x, f, r); },
+      [](const Extended& x, Rounding r) { return UnitPiReference(x, true, r); });
+}
+
+TEST(SoftTranscendentalTest, ExactSineAndCosineMatchCorrectRounding) {
+  Sample s;
+  std::vector<Extended> args;
+  const int n = Count(100000);
+  for (int i = 0; i < n; ++i) {
+    // Most near the bottom of the range, where the program uses them most; a share up to the
+    // largest finite argument.
+    const int e = i % 8 == 0 ? s.Int(63, 16383) : s.Int(-2, 200);
+    args.push_back(Make(s.Coin(), e, s.Bits()));
+  }
+  ExpectCorrectlyRounded(
+      "sin", args, [](const Extended& x, Flags& f, Rounding r) { return soft::ExactSine(x, f, r); },
+      [](const Extended& x, Rounding r) { return Direct(mpfr_sin, x, r); });
+  ExpectCorrectlyRounded(
+      "cos", args,
+      [](const Extended& x, Flags& f, Rounding r) { return soft::ExactCosine(x, f, r); },
+      [](const Extended& x, Rounding r) { return Direct(mpfr_cos, x, r); });
+}
+
+TEST(SoftTranscendentalTest, TwoToXMinusOneMatchesCorrectRounding) {
+  Sample s;
+  std::vector<Extended> args;
+  const int n = Count(100000);
+  for (int i = 0; i < n; ++i) {
+    // Dense near 0, where the result is x ln 2 and its relative error matters most.
+    if (i % 16 == 0) {  // denormals
+      args.push_back(Extended::FromFields(s.Coin(), 0, s.Bits() >> s.Int(1, 63)));
+      continue;
+    }
+    const int e = i % 4 == 0 ? s.Int(-16382, -64) : s.Int(-70, -1);
+    args.push_back(Make(s.Coin(), e, s.Bits()));
+  }
+  ExpectCorrectlyRounded(
+      "f2xm1", args,
+      [](const Extended& x, Flags& f, Rounding r) { return soft::TwoToXMinusOne(x, f, r); },
+      [](const Extended& x, Rounding r) { return Direct(mpfr_exp2m1, x, r); });
+}
+
+TEST(SoftTranscendentalTest, YLog2XMatchesCorrectRounding) {
+  Sample s;
+  std::vector<std::pair<Extended, Extended>> args;
+  const int n = Count(100000);
+  for (int i = 0; i < n; ++i) {
+    Extended x;
+    if (i % 2 == 0) {
+      // Next to 1, from either side, where log2 x is smallest.
+      const std::uint64_t d = s.Bits() >> s.Int(1, 63);
+      x = s.Coin() ? Make(false, 0, d) : Make(false, -1, ~d);
+    } else {
+      x = Make(false, s.Int(-16382, 16383), s.Bits());
+    }
+    args.emplace_back(Make(s.Coin(), s.Int(-200, 200), s.Bits()), x);
+  }
+  Failures f;
+  soft::TakePathCounts();
+  for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero})
+    for (const auto& [y, x] : args) {
+      Flags flags;
+      const Extended got = soft::YLog2X(y, x, flags, r);
+      const Extended want = YLog2XReference(y, x, r);
+      if (!(got == want))
+        f.Add("fyl2x(" + Hex(y) + ", " + Hex(x) + ") = " + Hex(got) + ", correctly rounded " +
+              Hex(want));
+    }
+  const soft::PathCounts c = soft::TakePathCounts();
+  std::printf("fyl2x: %llu calls, %llu took the accurate path, %llu undecided\n",
+              static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(c.accurate),
+              static_cast<unsigned long long>(c.undecided));
+  RecordProperty("fyl2x_accurate_path", std::to_string(c.accurate));
+  EXPECT_EQ(f.count, 0);
+  EXPECT_EQ(c.undecided, 0u);
+}
+
+TEST(SoftTranscendentalTest, ArcTangentMatchesCorrectRounding) {
+  Sample s;
+  std::vector<std::pair<Extended, Extended>> args;
+  const int n = Count(100000);
+  for (int i = 0; i < n; ++i) {
+    const int ex = s.Int(-100, 100);
+    // Mostly comparable magnitudes (every sixteenth of the reduction), some far apart.
+    const int ey = i % 8 == 0 ? s.Int(-16000, 16000) : ex + s.Int(-8, 8);
+    args.emplace_back(Make(s.Coin(), ey, s.Bits()), Make(s.Coin(), ex, s.Bits()));
+  }
+  Failures f;
+  soft::TakePathCounts();
+  for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero})
+    for (const auto& [y, x] : args) {
+      Flags flags;
+      const Extended got = soft::ArcTangent(y, x, flags, r);
+      const Extended want = ArcTangentReference(y, x, r);
+      if (!(got == want))
+        f.Add("fpatan(" + Hex(y) + ", " + Hex(x) + ") = " + Hex(got) + ", correctly rounded " +
+              Hex(want));
+    }
+  const soft::PathCounts c = soft::TakePathCounts();
+  std::printf("fpatan: %llu calls, %llu took the accurate path, %llu undecided\n",
+              static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(c.accurate),
+              static_cast<unsigned long long>(c.undecided));
+  RecordProperty("fpatan_accurate_path", std::to_string(c.accurate));
+  EXPECT_EQ(f.count, 0);
+  EXPECT_EQ(c.undecided, 0u);
+}
+
+}  // namespace
+}  // namespace tesmira
