@@ -407,15 +407,16 @@ struct HugeSineCosine {
 };
 
 // The cases every function of one operand shares; true when they settled the result.
+// Unnormals, pseudo-infinities and pseudo-NaNs (no integer bit) are no operands to the unit.
 bool UnaryOperandSpecial(const Extended& x, Extended& result, Flags& raised) {
-  if (x.IsNaN()) {
-    if (IsSignaling(x)) raised.invalid = true;
-    result = Quiet(x);
-    return true;
-  }
   if (x.IsUnnormal()) {
     raised.invalid = true;
     result = kIndefinite;
+    return true;
+  }
+  if (x.IsNaN()) {
+    if (IsSignaling(x)) raised.invalid = true;
+    result = Quiet(x);
     return true;
   }
   return false;
@@ -681,11 +682,13 @@ struct QuarterPi {
   }
 };
 
-// The NaN of two operands the unit gives: the one with the larger significand, made quiet.
+// The NaN of two operands the unit gives, made quiet.
 Extended PropagateNaN(const Extended& a, const Extended& b, Flags& raised) {
   if (IsSignaling(a) || IsSignaling(b)) raised.invalid = true;
   if (!a.IsNaN()) return Quiet(b);
   if (!b.IsNaN()) return Quiet(a);
+  // A quiet NaN goes before a signalling one; of two alike, the larger significand.
+  if (IsSignaling(a) != IsSignaling(b)) return Quiet(IsSignaling(a) ? b : a);
   const u64 ma = a.significand | kQuietBit, mb = b.significand | kQuietBit;
   if (ma != mb) return Quiet(ma > mb ? a : b);
   return Quiet(a.Negative() ? b : a);
@@ -707,7 +710,9 @@ Extended TwoToXMinusOne(const Extended& x, Flags& raised, Rounding mode) {
     raised.invalid = true;
     return kIndefinite;
   }
-  if (a.e + 63 == 0) {  // 2^1 - 1 = 1 and 2^-1 - 1 = -1/2, exactly
+  if (a.e + 63 ==
+      0) {  // 2^1 - 1 = 1 and 2^-1 - 1 = -1/2, exact, though the unit calls them inexact
+    raised.precision = true;
     return a.negative ? Extended::FromFields(true, Extended::kBias - 1, kIntegerBit)
                       : FromUnsigned(1);
   }
@@ -715,11 +720,11 @@ Extended TwoToXMinusOne(const Extended& x, Flags& raised, Rounding mode) {
 }
 
 Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
-  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
   if (x.IsUnnormal() || y.IsUnnormal()) {
     raised.invalid = true;
     return kIndefinite;
   }
+  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
   const bool denormal = IsDenormalOperand(x) || IsDenormalOperand(y);
   // Every case below without an exception of its own reports a denormal operand.
   auto invalid = [&] {
@@ -760,9 +765,10 @@ Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mo
     const u64 words[2] = {static_cast<u64>(p), static_cast<u64>(p >> 64)};
     Flags f;
     const Extended r = Round(words, 2, fy.e, fy.negative != (k < 0), mode, f);
-    raised.precision |= f.precision;
+    // The unit reports these as inexact too, and tiny ones as underflow, exact or not.
+    raised.precision = true;
     raised.overflow |= f.overflow;
-    raised.underflow |= f.underflow;
+    raised.underflow |= f.underflow || (r.BiasedExponent() == 0);
     return r;
   }
   // mu in [sqrt(1/2), sqrt 2]: m 2^-63 while m^2 <= 2^127, else m 2^-64 with e one more.
@@ -776,11 +782,11 @@ Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mo
 }
 
 Extended ArcTangent(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
-  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
   if (x.IsUnnormal() || y.IsUnnormal()) {
     raised.invalid = true;
     return kIndefinite;
   }
+  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
   raised.denormal |= IsDenormalOperand(x) || IsDenormalOperand(y);
   const bool yn = y.Negative(), xn = x.Negative();
   auto quarters = [&](unsigned q) { return Ziv(QuarterPi{q, yn, mode}, raised); };

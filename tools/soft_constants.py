@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes core/soft_constants.h: the constants of the software unit's transcendental
 instructions, computed here in exact integer arithmetic (no floating point), so that anyone can
-check and remake them: python3 tools/soft_constants.py > core/soft_constants.h
+check and remake them:
+  python3 tools/soft_constants.py > core/soft_constants.h && clang-format -i core/soft_constants.h
 """
 
 GUARD = 96

@@ -198,7 +198,7 @@ std::vector<Extended> SineArguments(int n) {
 struct Failures {
   int count = 0;
   void Add(const std::string& what) {
-    if (++count <= 10) ADD_FAILURE() << what;
+    if (++count <= 40) ADD_FAILURE() << what;
   }
 };
 
@@ -341,3 +341,206 @@ TEST(SoftTranscendentalTest, ArcTangentMatchesCorrectRounding) {
 
 }  // namespace
 }  // namespace tesmira
+
+#if defined(__x86_64__)
+namespace tesmira {
+namespace {
+
+using x87::Flags;
+
+// The position of a finite value on the line of all values: neighbours differ by one.
+__int128 Ordinal(const Extended& x) {
+  const std::uint64_t frac = x.significand & ~(1ULL << 63);
+  const __int128 mag = x.BiasedExponent() == 0
+                           ? static_cast<__int128>(x.significand)
+                           : (static_cast<__int128>(x.BiasedExponent()) << 63) + frac;
+  return x.Negative() ? -mag : mag;
+}
+bool WithinOneUlp(const Extended& a, const Extended& b) {
+  if (a == b) return true;
+  if (!a.IsFinite() || !b.IsFinite()) return false;
+  const __int128 d = Ordinal(a) - Ordinal(b);
+  return d >= -1 && d <= 1;
+}
+
+std::string FlagText(const Flags& f) {
+  std::string s;
+  if (f.invalid) s += "I";
+  if (f.denormal) s += "D";
+  if (f.zero_divide) s += "Z";
+  if (f.overflow) s += "O";
+  if (f.underflow) s += "U";
+  if (f.precision) s += "P";
+  return s.empty() ? "-" : s;
+}
+
+struct Agreement {
+  explicit Agreement(const char* n) : name(n) {}
+  const char* name;
+  long total = 0, exact = 0;
+  Failures failures;
+  void Add(const std::string& operands, const Extended& soft, const Extended& hard) {
+    ++total;
+    if (soft == hard)
+      ++exact;
+    else if (!WithinOneUlp(soft, hard))
+      failures.Add(std::string(name) + "(" + operands + "): software " + Hex(soft) + ", x87 " +
+                   Hex(hard));
+  }
+  ~Agreement() {
+    const double share =
+        total == 0 ? 0 : 100.0 * static_cast<double>(exact) / static_cast<double>(total);
+    std::printf("%s: the x87 gives the correctly rounded bits in %.2f %% of %ld arguments\n", name,
+                share, total);
+    ::testing::Test::RecordProperty(std::string(name) + "_exact_agreement_percent",
+                                    std::to_string(share));
+    EXPECT_EQ(failures.count, 0) << name << ": results more than one ulp from the x87's";
+  }
+};
+
+TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
+  x87::Session session;
+  Sample s;
+  const int n = Count(100000);
+  {
+    Agreement sin("fsin"), cos("fcos");
+    for (const Extended& x : SineArguments(n)) {
+      Flags f;
+      sin.Add(Hex(x), soft::Sine(x, f), x87::Sine(x));
+      cos.Add(Hex(x), soft::Cosine(x, f), x87::Cosine(x));
+    }
+  }
+  {
+    Agreement sin("sinl"), cos("cosl");
+    for (int i = 0; i < n / 10; ++i) {
+      const Extended x = Make(s.Coin(), s.Int(63, 16383), s.Bits());
+      Flags f;
+      sin.Add(Hex(x), soft::ExactSine(x, f), x87::ReducedSine(x));
+      cos.Add(Hex(x), soft::ExactCosine(x, f), x87::ReducedCosine(x));
+    }
+  }
+  {
+    Agreement a("f2xm1");
+    for (int i = 0; i < n; ++i) {
+      const Extended x = Make(s.Coin(), i % 4 == 0 ? s.Int(-16382, -64) : s.Int(-70, -1), s.Bits());
+      Flags f;
+      a.Add(Hex(x), soft::TwoToXMinusOne(x, f), x87::TwoToXMinusOne(x));
+    }
+  }
+  {
+    Agreement a("fyl2x");
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t d = s.Bits() >> s.Int(1, 63);
+      const Extended x = i % 2 == 0 ? (s.Coin() ? Make(false, 0, d) : Make(false, -1, ~d))
+                                    : Make(false, s.Int(-16382, 16383), s.Bits());
+      const Extended y = Make(s.Coin(), s.Int(-200, 200), s.Bits());
+      Flags f;
+      a.Add(Hex(y) + ", " + Hex(x), soft::YLog2X(y, x, f), x87::YLog2X(y, x));
+    }
+  }
+  {
+    Agreement a("fpatan");
+    for (int i = 0; i < n; ++i) {
+      const int ex = s.Int(-100, 100);
+      const Extended x = Make(s.Coin(), ex, s.Bits());
+      const Extended y =
+          Make(s.Coin(), i % 8 == 0 ? s.Int(-16000, 16000) : ex + s.Int(-8, 8), s.Bits());
+      Flags f;
+      a.Add(Hex(y) + ", " + Hex(x), soft::ArcTangent(y, x, f), x87::ArcTangent(y, x));
+    }
+  }
+}
+
+// Operands where the rules rather than the series decide: the result and every flag must be
+// the unit's (a rounded result may differ by its last bit, as the unit is only faithful).
+std::vector<Extended> SpecialOperands() {
+  const std::uint16_t top = Extended::kMaxExponent;
+  std::vector<Extended> v = {
+      Extended::FromFields(false, 0, 0),
+      Extended::FromFields(false, 0, 1),                      // the smallest denormal
+      Extended::FromFields(false, 0, 0x4000000000000000ULL),  // a denormal
+      Extended::FromFields(false, 0, 0x8000000000000001ULL),  // a pseudo-denormal
+      Extended::FromFields(false, 1, 0x8000000000000000ULL),  // the smallest normal
+      Make(false, -40, 0x8000000000000000ULL),                // sin x = x
+      Make(false, -1, 0x8000000000000000ULL),
+      Make(false, 0, 0x8000000000000000ULL),  // 1
+      Make(false, 0, 0xC000000000000000ULL),
+      Make(false, 1, 0x8000000000000000ULL),
+      Make(false, 62, 0xFFFFFFFFFFFFFFFFULL),  // below 2^63
+      Make(false, 100, 0x8000000000000000ULL),
+      Extended::FromFields(false, top - 1, ~0ULL),              // the largest finite value
+      Extended::FromFields(false, top, 0x8000000000000000ULL),  // infinity
+      Extended::FromFields(false, top, 0xC000000000000000ULL),  // the indefinite's payload
+      Extended::FromFields(false, top, 0xC000000000001234ULL),  // a quiet NaN
+      Extended::FromFields(false, top, 0x8000000000005678ULL),  // a signalling NaN
+      Extended::FromFields(false, 5, 0x4000000000000000ULL),    // an unnormal
+      Extended::FromFields(false, top, 0),                      // a pseudo-infinity
+  };
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) v.push_back(v[i].Negated());
+  return v;
+}
+
+bool Rounded(const Extended& x) {
+  return x.IsFinite() && !x.IsZero();
+}
+
+struct Checks {
+  Failures failures;
+  void Compare(const std::string& what, const Extended& soft, const Flags& sf, const Extended& hard,
+               const Flags& hf) {
+    const bool value_ok =
+        soft == hard || (Rounded(soft) && Rounded(hard) && WithinOneUlp(soft, hard));
+    // A rounded result the unit gets one ulp away may differ in its underflow flag too.
+    const bool flags_ok = FlagText(sf) == FlagText(hf) || (!(soft == hard) && value_ok);
+    if (!value_ok || !flags_ok)
+      failures.Add(what + ": software " + Hex(soft) + " " + FlagText(sf) + ", x87 " + Hex(hard) +
+                   " " + FlagText(hf));
+  }
+};
+
+TEST(SoftTranscendentalHardwareTest, SpecialOperandsGiveTheX87sResultsAndFlags) {
+  x87::Session session;
+  session.ReportEachStep();
+  const auto ops = SpecialOperands();
+  Checks c;
+  auto big = [](const Extended& x) {
+    return x.IsFinite() && x.BiasedExponent() >= Extended::kBias + 63;
+  };
+  for (const Extended& x : ops) {
+    session.TakeFlags();
+    if (!big(x)) {
+      Flags sf;
+      const Extended soft_sin = soft::Sine(x, sf);
+      const Extended hard_sin = x87::Sine(x);
+      c.Compare("fsin(" + Hex(x) + ")", soft_sin, sf, hard_sin, session.TakeFlags());
+      Flags cf;
+      const Extended soft_cos = soft::Cosine(x, cf);
+      const Extended hard_cos = x87::Cosine(x);
+      c.Compare("fcos(" + Hex(x) + ")", soft_cos, cf, hard_cos, session.TakeFlags());
+    }
+    const bool in_range = !x.IsFinite() || x.IsUnnormal() || x.BiasedExponent() < Extended::kBias ||
+                          (x.BiasedExponent() == Extended::kBias && x.significand == 1ULL << 63);
+    if (in_range) {
+      Flags ef;
+      const Extended soft_e = soft::TwoToXMinusOne(x, ef);
+      const Extended hard_e = x87::TwoToXMinusOne(x);
+      c.Compare("f2xm1(" + Hex(x) + ")", soft_e, ef, hard_e, session.TakeFlags());
+    }
+    for (const Extended& y : ops) {
+      Flags af;
+      const Extended soft_a = soft::ArcTangent(y, x, af);
+      const Extended hard_a = x87::ArcTangent(y, x);
+      c.Compare("fpatan(" + Hex(y) + ", " + Hex(x) + ")", soft_a, af, hard_a, session.TakeFlags());
+      Flags lf;
+      const Extended soft_l = soft::YLog2X(y, x, lf);
+      const Extended hard_l = x87::YLog2X(y, x);
+      c.Compare("fyl2x(" + Hex(y) + ", " + Hex(x) + ")", soft_l, lf, hard_l, session.TakeFlags());
+    }
+  }
+  EXPECT_EQ(c.failures.count, 0);
+}
+
+}  // namespace
+}  // namespace tesmira
+#endif
