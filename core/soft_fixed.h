@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace tesmira::soft {
@@ -136,39 +137,31 @@ Fixed<W> ShiftRight(Fixed<W> a, long long bits) {
   return a;
 }
 
-// floor(num / den x 2^fraction) for num / den < 16 and den < 2^126.
+// floor(num / den x 2^fraction) for num / den < 16 and 0 < den < 2^124: long division, as many
+// bits at a step as the remainder, shifted, keeps within 128.
 template <int W>
 Fixed<W> Ratio(u128 num, u128 den) {
+  const int den_bits = 128 - ((den >> 64) != 0 ? std::countl_zero(static_cast<u64>(den >> 64))
+                                               : 64 + std::countl_zero(static_cast<u64>(den)));
+  const int step = 128 - den_bits;  // at least 4
   Fixed<W> f;
-  u128 q = num / den;
   u128 rem = num % den;
-  // The integer part sits in the top four bits; then the fraction, one bit at a time for wide
-  // divisors, one word at a time for those below 2^64.
-  std::array<u64, W> out{};
-  out[W - 1] = static_cast<u64>(q) << 60;
-  if ((den >> 64) == 0) {
-    const u64 d = static_cast<u64>(den);
-    // Sixty fraction bits complete the top word, then whole words.
-    const u128 top = rem << 60;
-    out[W - 1] |= static_cast<u64>(top / d);
-    rem = top % d;
-    for (int i = W - 2; i >= 0; --i) {
-      const u128 cur = rem << 64;
-      out[i] = static_cast<u64>(cur / d);
-      rem = cur % d;
-    }
-  } else {
-    int bit = Fixed<W>::kFraction;  // the next bit below the integer part
-    while (bit > 0) {
-      rem <<= 1;
-      --bit;
-      if (rem >= den) {
-        rem -= den;
-        out[bit / 64] |= u64{1} << (bit % 64);
-      }
-    }
+  f.w[W - 1] = static_cast<u64>(num / den) << 60;
+  int bit = Fixed<W>::kFraction;  // fraction bits still to come
+  while (bit > 0) {
+    const int n = bit < step ? bit : step;
+    rem <<= n;
+    const u128 q = rem / den;
+    rem %= den;
+    bit -= n;
+    // q < 2^n lands on bits bit .. bit + n - 1.
+    const int word = bit / 64, offset = bit % 64;
+    const u128 placed_lo = q << offset;
+    f.w[word] |= static_cast<u64>(placed_lo);
+    if (word + 1 < W) f.w[word + 1] |= static_cast<u64>(placed_lo >> 64);
+    if (offset != 0 && word + 2 < W && n + offset > 128)
+      f.w[word + 2] |= static_cast<u64>(q >> (128 - offset));
   }
-  f.w = out;
   return f;
 }
 
