@@ -498,82 +498,129 @@ using x87::Rounding;
 
 // ---- 2^x - 1 ----
 
-// 2^x - 1 = x ln2 E(t), E(t) = (e^t - 1) / t = sum t^k / (k+1)!, t = x ln2, |t| <= 0.7.
+template <int W>
+Fixed<W> Entry(const constants::Table& t) {
+  return Fixed<W>::FromTable(t);
+}
+
+// E(t) = (e^t - 1) / t = sum t^k / (k+1)! for |t| <= ln2/64 known within 2 ulps, by Horner's
+// rule to the degree the table gives for W words (the rest below 1 ulp). A step
+// h = 1/(k+1)! +- |t| h adds 1 ulp for the coefficient, 1 for the product and h x 2 < 1.02 for
+// t's error, and shrinks the error before it by |t|: within 4 ulps, 5 with the rest.
+// The sum stays positive for t < 0, as 1/(k+1)! > (k+2) |t| / (k+2)!.
+template <int W>
+Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
+  constexpr int K = constants::kExpTerms[W];
+  Fixed<W> h = Entry<W>(constants::kInverseFactorials[K + 1]);
+  for (int k = K - 1; k >= 0; --k) {
+    const Fixed<W> th = t * h;
+    const Fixed<W> c = Entry<W>(constants::kInverseFactorials[k + 1]);
+    h = t_negative ? c - th : c + th;
+  }
+  return h;
+}
+constexpr u64 kExpSeriesError = 5;
+
+// 2^x - 1 with x = j/32 + r, |r| <= 1/64: 2^(j/32) - 1 + 2^(j/32) t E(t), t = r ln2. For j = 0
+// it is x ln2 E(x ln2), kept relative to x.
 struct PowerOfTwoMinusOne {
-  Finite a;
+  Finite a;  // 0 < |x| < 1
+  int j;     // the nearest multiple of 1/32 to |x|
   Rounding mode;
   template <int W>
   bool operator()(bool force, Outcome& out) const {
-    // t = m 2^e ln2: ln2 within 1 ulp, so t within |x| + 1 <= 2 ulps after the shift.
-    const Fixed<W> ln2 = Fixed<W>::FromTable(constants::kLn2);
-    std::array<u64, W + 1> mt;
-    MultiplyWords(&a.m, 1, ln2.w.data(), W, mt.data());
-    ShiftRightWords(mt.data(), W + 1, -a.e);  // e <= -63 as |x| <= 1
-    Fixed<W> t;
-    for (int i = 0; i < W; ++i) t.w[i] = mt[i];
-    // Terms u_k = u_{k-1} t / (k+1) decrease; each within (0.7 x 3 + 2 + 1) / 2 + 1 < 3.6 ulps.
-    // Past the last one the rest is below 4 ulps x 1.5 (t > 0) or 4 (alternating).
-    Fixed<W> u = Fixed<W>::One(), sum = u;
-    u64 k = 1;
-    for (;; ++k) {
-      u = DivideSmall(u * t, k + 1);
-      if (u.IsZero()) break;
-      sum = (a.negative && (k % 2)) ? sum - u : sum + u;
+    const Fixed<W> ln2 = Entry<W>(constants::kLn2);
+    if (j == 0) {
+      // t = m 2^e ln2 within |x| + 1 <= 2 ulps.
+      std::array<u64, W + 1> mt;
+      MultiplyWords(&a.m, 1, ln2.w.data(), W, mt.data());
+      ShiftRightWords(mt.data(), W + 1, -a.e);
+      Fixed<W> t;
+      for (int i = 0; i < W; ++i) t.w[i] = mt[i];
+      // ln2 E within 0.7 x 5 + 1.01 + 1 < 6 ulps; times m 2^e exactly.
+      const Fixed<W> v = ln2 * ExpSeries(t, a.negative);
+      return DecideScaled(a.m, v, 6, a.e, a.negative, mode, force, out);
     }
-    const u64 sum_err = 4 * k + 6;
-    // ln2 x E within 0.7 sum_err + 1.45 + 1 ulps; times m 2^e exactly.
-    const Fixed<W> v = ln2 * sum;
-    return DecideScaled(a.m, v, sum_err + 3, a.e, a.negative, mode, force, out);
+    // |x| >= 1/64 is exact in the fixed point; r = |x| - j/32 too.
+    const Fixed<W> x = FromScaled<W>(a.m, a.e);
+    const Fixed<W> c = FromScaled<W>(static_cast<u64>(j), -5);
+    const bool r_below = x < c;  // r < 0 for x > 0
+    const Fixed<W> r = r_below ? c - x : x - c;
+    const Fixed<W> t = r * ln2;  // within |r| + 1 < 2 ulps
+    // For x < 0 the point is -j/32 and the offset -r.
+    const bool t_negative = r_below != a.negative;
+    const Fixed<W> p = Entry<W>(constants::kTwoToThirtySeconds[a.negative ? 32 - j : 32 + j]);
+    // |2^(j/32) - 1| within 1 ulp; 2^(j/32) t within 2 x 2 + 1.01 < 6, times E within
+    // 6 x 1.006 + 0.023 x 5 + 1 < 8: 9 in all. The first part is at least 0.0214 and the second
+    // at most 0.0111, so their difference keeps the first's sign.
+    const Fixed<W> one = Fixed<W>::One();
+    const Fixed<W> base = a.negative ? one - p : p - one;
+    const Fixed<W> rest = (p * t) * ExpSeries(t, t_negative);
+    const Fixed<W> v = (t_negative == a.negative) ? base + rest : base - rest;
+    return DecideFixed(v, 9, 0, a.negative, mode, force, out);
   }
 };
 
 // ---- y log2(x) ----
 
-// x = mu 2^e with mu in [sqrt(1/2), sqrt 2], mu = M / 2^64; log2 mu = (2 / ln2) atanh(s) with
-// s = D / Q, D = M - 2^64, Q = M + 2^64, |s| <= 0.172.
+// x = mu 2^e with mu = M / 2^64 in [sqrt(1/2), sqrt 2] and c = j/32 the nearest 32nd to it:
+// log2 mu = log2 c + (2 / ln2) atanh(s), s = (mu - c) / (mu + c) = D / Q with D = 32M - j 2^64,
+// Q = 32M + j 2^64, |s| < 0.0112, s^2 < 2^-12.
 struct LogProduct {
   Finite y;
   long long e;
+  int j;
   bool d_negative;
-  u64 d;   // |D| > 0
-  u128 q;  // Q < 2^66
+  u64 d;   // |D| <= 2^63
+  u128 q;  // Q < 2^71
   Rounding mode;
   template <int W>
   bool operator()(bool force, Outcome& out) const {
-    // s and 1/Q within 1 ulp, s^2 within 2 x 0.172 + 1 < 2.
-    const Fixed<W> s = Ratio<W>(d, q);
+    // 1/Q x 2^64 (below 0.0223) within 1 ulp; s = |D| of that x 2^-64 within 1.5; s^2 within
+    // 2 x 0.0112 x 1.5 + 1 < 2.
     const Fixed<W> inv_q = Ratio<W>(u128{1} << 64, q);
+    std::array<u64, W + 1> ds;
+    MultiplyWords(&d, 1, inv_q.w.data(), W, ds.data());
+    Fixed<W> s;
+    for (int i = 0; i < W; ++i) s.w[i] = ds[i + 1];
     const Fixed<W> s2 = s * s;
-    // atanh(s) / s = sum s^2k / (2k+1): powers within 3.1 ulps, terms within 3, all positive;
-    // past the last the rest is below 4 x 1.03 / 3 < 2.
-    Fixed<W> p = Fixed<W>::One(), a = p;
-    u64 k = 1;
-    for (;; ++k) {
-      p = p * s2;
-      const Fixed<W> t = DivideSmall(p, 2 * k + 1);
-      if (t.IsZero()) break;
-      a = a + t;
+    // atanh(s) / s = sum s^2k / (2k+1) by Horner's rule: each step adds 1 ulp for 1/(2k+1),
+    // 1 for the product and h x 2 < 2.01 for s^2's error: within 5 ulps, 6 with the rest.
+    constexpr int K = constants::kLogTerms[W];
+    Fixed<W> a = Entry<W>(constants::kInverseOdds[K]);
+    for (int k = K - 1; k >= 0; --k) a = Entry<W>(constants::kInverseOdds[k]) + s2 * a;
+    // z = (2/ln2) A / Q x 2^64: 2/ln2 A within 1.01 + 2.886 x 6 + 1 < 20 ulps, times 1/Q within
+    // 20 x 0.0223 + 2.9 + 1 < 5. log2(mu / c) = |D| z 2^-64.
+    const Fixed<W> z = (Entry<W>(constants::kTwoOverLn2) * a) * inv_q;
+    if (j == 32 && e == 0) {
+      // c = 1: y log2 x = (m_y |D|) z 2^(e_y - 64), relative to the exact factors.
+      const u128 ydm = u128{y.m} * d;
+      return DecideScaled(ydm, z, 5, y.e - 64, y.negative != d_negative, mode, force, out);
     }
-    const u64 a_err = 3 * k + 2;
-    // z = (2/ln2) A / Q: within 2.9 a_err + 2.2 ulps before the division by Q, then
-    // 0.59 of that + 2.9 x 1.01 x 1 + 1: below 2 a_err + 6. log2 mu = D z 2^-64.
-    const Fixed<W> z = (Fixed<W>::FromTable(constants::kTwoOverLn2) * a) * inv_q;
-    const u64 z_err = 2 * a_err + 6;
-    const u128 ydm = u128{y.m} * d;
-    if (e == 0) {
-      // y log2 x = (m_y |D|) z 2^(e_y - 64), exact but for z.
-      return DecideScaled(ydm, z, z_err, y.e - 64, y.negative != d_negative, mode, force, out);
+    // log2 mu = log2 c + |D| z 2^-64, within 5 x 2^63 / 2^64 + 1 + 1 < 5 ulps; beyond 1/64 of 1,
+    // |log2 mu| > 0.022, and |log2 mu| <= 1/2.
+    std::array<u64, W + 1> dz;
+    MultiplyWords(&d, 1, z.w.data(), W, dz.data());
+    Fixed<W> corr;
+    for (int i = 0; i < W; ++i) corr.w[i] = dz[i + 1];
+    Fixed<W> l = Entry<W>(constants::kLog2ThirtySeconds[j - 16]);
+    bool l_negative = j < 32;
+    if (l_negative == d_negative || l.IsZero()) {
+      l = l + corr;
+      l_negative = d_negative;
+    } else if (corr < l) {
+      l = l - corr;
+    } else {
+      l = corr - l;
+      l_negative = d_negative;
     }
-    // e + log2 mu with 16 more integer bits: |log2 mu| <= 1/2 < |e|, so the sum keeps e's sign
-    // and its error (z_err |D| 2^-80 + 1 < 2 ulps) stays relative to at least 1/2.
-    std::array<u64, W + 1> lz;
-    MultiplyWords(&d, 1, z.w.data(), W, lz.data());
-    ShiftRightWords(lz.data(), W + 1, 64 + 16);
-    Fixed<W> l;
-    for (int i = 0; i < W; ++i) l.w[i] = lz[i];
+    if (e == 0) return DecideScaled(y.m, l, 5, y.e, y.negative != l_negative, mode, force, out);
+    // e + log2 mu with 16 more integer bits: |log2 mu| <= 1/2 < |e|, so the sum keeps e's sign,
+    // and is within 5 / 2^16 + 1 < 2 ulps.
+    const Fixed<W> lt = ShiftRight(l, 16);
     const u64 abs_e = static_cast<u64>(e < 0 ? -e : e);
     Fixed<W> v = FromScaled<W>(abs_e, -16);
-    v = ((e < 0) != d_negative) ? v - l : v + l;
+    v = ((e < 0) != l_negative) ? v - lt : v + lt;
     return DecideScaled(y.m, v, 2, y.e + 16, y.negative != (e < 0), mode, force, out);
   }
 };
@@ -716,7 +763,10 @@ Extended TwoToXMinusOne(const Extended& x, Flags& raised, Rounding mode) {
     return a.negative ? Extended::FromFields(true, Extended::kBias - 1, kIntegerBit)
                       : FromUnsigned(1);
   }
-  return Ziv(PowerOfTwoMinusOne{a, mode}, raised);
+  // j = round(32 |x|), 32 |x| = m 2^(e+5) with e + 5 <= -59.
+  const long long shift = -(a.e + 5);
+  const int j = shift > 64 ? 0 : static_cast<int>(((a.m >> (shift - 1)) + 1) >> 1);
+  return Ziv(PowerOfTwoMinusOne{a, j, mode}, raised);
 }
 
 Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
@@ -775,10 +825,11 @@ Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mo
   const bool halve = u128{fx.m} * fx.m > (u128{1} << 127);
   const u128 big_m = halve ? u128{fx.m} : u128{fx.m} << 1;  // mu x 2^64
   const long long e = halve ? k + 1 : k;
-  const u128 one = u128{1} << 64;
-  const bool d_negative = big_m < one;
-  const u64 d = static_cast<u64>(d_negative ? one - big_m : big_m - one);
-  return Ziv(LogProduct{fy, e, d_negative, d, big_m + one, mode}, raised);
+  const int j = static_cast<int>(((big_m >> 58) + 1) >> 1);  // round(32 mu)
+  const u128 m32 = big_m << 5, c = u128{static_cast<u64>(j)} << 64;
+  const bool d_negative = m32 < c;
+  const u64 d = static_cast<u64>(d_negative ? c - m32 : m32 - c);
+  return Ziv(LogProduct{fy, e, j, d_negative, d, m32 + c, mode}, raised);
 }
 
 Extended ArcTangent(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {

@@ -88,6 +88,96 @@ for j, a in enumerate(atans, start=1):
 out.append("// atan(j/16) for j = 1 .. 16, by Euler's series; the centres of the arctangent's reduction.\n"
            "inline constexpr std::array<Table, 16> kArcTanSixteenths = {{\n" + "\n".join(body) + "\n}};\n\n")
 
+from fractions import Fraction
+from math import isqrt
+
+
+def emit_tables(name, values, comment, labels):
+    rows = []
+    for v, label in zip(values, labels):
+        fixed = v >> GUARD
+        assert fixed >= 0 and fixed >> (64 * TABLE_WORDS) == 0
+        words = [(fixed >> (64 * i)) & (2**64 - 1) for i in range(TABLE_WORDS)]
+        rows.append("    {{" + ", ".join("0x%016XULL" % w for w in words) + "}},  // " + label)
+    return ("// %s\ninline constexpr std::array<Table, %d> %s = {{\n%s\n}};\n\n"
+            % (comment, len(values), name, "\n".join(rows)))
+
+
+# 1/n! for the exponential's series.
+FACTORIALS = 64
+inv_fact = []
+f = 1
+for n in range(FACTORIALS):
+    if n > 0:
+        f *= n
+    inv_fact.append(ONE // f)
+out.append(emit_tables("kInverseFactorials", inv_fact, "1/n! for n = 0 .. %d." % (FACTORIALS - 1),
+                       ["1/%d!" % n for n in range(FACTORIALS)]))
+
+# 1/(2k+1) for the logarithm's series.
+ODDS = 64
+out.append(emit_tables("kInverseOdds", [ONE // (2 * k + 1) for k in range(ODDS)],
+                       "1/(2k+1) for k = 0 .. %d." % (ODDS - 1),
+                       ["1/%d" % (2 * k + 1) for k in range(ODDS)]))
+
+
+def two_to(j):
+    """2^(j/32) x 2^P for 0 <= j <= 32: five square roots of 2^j."""
+    v = 1 << (j + 32 * P)
+    for _ in range(5):
+        v = isqrt(v)
+    return v
+
+
+pow2 = [two_to(j + 32) // 2 if j < 0 else two_to(j) for j in range(-32, 33)]
+assert pow2[64] == 2 * ONE and pow2[32] == ONE and pow2[0] == ONE // 2
+out.append(emit_tables("kTwoToThirtySeconds", pow2,
+                       "2^(j/32) for j = -32 .. 32 (index j + 32), by repeated integer square roots.",
+                       ["2^(%d/32)" % j for j in range(-32, 33)]))
+
+
+def atanh_rational(p, q):
+    """atanh(p/q) x 2^P for |p/q| < 1: sum (p/q)^(2k+1) / (2k+1)."""
+    total, term, k = 0, ONE * p // q, 0
+    while term:
+        total += term // (2 * k + 1)
+        term = term * p * p // (q * q)
+        k += 1
+    return total
+
+
+logs = []
+for j in range(16, 65):
+    ln = 2 * atanh_rational(abs(j - 32), j + 32)  # |ln(j/32)|
+    logs.append(ln * ONE // LN2)
+out.append(emit_tables("kLog2ThirtySeconds", logs,
+                       "|log2(j/32)| for j = 16 .. 64 (index j - 16): 2 atanh((j-32)/(j+32)) / ln 2.",
+                       ["|log2(%d/32)|" % j for j in range(16, 65)]))
+
+# How many terms each precision needs: the first term left out must stay below one ulp.
+# exp: |t| <= ln2/64 < 0.01084; the rest of sum t^k/(k+1)! past K is below 2 tau^(K+1)/(K+2)!.
+# log: s^2 <= 2^-12; the rest of sum s^2k/(2k+1) past K is below 2 sigma^(K+1)/(2K+3).
+tau = Fraction(1084, 100000)
+sigma = Fraction(1, 4096)
+exp_terms, log_terms = [0], [0]
+for w in range(1, TABLE_WORDS):
+    ulp = Fraction(1, 2 ** (64 * w - 4))
+    k = 0
+    fk = 2  # (k+2)!
+    while 2 * tau ** (k + 1) / fk > ulp:
+        k += 1
+        fk *= k + 2
+    exp_terms.append(k)
+    k = 0
+    while 2 * sigma ** (k + 1) / (2 * k + 3) > ulp:
+        k += 1
+    log_terms.append(k)
+assert max(exp_terms) + 1 < FACTORIALS and max(log_terms) < ODDS
+out.append("// The terms K of the series at W words (index W), from the bounds above.\n"
+           "inline constexpr std::array<int, %d> kExpTerms = {%s};\n"
+           "inline constexpr std::array<int, %d> kLogTerms = {%s};\n\n"
+           % (TABLE_WORDS, ", ".join(map(str, exp_terms)), TABLE_WORDS, ", ".join(map(str, log_terms))))
+
 # 2/pi as a bit string for the exact reduction of large arguments: word j holds the bits
 # 2^-(64j+1) .. 2^-(64j+64). Arguments reach 2^16384; the window takes a working fraction of up to
 # 9 words past the argument's own 64 bits and two words of margin.
