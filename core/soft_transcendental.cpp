@@ -163,19 +163,44 @@ struct Outcome {
   bool undecided = false;
 };
 
+long long TopBit(const u64* a, int n) {
+  for (int i = n - 1; i >= 0; --i)
+    if (a[i] != 0) return 64LL * i + 63 - std::countl_zero(a[i]);
+  return -1;
+}
+
 // The exact result lies within err of mag (both x 2^exp2). Decided when both ends round alike;
 // at the last precision (force) the approximation itself is rounded.
 bool Decide(const u64* mag, int n, const u64* err, int ne, long long exp2, bool negative,
             Rounding mode, bool force, Outcome& out) {
-  std::array<u64, kMaxWords> lo{}, hi{}, e{};
+  const int m = n + 1;
+  u64 lo[kMaxWords], hi[kMaxWords], e[kMaxWords];
   for (int i = 0; i < n; ++i) lo[i] = hi[i] = mag[i];
-  for (int i = 0; i < ne && i < n + 1; ++i) e[i] = err[i];
-  bool ok = !SubtractWords(lo.data(), e.data(), n + 1);
-  AddWords(hi.data(), e.data(), n + 1);
+  lo[n] = hi[n] = 0;
+  for (int i = 0; i < m; ++i) e[i] = i < ne ? err[i] : 0;
+  bool ok = !SubtractWords(lo, e, m);
+  AddWords(hi, e, m);
   if (ok) {
+    // The common case in one rounding: both ends alike from the round bit up, and the low end
+    // not on a tie or a representable number, so that every mode treats them alike.
+    const long long top = TopBit(hi, m);
+    long long differ = -1;
+    for (int i = m - 1; i >= 0; --i)
+      if (lo[i] != hi[i]) {
+        differ = 64LL * i + 63 - std::countl_zero(lo[i] ^ hi[i]);
+        break;
+      }
+    const long long round_bit = top - 64;
+    if (top + exp2 >= 1 - Extended::kBias && differ < round_bit && AnyBelow(lo, m, round_bit)) {
+      Flags f;
+      out.value = Round(lo, m, exp2, negative, mode, f);
+      out.flags = f;
+      out.flags.precision = true;
+      return true;
+    }
     Flags flo, fhi;
-    const Extended a = Round(lo.data(), n + 1, exp2, negative, mode, flo);
-    const Extended b = Round(hi.data(), n + 1, exp2, negative, mode, fhi);
+    const Extended a = Round(lo, m, exp2, negative, mode, flo);
+    const Extended b = Round(hi, m, exp2, negative, mode, fhi);
     ok = a == b && flo.underflow == fhi.underflow && flo.overflow == fhi.overflow;
     if (ok) {
       out.value = a;
