@@ -109,11 +109,19 @@ bool operator<(const Fixed<W>& a, const Fixed<W>& b) {
   return CompareWords(a.w.data(), b.w.data(), W) < 0;
 }
 
-// a x b, truncated; the product must stay below 16.
+// a x b, truncated; the product must stay below 16. Inlined: the series are made of these.
 template <int W>
-Fixed<W> operator*(const Fixed<W>& a, const Fixed<W>& b) {
-  std::array<u64, 2 * W> p;
-  MultiplyWords(a.w.data(), W, b.w.data(), W, p.data());
+[[gnu::always_inline]] inline Fixed<W> operator*(const Fixed<W>& a, const Fixed<W>& b) {
+  std::array<u64, 2 * W> p{};
+  for (int i = 0; i < W; ++i) {
+    u64 carry = 0;
+    for (int j = 0; j < W; ++j) {
+      const u128 t = u128{a.w[i]} * b.w[j] + p[i + j] + carry;
+      p[i + j] = static_cast<u64>(t);
+      carry = static_cast<u64>(t >> 64);
+    }
+    p[i + W] = carry;
+  }
   Fixed<W> r;
   for (int i = 0; i < W; ++i) r.w[i] = (p[W - 1 + i] >> 60) | (p[W + i] << 4);
   return r;
