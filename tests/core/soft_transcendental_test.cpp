@@ -255,6 +255,50 @@ TEST(SoftTranscendentalTest, ExactSineAndCosineMatchCorrectRounding) {
       [](const Extended& x, Rounding r) { return Direct(mpfr_cos, x, r); });
 }
 
+// Arguments whose exact reduction leaves about 2^-64 or less: q 2^s for the best denominators
+// q < 2^64 of 2^s 2/pi (its continued fraction). The 128-bit evaluation cannot tell their last
+// bit, so these take the accurate path. Made by tools/near_half_pi.py.
+TEST(SoftTranscendentalTest, NearMultiplesOfHalfPiTakeTheAccuratePathAndRoundCorrectly) {
+  const char* const kHard[] = {
+      "4000C90FDAA22168C234", "4001FB53D14AA9C2F2C2", "4013E0834A536987EFF8",
+      "4016AC3CC9666150BBF2", "4032A8747D82EDA5BBC4", "4032D11D913990386258",
+      "403BAACA983569F28F50", "403C92EBC57F85963E64", "403BAACA983569F28F50",
+      "403D92EBC57F85963E64", "405BA30C58BA0AB8D312", "405BE55709523CE29C42",
+      "407CD703F919134C4592", "407DD040FCFCCA4BC0E6", "409FE725921B9C011628",
+      "40A1C9A2E9435FBF833A", "422FB728809E34247028", "4230F8217E700316F204",
+      "4424EFEC7B232E331C3C", "4425B0AC293B72884E68", "4FDC8127399AD57A1FE8",
+      "4FDCA277909936145EAC", "5F77A11CE3890E468900", "5F7CB33D3275A65BD044",
+      "6F17DAA6FE7A5194FD80", "6F1A814522483D692560", "7EBCE13D43FB216A39F4",
+      "7EBDFE4EB7AB49B1AC24", "7FF8ABC33224686DD4E0", "7FFABDCD06A6EF434250"};
+  std::vector<Extended> args;
+  for (const char* h : kHard) {
+    Extended x;
+    unsigned se = 0;
+    unsigned long long sig = 0;
+    ASSERT_EQ(std::sscanf(h, "%4X%16llX", &se, &sig), 2) << h;
+    x.sign_exponent = static_cast<std::uint16_t>(se);
+    x.significand = sig;
+    args.push_back(x);
+    args.push_back(x.Negated());
+  }
+  soft::TakePathCounts();
+  Failures f;
+  for (const Extended& x : args)
+    for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero}) {
+      Flags flags;
+      const Extended s = soft::ExactSine(x, flags, r), c = soft::ExactCosine(x, flags, r);
+      if (!(s == Direct(mpfr_sin, x, r))) f.Add("sin(" + Hex(x) + ") = " + Hex(s));
+      if (!(c == Direct(mpfr_cos, x, r))) f.Add("cos(" + Hex(x) + ") = " + Hex(c));
+    }
+  const soft::PathCounts c = soft::TakePathCounts();
+  std::printf("near multiples of pi/2: %llu calls, %llu took the accurate path\n",
+              static_cast<unsigned long long>(c.calls),
+              static_cast<unsigned long long>(c.accurate));
+  EXPECT_EQ(f.count, 0);
+  EXPECT_GT(c.accurate, c.calls / 4);
+  EXPECT_EQ(c.undecided, 0u);
+}
+
 TEST(SoftTranscendentalTest, TwoToXMinusOneMatchesCorrectRounding) {
   Sample s;
   std::vector<Extended> args;
