@@ -2,6 +2,7 @@
 // in the ranges the rows use. Each iteration computes one result.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,19 @@ const std::vector<Extended>& Large() {  // from 2^63 up, reduced exactly
   static const auto v = Arguments(2, 63, 400, true);
   return v;
 }
-const std::vector<Extended>& Fractions() {  // |x| < 1 for f2xm1
-  static const auto v = Arguments(3, -30, -1, true);
+const std::vector<Extended>& Fractions() {  // uniform in (-1, 1), as the rows give f2xm1
+  static const auto v = [] {
+    std::vector<Extended> f;
+    std::uint64_t seed = 3;
+    for (int i = 0; i < 1024; ++i) {
+      const std::uint64_t m = Mix(seed) | 1;  // |x| = m 2^-64
+      const int lead = std::countl_zero(m);
+      f.push_back(Extended::FromFields((Mix(seed) & 1) != 0,
+                                       static_cast<std::uint16_t>(Extended::kBias - 1 - lead),
+                                       m << lead));
+    }
+    return f;
+  }();
   return v;
 }
 const std::vector<Extended>& Positives() {  // x > 0 for fyl2x

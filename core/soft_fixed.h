@@ -112,6 +112,19 @@ bool operator<(const Fixed<W>& a, const Fixed<W>& b) {
 // a x b, truncated; the product must stay below 16. Inlined: the series are made of these.
 template <int W>
 [[gnu::always_inline]] inline Fixed<W> operator*(const Fixed<W>& a, const Fixed<W>& b) {
+  if constexpr (W == 2) {
+    // The first precision, on every call: its four partial products written out.
+    const u128 p00 = u128{a.w[0]} * b.w[0], p01 = u128{a.w[0]} * b.w[1];
+    const u128 p10 = u128{a.w[1]} * b.w[0], p11 = u128{a.w[1]} * b.w[1];
+    const u128 t1 = (p00 >> 64) + static_cast<u64>(p01) + static_cast<u64>(p10);
+    const u128 t2 = (p01 >> 64) + (p10 >> 64) + static_cast<u64>(p11) + (t1 >> 64);
+    const u64 w1 = static_cast<u64>(t1), w2 = static_cast<u64>(t2);
+    const u64 w3 = static_cast<u64>(p11 >> 64) + static_cast<u64>(t2 >> 64);
+    Fixed<W> r;
+    r.w[0] = (w1 >> 60) | (w2 << 4);
+    r.w[1] = (w2 >> 60) | (w3 << 4);
+    return r;
+  }
   std::array<u64, 2 * W> p{};
   for (int i = 0; i < W; ++i) {
     u64 carry = 0;

@@ -155,8 +155,6 @@ Extended CosineOfTiny(bool negative, Rounding mode, Flags& raised) {
 
 // ---- Ziv's test ----
 
-constexpr int kMaxWords = 24;
-
 struct Outcome {
   Extended value;
   Flags flags;
@@ -171,10 +169,11 @@ long long TopBit(const u64* a, int n) {
 
 // The exact result lies within err of mag (both x 2^exp2). Decided when both ends round alike;
 // at the last precision (force) the approximation itself is rounded.
-bool Decide(const u64* mag, int n, const u64* err, int ne, long long exp2, bool negative,
-            Rounding mode, bool force, Outcome& out) {
-  const int m = n + 1;
-  u64 lo[kMaxWords], hi[kMaxWords], e[kMaxWords];
+template <int n>
+bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negative, Rounding mode,
+            bool force, Outcome& out) {
+  constexpr int m = n + 1;
+  u64 lo[m], hi[m], e[m];
   for (int i = 0; i < n; ++i) lo[i] = hi[i] = mag[i];
   lo[n] = hi[n] = 0;
   for (int i = 0; i < m; ++i) e[i] = i < ne ? err[i] : 0;
@@ -221,7 +220,7 @@ bool Decide(const u64* mag, int n, const u64* err, int ne, long long exp2, bool 
 template <int W>
 bool DecideFixed(const Fixed<W>& v, u64 err, long long exp2, bool negative, Rounding mode,
                  bool force, Outcome& out) {
-  return Decide(v.w.data(), W, &err, 1, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
+  return Decide<W>(v.w.data(), &err, 1, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
 }
 // (r x v) x 2^exp2 with an exact integer r; the error bound r x err.
 template <int W>
@@ -233,7 +232,7 @@ bool DecideScaled(u128 r, const Fixed<W>& v, u64 err, long long exp2, bool negat
   u64 e[3];
   const u64 ew[1] = {err};
   MultiplyWords(rw, 2, ew, 1, e);
-  return Decide(m.data(), W + 2, e, 3, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
+  return Decide<W + 2>(m.data(), e, 3, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
 }
 
 // Runs eval at 128, 192, 320 and 576 bits until one decides.

@@ -123,13 +123,20 @@ Extended UnitPiReference(const Extended& x, bool cosine, Rounding r) {
   return ToExtended(out.get());
 }
 
+// y log2 x: log2 x at 128 bits and more until MPFR can tell the 64-bit rounding of the
+// product (exact at twice that precision) from its error bound.
 Extended YLog2XReference(const Extended& y, const Extended& x, Rounding r) {
-  Mpfr xv(64), yv(64), l(700), p(800);
+  Mpfr xv(64), yv(64);
   SetFrom(xv.get(), x);
   SetFrom(yv.get(), y);
-  mpfr_log2(l.get(), xv.get(), MPFR_RNDN);
-  mpfr_mul(p.get(), l.get(), yv.get(), MPFR_RNDN);  // exact product of the 700-bit logarithm
-  return Round64(p.get(), r);
+  for (mpfr_prec_t prec = 128;; prec *= 2) {
+    Mpfr l(prec), p(prec + 64);
+    mpfr_log2(l.get(), xv.get(), MPFR_RNDN);          // within 2^-prec relative
+    mpfr_mul(p.get(), l.get(), yv.get(), MPFR_RNDN);  // exact
+    if (prec >= 2048 || mpfr_can_round(p.get(), prec - 2, MPFR_RNDN, MPFR_RNDZ,
+                                       64 + (r == Rounding::Nearest ? 1 : 0)))
+      return Round64(p.get(), r);
+  }
 }
 
 Extended ArcTangentReference(const Extended& y, const Extended& x, Rounding r) {
