@@ -40,6 +40,15 @@ struct Fixed {
   }
 };
 
+// Two words as one 128-bit integer, the first precision's form.
+inline u128 Join(const std::array<u64, 2>& w) {
+  return (u128{w[1]} << 64) | w[0];
+}
+inline void Split(u128 v, std::array<u64, 2>& w) {
+  w[0] = static_cast<u64>(v);
+  w[1] = static_cast<u64>(v >> 64);
+}
+
 // Raw little-endian word arrays: the products and the rounding work on these.
 inline bool AddWords(u64* a, const u64* b, int n) {  // a += b; returns the carry out
   unsigned carry = 0;
@@ -93,15 +102,32 @@ inline void ShiftRightWords(u64* a, int n, long long bits) {
   }
 }
 
+// The first precision's product as one 128-bit integer: (a x b) >> 124, truncated, its four
+// partial products written out so that the series keep everything in registers.
+[[gnu::always_inline]] inline u128 Multiply124(u128 a, u128 b) {
+  const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+  const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+  const u128 p00 = u128{a0} * b0, p01 = u128{a0} * b1, p10 = u128{a1} * b0, p11 = u128{a1} * b1;
+  const u128 t1 = (p00 >> 64) + static_cast<u64>(p01) + static_cast<u64>(p10);
+  const u128 t2 = (p01 >> 64) + (p10 >> 64) + p11 + (t1 >> 64);  // bits 128 and up
+  return (t2 << 4) | (static_cast<u64>(t1) >> 60);
+}
+
 template <int W>
 Fixed<W> operator+(Fixed<W> a, const Fixed<W>& b) {
-  AddWords(a.w.data(), b.w.data(), W);
+  if constexpr (W == 2)
+    Split(Join(a.w) + Join(b.w), a.w);
+  else
+    AddWords(a.w.data(), b.w.data(), W);
   return a;
 }
 // a - b for a >= b.
 template <int W>
 Fixed<W> operator-(Fixed<W> a, const Fixed<W>& b) {
-  SubtractWords(a.w.data(), b.w.data(), W);
+  if constexpr (W == 2)
+    Split(Join(a.w) - Join(b.w), a.w);
+  else
+    SubtractWords(a.w.data(), b.w.data(), W);
   return a;
 }
 template <int W>
@@ -113,16 +139,8 @@ bool operator<(const Fixed<W>& a, const Fixed<W>& b) {
 template <int W>
 [[gnu::always_inline]] inline Fixed<W> operator*(const Fixed<W>& a, const Fixed<W>& b) {
   if constexpr (W == 2) {
-    // The first precision, on every call: its four partial products written out.
-    const u128 p00 = u128{a.w[0]} * b.w[0], p01 = u128{a.w[0]} * b.w[1];
-    const u128 p10 = u128{a.w[1]} * b.w[0], p11 = u128{a.w[1]} * b.w[1];
-    const u128 t1 = (p00 >> 64) + static_cast<u64>(p01) + static_cast<u64>(p10);
-    const u128 t2 = (p01 >> 64) + (p10 >> 64) + static_cast<u64>(p11) + (t1 >> 64);
-    const u64 w1 = static_cast<u64>(t1), w2 = static_cast<u64>(t2);
-    const u64 w3 = static_cast<u64>(p11 >> 64) + static_cast<u64>(t2 >> 64);
     Fixed<W> r;
-    r.w[0] = (w1 >> 60) | (w2 << 4);
-    r.w[1] = (w2 >> 60) | (w3 << 4);
+    Split(Multiply124(Join(a.w), Join(b.w)), r.w);
     return r;
   }
   std::array<u64, 2 * W> p{};

@@ -535,6 +535,21 @@ Fixed<W> Entry(const constants::Table& t) {
 template <int W>
 Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
   constexpr int K = constants::kExpTerms[W];
+  if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
+    const auto coefficient = [](int n) {
+      const auto& c = constants::kInverseFactorials[n];
+      return (u128{c[9]} << 64) | c[8];
+    };
+    const u128 tv = Join(t.w);
+    u128 h = coefficient(K + 1);
+    for (int k = K - 1; k >= 0; --k) {
+      const u128 th = Multiply124(tv, h);
+      h = t_negative ? coefficient(k + 1) - th : coefficient(k + 1) + th;
+    }
+    Fixed<W> r;
+    Split(h, r.w);
+    return r;
+  }
   Fixed<W> h = Entry<W>(constants::kInverseFactorials[K + 1]);
   for (int k = K - 1; k >= 0; --k) {
     const Fixed<W> th = t * h;
