@@ -353,7 +353,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                                {"BM_ParseNumber", "BM_Strtold", 0.4},
                                {"BM_FormatNumber", "BM_Fmt15g", 0.25},
                                {"BM_FormatNumber", "BM_SnprintfLg", 0},
-                               {"BM_FormatNumberString", "BM_Fmt15g", 0}};
+                               {"BM_FormatNumberString", "BM_Fmt15g", 0},
+                               {"BM_SoftSine", "BM_X87Sine", 10},
+                               {"BM_SoftCosine", "BM_X87Cosine", 10},
+                               {"BM_SoftArcTangent", "BM_X87ArcTangent", 10},
+                               {"BM_SoftTwoToXMinusOne", "BM_X87TwoToXMinusOne", 10},
+                               {"BM_SoftYLog2X", "BM_X87YLog2X", 10},
+                               {"BM_SoftExactSineLarge", "BM_CLibrarySineLarge", 0}};
     std::ostream& out = GetOutputStream();
     bool header = false;
     for (const auto& g : kGoals) {
