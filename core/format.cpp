@@ -8,7 +8,6 @@
 #include "layout.h"
 #include "number_text.h"
 #include "policy.h"
-#include "x87.h"
 
 namespace tesmira {
 
@@ -39,7 +38,7 @@ DigitForm DigitFormOnUnit(const Extended& x, Report& report) {
   const int estimate = DecimalExponentEstimate(a);
   report.Estimate(a.BinaryExponent(), estimate);
   const EighteenDigitsOf e = [&] {
-    x87::Session fpu;
+    UnitSession fpu;
     Policy<UnitArithmetic, Report&> on_unit{UnitArithmetic(fpu), report};
     return EighteenDigits(a, estimate, on_unit);
   }();

@@ -10,7 +10,6 @@
 #include "number_text.h"
 #include "observer.h"
 #include "policy.h"
-#include "x87.h"
 #include "x87_integer.h"
 
 namespace tesmira {
@@ -32,7 +31,7 @@ class Plain {
  public:
   static constexpr FlagReading kFlagReading = FlagReading::AtEnd;
 
-  explicit Plain(x87::Session& unit) : arithmetic(unit) {}
+  explicit Plain(UnitSession& unit) : arithmetic(unit) {}
 
   // fld qword is exact and raises no fault for a number.
   Extended Load(double x) { return std::isfinite(x) ? Widen(x) : arithmetic.Load(x); }
@@ -52,7 +51,7 @@ class Traced {
  public:
   static constexpr FlagReading kFlagReading = FlagReading::EachStep;
 
-  Traced(x87::Session& unit, Observer& observer) : arithmetic(unit), report(observer) {
+  Traced(UnitSession& unit, Observer& observer) : arithmetic(unit), report(observer) {
     arithmetic.ReportEachStep();
   }
 
@@ -241,7 +240,7 @@ class Steps {
     policy_.report.RoundingSwitched(rounding);
   }
 
-  x87::Session fpu_;
+  UnitSession fpu_;
   const TFormatSettings& settings_;
   Policy policy_;
   FlagReading reading_ = FlagReading::EachStep;

@@ -9,7 +9,6 @@
 #include "policy.h"
 #include "powers_of_ten.h"
 #include "scan.h"
-#include "x87.h"
 
 namespace tesmira {
 
@@ -32,7 +31,7 @@ template <typename Report>
 template <typename Report>
 Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading& r,
                      Report& report) {
-  x87::Session fpu;
+  UnitSession fpu;
   Policy<UnitArithmetic, Report&> on_unit{UnitArithmetic(fpu), report};
   const Extended m = DigitsValue(text, separator, r, on_unit);
   report.DecimalExponent(r.pieces.exponent, r.pieces.fraction_digits, r.n);
@@ -70,7 +69,7 @@ Extended ValueOnUnit(std::u16string_view text, char16_t separator, const Reading
 }  // namespace
 
 Extended ScaleByPowerOfTen(const Extended& x, std::int32_t n) {
-  x87::Session fpu;
+  UnitSession fpu;
   Policy<UnitArithmetic, Unreported> on_unit{UnitArithmetic(fpu), {}};
   return TimesPowerOfTen(x, n, on_unit);
 }

@@ -6,8 +6,8 @@
 // fast path). The report is an Observer (observer.h), told every step, or Unreported, whose
 // reports are empty and inline, so that a computation nobody watches pays nothing for them.
 //
-// Every instruction of the unit goes through UnitArithmetic, so that the unit can be exchanged
-// in this one place.
+// Every instruction of the unit goes through UnitArithmetic, and every session is a UnitSession,
+// so that the unit can be exchanged in this one place.
 #pragma once
 
 #include <cstddef>
@@ -29,12 +29,15 @@ namespace tesmira {
 // faster, as reading the status word waits for the unit.
 enum class FlagReading { EachStep, AtEnd };
 
+// The unit's working settings for as long as it lives, and the flags its steps raised.
+using UnitSession = x87::Session;
+
 // Every step on the x87 unit, within a session that the caller holds.
 class UnitArithmetic {
  public:
   static constexpr bool failed = false;
 
-  explicit UnitArithmetic(x87::Session& unit) : unit_(unit) {}
+  explicit UnitArithmetic(UnitSession& unit) : unit_(unit) {}
 
   Extended Load(double d) { return x87::Load(d); }
   double Store(const Extended& x) { return x87::Store(x); }
@@ -74,7 +77,7 @@ class UnitArithmetic {
   void SetRounding(x87::Rounding rounding) { unit_.SetRounding(rounding); }
 
  private:
-  x87::Session& unit_;
+  UnitSession& unit_;
 };
 
 // The conversions' steps in integers, for positive normal operands (and a zero second addend). A
