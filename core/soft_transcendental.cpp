@@ -257,34 +257,53 @@ Extended Ziv(const Eval& eval, Flags& raised) {
 // the first term that truncates to zero; the terms decrease, so the rest of the series is
 // below that term's bound. The returned bound is in ulps.
 
-// sin(r) / r = sum (-1)^k r^2k / (2k+1)!, for r^2 <= 0.62 known within 10 ulps.
-// A term's error: (10 + 0.62 x 4 + 1) / 6 + 1 < 4, since each divisor is at least 6.
+// sum_{k=0}^{K} (+-x)^k / (first + step k)! by Horner's rule, alternating in sign when asked:
+// h = c_k +- x h from the last coefficient down. Each partial sum of these series stays
+// positive, as every coefficient exceeds x times the one after it.
 template <int W>
-u64 SineSeries(const Fixed<W>& r2, Fixed<W>& sum) {
-  Fixed<W> t = Fixed<W>::One();
-  sum = t;
-  u64 k = 1;
-  for (;; ++k) {
-    t = DivideSmall(t * r2, (2 * k) * (2 * k + 1));
-    if (t.IsZero()) break;
-    sum = (k % 2) ? sum - t : sum + t;
+Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms, int first, int step) {
+  const auto& c = constants::kInverseFactorials;
+  if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
+    const auto coefficient = [&](int k) {
+      const auto& t = c[first + step * k];
+      return (u128{t[9]} << 64) | t[8];
+    };
+    const u128 xv = Join(x.w);
+    u128 h = coefficient(terms);
+    for (int k = terms - 1; k >= 0; --k) {
+      const u128 xh = Multiply124(xv, h);
+      h = alternate ? coefficient(k) - xh : coefficient(k) + xh;
+    }
+    Fixed<W> r;
+    Split(h, r.w);
+    return r;
+  } else {
+    Fixed<W> h = Fixed<W>::FromTable(c[first + step * terms]);
+    for (int k = terms - 1; k >= 0; --k) {
+      const Fixed<W> xh = x * h;
+      const Fixed<W> ck = Fixed<W>::FromTable(c[first + step * k]);
+      h = alternate ? ck - xh : ck + xh;
+    }
+    return h;
   }
-  return 4 * (k + 1);
 }
 
-// cos(r) = sum (-1)^k r^2k / (2k)!, for r^2 <= 0.62 known within 10 ulps.
-// The first term's error is at most (10 + 1) / 2 + 1 < 7, the others' below 3.
+// sin(r) / r = sum (-1)^k r^2k / (2k+1)! for r^2 <= 0.617 known within 10 ulps, to the degree
+// that leaves out less than 1 ulp. A step adds 1 ulp for the coefficient, 1 for the product
+// and h x 10 < 1.7 (h <= 1/6) for r^2's error, and shrinks the error before it by r^2:
+// within 3.7 / (1 - 0.617) < 10 ulps, 11 with the rest.
+template <int W>
+u64 SineSeries(const Fixed<W>& r2, Fixed<W>& sum) {
+  sum = FactorialHorner(r2, true, constants::kSineTerms[W], 1, 2);
+  return 11;
+}
+
+// cos(r) = sum (-1)^k r^2k / (2k)! likewise; h <= 1/2, so within (2 + 5) / 0.383 < 19 ulps,
+// 20 with the rest.
 template <int W>
 u64 CosineSeries(const Fixed<W>& r2, Fixed<W>& sum) {
-  Fixed<W> t = Fixed<W>::One();
-  sum = t;
-  u64 k = 1;
-  for (;; ++k) {
-    t = DivideSmall(t * r2, (2 * k - 1) * (2 * k));
-    if (t.IsZero()) break;
-    sum = (k % 2) ? sum - t : sum + t;
-  }
-  return 7 * (k + 1);
+  sum = FactorialHorner(r2, true, constants::kCosineTerms[W], 0, 2);
+  return 20;
 }
 
 // atan(z) / z = sum (-1)^k z^2k / (2k+1) for z^2 <= 1/1000 known within 2 ulps; the powers
@@ -534,31 +553,8 @@ Fixed<W> Entry(const constants::Table& t) {
 // The sum stays positive for t < 0, as 1/(k+1)! > (k+2) |t| / (k+2)!.
 template <int W>
 Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
-  constexpr int K = constants::kExpTerms[W];
-  if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
-    const auto coefficient = [](int n) {
-      const auto& c = constants::kInverseFactorials[n];
-      return (u128{c[9]} << 64) | c[8];
-    };
-    const u128 tv = Join(t.w);
-    u128 h = coefficient(K + 1);
-    for (int k = K - 1; k >= 0; --k) {
-      const u128 th = Multiply124(tv, h);
-      h = t_negative ? coefficient(k + 1) - th : coefficient(k + 1) + th;
-    }
-    Fixed<W> r;
-    Split(h, r.w);
-    return r;
-  }
-  Fixed<W> h = Entry<W>(constants::kInverseFactorials[K + 1]);
-  for (int k = K - 1; k >= 0; --k) {
-    const Fixed<W> th = t * h;
-    const Fixed<W> c = Entry<W>(constants::kInverseFactorials[k + 1]);
-    h = t_negative ? c - th : c + th;
-  }
-  return h;
+  return FactorialHorner(t, t_negative, constants::kExpTerms[W], 1, 1);
 }
-constexpr u64 kExpSeriesError = 5;
 
 // 2^x - 1 with x = j/32 + r, |r| <= 1/64: 2^(j/32) - 1 + 2^(j/32) t E(t), t = r ln2. For j = 0
 // it is x ln2 E(x ln2), kept relative to x.

@@ -104,7 +104,7 @@ def emit_tables(name, values, comment, labels):
 
 
 # 1/n! for the exponential's series.
-FACTORIALS = 64
+FACTORIALS = 128
 inv_fact = []
 f = 1
 for n in range(FACTORIALS):
@@ -172,11 +172,30 @@ for w in range(1, TABLE_WORDS):
     while 2 * sigma ** (k + 1) / (2 * k + 3) > ulp:
         k += 1
     log_terms.append(k)
+# sin and cos: r^2 <= (pi/4)^2 < 0.617; the rest of the alternating series past K is below its
+# first term, r^2(K+1) / (2K+3)! for the sine's and r^2(K+1) / (2K+2)! for the cosine's.
+rho = Fraction(617, 1000)
+sine_terms, cosine_terms = [0], [0]
+for w in range(1, TABLE_WORDS):
+    ulp = Fraction(1, 2 ** (64 * w - 4))
+    for terms, first in ((sine_terms, 3), (cosine_terms, 2)):
+        k = 0
+        fact = 1
+        for i in range(2, first + 1):
+            fact *= i  # (2k + first)! for k = 0
+        while rho ** (k + 1) / fact > ulp:
+            k += 1
+            fact *= (2 * k + first - 1) * (2 * k + first)
+        terms.append(k)
 assert max(exp_terms) + 1 < FACTORIALS and max(log_terms) < ODDS
+assert 2 * max(sine_terms) + 1 < FACTORIALS and 2 * max(cosine_terms) < FACTORIALS
 out.append("// The terms K of the series at W words (index W), from the bounds above.\n"
            "inline constexpr std::array<int, %d> kExpTerms = {%s};\n"
-           "inline constexpr std::array<int, %d> kLogTerms = {%s};\n\n"
-           % (TABLE_WORDS, ", ".join(map(str, exp_terms)), TABLE_WORDS, ", ".join(map(str, log_terms))))
+           "inline constexpr std::array<int, %d> kLogTerms = {%s};\n"
+           "inline constexpr std::array<int, %d> kSineTerms = {%s};\n"
+           "inline constexpr std::array<int, %d> kCosineTerms = {%s};\n\n"
+           % (TABLE_WORDS, ", ".join(map(str, exp_terms)), TABLE_WORDS, ", ".join(map(str, log_terms)),
+              TABLE_WORDS, ", ".join(map(str, sine_terms)), TABLE_WORDS, ", ".join(map(str, cosine_terms))))
 
 # 2/pi as a bit string for the exact reduction of large arguments: word j holds the bits
 # 2^-(64j+1) .. 2^-(64j+64). Arguments reach 2^16384; the window takes a working fraction of up to
