@@ -10,6 +10,20 @@
 #include "soft_transcendental.h"
 #include "x87.h"
 
+#include <cmath>
+
+// The C library's extended sine and cosine, which reduce any argument exactly: the reference the
+// program used from 2^63 up before it computed those itself.
+inline tesmira::Extended LibraryOf(long double (*f)(long double), const tesmira::Extended& x) {
+  long double v;
+  static_assert(sizeof v >= 10);
+  __builtin_memcpy(&v, &x, 10);
+  const long double r = f(v);
+  tesmira::Extended out;
+  __builtin_memcpy(static_cast<void*>(&out), &r, 10);
+  return out;
+}
+
 namespace {
 
 using namespace tesmira;
@@ -102,7 +116,7 @@ void BM_SoftCosine(benchmark::State& s) {
 }
 void BM_CLibrarySineLarge(benchmark::State& s) {
   x87::Session session;
-  Unary(s, Large(), [](const Extended& x) { return x87::ReducedSine(x); });
+  Unary(s, Large(), [](const Extended& x) { return LibraryOf(sinl, x); });
 }
 void BM_SoftExactSineLarge(benchmark::State& s) {
   Unary(s, Large(), [](const Extended& x) { return soft::ExactSine(x, g_flags); });

@@ -15,7 +15,7 @@
 #include "operations.h"
 #include "trace_output.h"
 #include "utf.h"
-#include "x87.h"
+#include "unit.h"
 
 namespace {
 
@@ -172,9 +172,11 @@ int Finish(std::ostream& out) {
 }
 
 int Main(int argc, char** argv) {
+#if !defined(TESMIRA_SOFTWARE_UNIT)
   // The settings the window runs under; the core's guards load their own, this keeps any other
   // x87 use in the process masked as well.
   x87::SetControlWord(x87::kWorkingControl);
+#endif
   GetFormatSettings(FormatSettings);
   TFormatSettings settings = FormatSettings;
 
