@@ -2,9 +2,10 @@
 //
 // The conversions and the operations are written once, over a policy that holds an arithmetic
 // and a report. UnitArithmetic takes each step on the unit the build chose (unit.h: the x87,
-// or the software model of it; the reference, and what a trace shows); IntegerArithmetic takes the conversions' steps in integers with the same bits (the
-// fast path). The report is an Observer (observer.h), told every step, or Unreported, whose
-// reports are empty and inline, so that a computation nobody watches pays nothing for them.
+// or the software model of it; the reference, and what a trace shows); IntegerArithmetic takes the
+// conversions' steps in integers with the same bits (the fast path). The report is an Observer
+// (observer.h), told every step, or Unreported, whose reports are empty and inline, so that a
+// computation nobody watches pays nothing for them.
 //
 // Every instruction of the unit goes through UnitArithmetic, and every session is a UnitSession,
 // so that the unit is exchanged in unit.h alone.

@@ -1,8 +1,8 @@
 #include "x87.h"
 
-#include "soft_transcendental.h"
-
 #include <cstddef>
+
+#include "soft_transcendental.h"
 
 namespace tesmira::x87 {
 

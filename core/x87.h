@@ -104,31 +104,65 @@ Extended Scale(const Extended& x, const Extended& n);       // fscale: x * 2^tru
 Extended YLog2X(const Extended& y, const Extended& x);      // fyl2x: y * log2(x)
 Extended RoundToInteger(const Extended& x);                 // frndint
 
-inline Extended Session::Load(double d) { return x87::Load(d); }
-inline double Session::Store(const Extended& x) { return x87::Store(x); }
-inline Extended Session::LoadInteger(std::int64_t i) { return x87::LoadInteger(i); }
-inline std::int64_t Session::StoreInteger(const Extended& x) { return x87::StoreInteger(x); }
-inline Extended Session::One() { return x87::One(); }
-inline Extended Session::Log2e() { return x87::Log2e(); }
-inline Extended Session::Ln2() { return x87::Ln2(); }
-inline Extended Session::Add(const Extended& a, const Extended& b) { return x87::Add(a, b); }
+inline Extended Session::Load(double d) {
+  return x87::Load(d);
+}
+inline double Session::Store(const Extended& x) {
+  return x87::Store(x);
+}
+inline Extended Session::LoadInteger(std::int64_t i) {
+  return x87::LoadInteger(i);
+}
+inline std::int64_t Session::StoreInteger(const Extended& x) {
+  return x87::StoreInteger(x);
+}
+inline Extended Session::One() {
+  return x87::One();
+}
+inline Extended Session::Log2e() {
+  return x87::Log2e();
+}
+inline Extended Session::Ln2() {
+  return x87::Ln2();
+}
+inline Extended Session::Add(const Extended& a, const Extended& b) {
+  return x87::Add(a, b);
+}
 inline Extended Session::Subtract(const Extended& a, const Extended& b) {
   return x87::Subtract(a, b);
 }
 inline Extended Session::Multiply(const Extended& a, const Extended& b) {
   return x87::Multiply(a, b);
 }
-inline Extended Session::Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
-inline Extended Session::SquareRoot(const Extended& x) { return x87::SquareRoot(x); }
-inline Extended Session::Absolute(const Extended& x) { return x87::Absolute(x); }
-inline Extended Session::Sine(const Extended& x) { return x87::Sine(x); }
-inline Extended Session::Cosine(const Extended& x) { return x87::Cosine(x); }
+inline Extended Session::Divide(const Extended& a, const Extended& b) {
+  return x87::Divide(a, b);
+}
+inline Extended Session::SquareRoot(const Extended& x) {
+  return x87::SquareRoot(x);
+}
+inline Extended Session::Absolute(const Extended& x) {
+  return x87::Absolute(x);
+}
+inline Extended Session::Sine(const Extended& x) {
+  return x87::Sine(x);
+}
+inline Extended Session::Cosine(const Extended& x) {
+  return x87::Cosine(x);
+}
 inline Extended Session::ArcTangent(const Extended& y, const Extended& x) {
   return x87::ArcTangent(y, x);
 }
-inline Extended Session::TwoToXMinusOne(const Extended& x) { return x87::TwoToXMinusOne(x); }
-inline Extended Session::Scale(const Extended& x, const Extended& n) { return x87::Scale(x, n); }
-inline Extended Session::YLog2X(const Extended& y, const Extended& x) { return x87::YLog2X(y, x); }
-inline Extended Session::RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+inline Extended Session::TwoToXMinusOne(const Extended& x) {
+  return x87::TwoToXMinusOne(x);
+}
+inline Extended Session::Scale(const Extended& x, const Extended& n) {
+  return x87::Scale(x, n);
+}
+inline Extended Session::YLog2X(const Extended& y, const Extended& x) {
+  return x87::YLog2X(y, x);
+}
+inline Extended Session::RoundToInteger(const Extended& x) {
+  return x87::RoundToInteger(x);
+}
 
 }  // namespace tesmira::x87

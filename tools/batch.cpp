@@ -13,8 +13,8 @@
 #include "generator.h"
 #include "number_text.h"
 #include "trace_output.h"
-#include "utf.h"
 #include "unit.h"
+#include "utf.h"
 
 namespace tesmira::calc {
 

@@ -515,9 +515,13 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
 
 void Trace::BeginCompute(int row, std::u16string_view caption) {
   phase_ = "compute";
-  TraceStep& s =
-      Append("operation", Fill(Tr("row %1$s %2$s on the stored doubles, in the x87 unit"),
-                               {std::to_string(row), Quoted(caption)}));
+#if defined(TESMIRA_SOFTWARE_UNIT)
+  const char* heading =
+      Tr("row %1$s %2$s on the stored doubles, in Tesmira's software model of the x87 unit");
+#else
+  const char* heading = Tr("row %1$s %2$s on the stored doubles, in the x87 unit");
+#endif
+  TraceStep& s = Append("operation", Fill(heading, {std::to_string(row), Quoted(caption)}));
   s.fields.push_back({"row", std::int64_t{row}});
   s.fields.push_back({"caption", ToUtf8(caption)});
 }

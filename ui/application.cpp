@@ -12,8 +12,8 @@
 #include "error_dialog.h"
 #include "form.h"
 #include "format_settings.h"
-#include "utf.h"
 #include "unit.h"
+#include "utf.h"
 
 namespace tesmira {
 

@@ -17,8 +17,9 @@
 #include "extended.h"
 
 #if defined(__x86_64__)
-#include "x87.h"
 #include <cmath>
+
+#include "x87.h"
 
 // The C library's extended sine and cosine, which reduce any argument exactly: the reference the
 // program used from 2^63 up before it computed those itself.
