@@ -191,7 +191,20 @@ bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negativ
       }
     const long long round_bit = top - 64;
     if (top + exp2 >= 1 - Extended::kBias && differ < round_bit && AnyBelow(lo, m, round_bit)) {
-      Flags f;
+      // A normal result: its 64 bits and the round bit are at hand.
+      u64 sig = Bits64(lo, m, top - 63);
+      long long biased = top + exp2 + Extended::kBias;
+      if (RoundsAway(mode, negative, BitAt(lo, m, round_bit), true, (sig & 1) != 0) && ++sig == 0) {
+        sig = kIntegerBit;
+        ++biased;
+      }
+      if (biased < Extended::kMaxExponent) {
+        out.value = Extended::FromFields(negative, static_cast<std::uint16_t>(biased), sig);
+        out.flags = Flags{};
+        out.flags.precision = true;
+        return true;
+      }
+      Flags f;  // overflow
       out.value = Round(lo, m, exp2, negative, mode, f);
       out.flags = f;
       out.flags.precision = true;
@@ -261,7 +274,8 @@ Extended Ziv(const Eval& eval, Flags& raised) {
 // h = c_k +- x h from the last coefficient down. Each partial sum of these series stays
 // positive, as every coefficient exceeds x times the one after it.
 template <int W>
-[[gnu::always_inline]] inline Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms, int first, int step) {
+[[gnu::always_inline]] inline Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms,
+                                                       int first, int step) {
   const auto& c = constants::kInverseFactorials;
   if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
     const auto coefficient = [&](int k) {
