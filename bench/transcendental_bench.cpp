@@ -49,9 +49,8 @@ const std::vector<Extended>& Fractions() {  // uniform in (-1, 1), as the rows g
     for (int i = 0; i < 1024; ++i) {
       const std::uint64_t m = Mix(seed) | 1;  // |x| = m 2^-64
       const int lead = std::countl_zero(m);
-      f.push_back(Extended::FromFields((Mix(seed) & 1) != 0,
-                                       static_cast<std::uint16_t>(Extended::kBias - 1 - lead),
-                                       m << lead));
+      f.push_back(Extended::FromFields(
+          (Mix(seed) & 1) != 0, static_cast<std::uint16_t>(Extended::kBias - 1 - lead), m << lead));
     }
     return f;
   }();
