@@ -15,7 +15,7 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   lintian weston qt6-wayland libmpfr-dev)
 
 # The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
-arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64)
+arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
 
 with_tests=0
 with_arm64=0
