@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tesmira need.
 # Quick when everything is already there: apt is only called for what is missing.
+#   bash scripts/deps.sh [--test] [--arm64]
+# --test adds what the tests need; --arm64 what cross-building for 64-bit ARM and running its
+# tests under qemu needs (the arm64 architecture is added to dpkg for the ARM libraries).
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
@@ -9,16 +12,33 @@ build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-d
 test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
-  lintian weston qt6-wayland)
+  lintian weston qt6-wayland libmpfr-dev)
+
+# The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
+arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
 
 with_tests=0
-[ "${1:-}" = "--test" ] && with_tests=1
+with_arm64=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) with_tests=1 ;;
+    --arm64) with_arm64=1 ;;
+    *) echo "usage: bash scripts/deps.sh [--test] [--arm64]" >&2; exit 2 ;;
+  esac
+done
 # Root installs by itself; anyone else through sudo.
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 want=("${build_pkgs[@]}")
 [ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
+[ $with_arm64 -eq 1 ] && want+=("${arm64_pkgs[@]}")
+
+# The ARM packages need the architecture; apt must then read its lists again.
+if [ $with_arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  $sudo apt-get update -q
+fi
 
 missing=()
 for p in "${want[@]}"; do
