@@ -353,7 +353,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                                {"BM_ParseNumber", "BM_Strtold", 0.4},
                                {"BM_FormatNumber", "BM_Fmt15g", 0.25},
                                {"BM_FormatNumber", "BM_SnprintfLg", 0},
-                               {"BM_FormatNumberString", "BM_Fmt15g", 0}};
+                               {"BM_FormatNumberString", "BM_Fmt15g", 0},
+                               {"BM_SoftSine", "BM_X87Sine", 10},
+                               {"BM_SoftCosine", "BM_X87Cosine", 10},
+                               {"BM_SoftArcTangent", "BM_X87ArcTangent", 10},
+                               {"BM_SoftTwoToXMinusOne", "BM_X87TwoToXMinusOne", 10},
+                               {"BM_SoftYLog2X", "BM_X87YLog2X", 10},
+                               {"BM_SoftExactSineLarge", "BM_CLibrarySineLarge", 0}};
     std::ostream& out = GetOutputStream();
     bool header = false;
     for (const auto& g : kGoals) {
@@ -382,6 +388,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::snprintf(line, sizeof line,
                     "  BM_RunOperationTraced / BM_RunOperation, row %2d = %6.1f\n", row,
                     traced->second / plain->second);
+      out << line;
+    }
+    // The software unit against the x87, instruction by instruction (bench/unit_bench.cpp).
+    for (const auto& [name, soft_ns] : cpu_ns_) {
+      const std::string tail = "/software";
+      if (!name.starts_with("BM_Unit/") || !name.ends_with(tail)) continue;
+      const auto hard = cpu_ns_.find(name.substr(0, name.size() - tail.size()) + "/hardware");
+      if (hard == cpu_ns_.end() || hard->second <= 0) continue;
+      if (!header) out << "\nRatios of CPU time in this run:\n";
+      header = true;
+      char line[160];
+      std::snprintf(line, sizeof line, "  %-33s / hardware = %6.2f\n", name.c_str(),
+                    soft_ns / hard->second);
       out << line;
     }
     ConsoleReporter::Finalize();

@@ -143,3 +143,35 @@ panel_seeds = {
 }
 for name, data in panel_seeds.items():
     write("fuzz_panel", name, data)
+
+# fuzz_unit: the instruction (modulo 15) with the rounding in its top two bits, then two Extended
+# values, each its significand and then its sign and exponent, little-endian.
+UNIT_OPS = ["add", "subtract", "multiply", "divide", "scale", "sqrt", "abs", "frndint", "fistp",
+            "fstp", "fld", "fild", "fld1", "fldl2e", "fldln2"]
+
+
+def unit_seed(name, op, rounding, a, b="00000000000000000000"):
+    def tbyte(hex_text):
+        return struct.pack("<QH", int(hex_text[4:], 16), int(hex_text[:4], 16))
+    head = bytes([UNIT_OPS.index(op) | rounding << 6])
+    write("fuzz_unit", name, head + tbyte(a) + tbyte(b))
+
+
+unit_seed("add-tie", "add", 0, "403E8000000000000001", "3FFE8000000000000000")
+unit_seed("subtract-cancel-down", "subtract", 1, "3FFF8000000000000000", "3FFF8000000000000000")
+unit_seed("multiply-tiny-after-rounding", "multiply", 0, "0001FFFFFFFFFFFFFFFE",
+          "3FFE8000000000000001")
+unit_seed("multiply-overflow-toward-zero", "multiply", 3, "7FFE8000000000000000",
+          "40008000000000000000")
+unit_seed("divide-denormal-by-zero", "divide", 0, "00000000000000000001")
+unit_seed("divide-nans", "divide", 0, "FFFFC000000000000123", "7FFFC000000000000123")
+unit_seed("scale-pseudo-denormal", "scale", 2, "00008000000000000001", "BFFFC000000000000000")
+unit_seed("sqrt-unnormal", "sqrt", 0, "3FFF4000000000000000")
+unit_seed("abs-pseudo-nan", "abs", 0, "FFFF4000000000000000")
+unit_seed("frndint-half-up", "frndint", 2, "BFFE8000000000000000")
+unit_seed("fistp-beyond", "fistp", 0, "C03E8000000000000001")
+unit_seed("fstp-double-subnormal-tie", "fstp", 0, "3BCCC000000000000000")
+unit_seed("fld-signalling", "fld", 0, "00007FF0000000000001")
+unit_seed("fild-min", "fild", 0, "00008000000000000000")
+unit_seed("fldl2e-toward-zero", "fldl2e", 3, "00000000000000000000")
+unit_seed("fldln2-up", "fldln2", 2, "00000000000000000000")

@@ -9,7 +9,7 @@ build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-d
 test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
-  lintian weston qt6-wayland)
+  lintian weston qt6-wayland libmpfr-dev)
 
 with_tests=0
 [ "${1:-}" = "--test" ] && with_tests=1

@@ -49,6 +49,7 @@ for t in "${targets[@]}"; do
     fuzz_parse) extra+=(-max_len=12000) ;;  # room for digit strings beyond the Extended range
     fuzz_format) extra+=(-max_len=10) ;;  # the double; then the separator, an Extended's exponent
     fuzz_panel) extra+=(-max_len=65536) ;;
+    fuzz_unit) extra+=(-max_len=21) ;;  # the instruction and rounding, then two Extended values
   esac
   echo "== $t: ${seconds}s"
   if [ ! -x "$build/fuzz/$t" ]; then

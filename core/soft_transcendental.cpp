@@ -1,0 +1,890 @@
+#include "soft_transcendental.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+
+#include "soft_constants.h"
+#include "soft_fixed.h"
+
+namespace tesmira::soft {
+namespace {
+
+using x87::Flags;
+using x87::Rounding;
+
+std::atomic<std::uint64_t> g_calls{0};
+std::atomic<std::uint64_t> g_accurate{0};
+std::atomic<std::uint64_t> g_undecided{0};
+
+constexpr u64 kIntegerBit = 0x8000000000000000ULL;
+constexpr u64 kQuietBit = 0x4000000000000000ULL;
+constexpr Extended kIndefinite =
+    Extended::FromFields(true, Extended::kMaxExponent, 0xC000000000000000ULL);
+
+// The unit's 66-bit pi, 0xC90FDAA22168C234C x 2^-66; its half times 2^65 is this integer.
+constexpr u128 kUnitHalfPi65 = (u128{0x3ULL} << 64) | 0x243F6A8885A308D3ULL;
+
+// |x| = m x 2^e with the top bit of m set; a denormal is normalised (its exponent read as 1).
+struct Finite {
+  bool negative;
+  u64 m;
+  long long e;
+};
+Finite Decode(const Extended& x) {
+  Finite f{x.Negative(), x.significand, 0};
+  if (x.BiasedExponent() == 0) {
+    const int shift = std::countl_zero(f.m);
+    f.m <<= shift;
+    f.e = 1 - Extended::kBias - 63 - shift;
+  } else {
+    f.e = x.BiasedExponent() - Extended::kBias - 63;
+  }
+  return f;
+}
+
+bool IsDenormalOperand(const Extended& x) {
+  return x.BiasedExponent() == 0 && x.significand != 0;
+}
+bool IsSignaling(const Extended& x) {
+  return x.IsNaN() && (x.significand & kQuietBit) == 0;
+}
+Extended Quiet(Extended x) {
+  x.significand |= kQuietBit;
+  return x;
+}
+
+// ---- rounding a multiword magnitude m x 2^exp2 to the 80-bit format ----
+
+u64 WordAt(const u64* a, int n, long long i) {
+  return i >= 0 && i < n ? a[i] : 0;
+}
+// The 64 bits of index pos .. pos + 63.
+u64 Bits64(const u64* a, int n, long long pos) {
+  const long long q = pos >= 0 ? pos / 64 : -((-pos + 63) / 64);
+  const int r = static_cast<int>(pos - q * 64);
+  const u64 lo = WordAt(a, n, q), hi = WordAt(a, n, q + 1);
+  return r == 0 ? lo : (lo >> r) | (hi << (64 - r));
+}
+bool BitAt(const u64* a, int n, long long i) {
+  return i >= 0 && i < 64LL * n && ((a[i / 64] >> (i % 64)) & 1) != 0;
+}
+bool AnyBelow(const u64* a, int n, long long i) {
+  if (i <= 0) return false;
+  if (i >= 64LL * n) i = 64LL * n;
+  const long long full = i / 64;
+  for (long long k = 0; k < full; ++k)
+    if (a[k] != 0) return true;
+  const int rest = static_cast<int>(i % 64);
+  return rest != 0 && (a[full] & ((u64{1} << rest) - 1)) != 0;
+}
+
+bool RoundsAway(Rounding mode, bool negative, bool round_bit, bool sticky, bool lsb) {
+  switch (mode) {
+    case Rounding::Nearest:
+      return round_bit && (sticky || lsb);
+    case Rounding::TowardZero:
+      return false;
+    case Rounding::Up:
+      return !negative && (round_bit || sticky);
+    case Rounding::Down:
+      return negative && (round_bit || sticky);
+  }
+  return false;
+}
+
+Extended Round(const u64* mag, int n, long long exp2, bool negative, Rounding mode, Flags& f) {
+  long long top = -1;
+  for (int i = n - 1; i >= 0; --i)
+    if (mag[i] != 0) {
+      top = 64LL * i + 63 - std::countl_zero(mag[i]);
+      break;
+    }
+  if (top < 0) return Extended::FromFields(negative, 0, 0);
+  long long e = top + exp2;  // 2^e <= value < 2^(e+1)
+  constexpr long long kMinNormal = 1 - Extended::kBias;
+  constexpr long long kLowestBit = kMinNormal - 63;  // weight of a denormal's last bit
+  const bool subnormal = e < kMinNormal;
+  const long long lsb = subnormal ? kLowestBit - exp2 : top - 63;
+  u64 sig = lsb > top ? 0 : Bits64(mag, n, lsb);
+  const bool round_bit = BitAt(mag, n, lsb - 1);
+  const bool sticky = AnyBelow(mag, n, lsb - 1);
+  const bool inexact = round_bit || sticky;
+  bool tiny = false;
+  if (subnormal) {
+    // Tininess after rounding: the value rounded to 64 bits with an unbounded exponent.
+    const long long ul = top - 63;
+    const u64 s64 = Bits64(mag, n, ul);
+    const bool up64 =
+        RoundsAway(mode, negative, BitAt(mag, n, ul - 1), AnyBelow(mag, n, ul - 1), (s64 & 1) != 0);
+    tiny = !(up64 && s64 == ~u64{0} && e + 1 == kMinNormal);
+  }
+  if (RoundsAway(mode, negative, round_bit, sticky, (sig & 1) != 0)) {
+    ++sig;
+    if (sig == 0) {
+      sig = kIntegerBit;
+      ++e;
+    }
+  }
+  if (inexact) f.precision = true;
+  if (subnormal) {
+    if (tiny && inexact) f.underflow = true;
+    return Extended::FromFields(negative, (sig & kIntegerBit) ? 1 : 0, sig);
+  }
+  const long long biased = e + Extended::kBias;
+  if (biased >= Extended::kMaxExponent) {
+    f.overflow = true;
+    f.precision = true;
+    const bool to_infinity = mode == Rounding::Nearest || (mode == Rounding::Up && !negative) ||
+                             (mode == Rounding::Down && negative);
+    return to_infinity ? Extended::FromFields(negative, Extended::kMaxExponent, kIntegerBit)
+                       : Extended::FromFields(negative, Extended::kMaxExponent - 1, ~u64{0});
+  }
+  return Extended::FromFields(negative, static_cast<std::uint16_t>(biased), sig);
+}
+
+// cos r for 0 < |r| < 2^-32 lies in (1 - 2^-65, 1): no rounding boundary between it and the
+// value just below 1, which rounds for it in every mode.
+Extended CosineOfTiny(bool negative, Rounding mode, Flags& raised) {
+  const u64 below_one[2] = {~u64{0}, ~u64{0}};  // 2^128 - 1
+  Flags f;
+  const Extended r = Round(below_one, 2, -128, negative, mode, f);
+  raised.precision = true;
+  return r;
+}
+
+// ---- Ziv's test ----
+
+struct Outcome {
+  Extended value;
+  Flags flags;
+  bool undecided = false;
+};
+
+long long TopBit(const u64* a, int n) {
+  for (int i = n - 1; i >= 0; --i)
+    if (a[i] != 0) return 64LL * i + 63 - std::countl_zero(a[i]);
+  return -1;
+}
+
+// The exact result lies within err of mag (both x 2^exp2). Decided when both ends round alike;
+// at the last precision (force) the approximation itself is rounded.
+template <int n>
+bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negative, Rounding mode,
+            bool force, Outcome& out) {
+  constexpr int m = n + 1;
+  u64 lo[m], hi[m], e[m];
+  for (int i = 0; i < n; ++i) lo[i] = hi[i] = mag[i];
+  lo[n] = hi[n] = 0;
+  for (int i = 0; i < m; ++i) e[i] = i < ne ? err[i] : 0;
+  bool ok = !SubtractWords(lo, e, m);
+  AddWords(hi, e, m);
+  if (ok) {
+    // The common case in one rounding: both ends alike from the round bit up, and the low end
+    // not on a tie or a representable number, so that every mode treats them alike.
+    const long long top = TopBit(hi, m);
+    long long differ = -1;
+    for (int i = m - 1; i >= 0; --i)
+      if (lo[i] != hi[i]) {
+        differ = 64LL * i + 63 - std::countl_zero(lo[i] ^ hi[i]);
+        break;
+      }
+    const long long round_bit = top - 64;
+    if (top + exp2 >= 1 - Extended::kBias && differ < round_bit && AnyBelow(lo, m, round_bit)) {
+      Flags f;
+      out.value = Round(lo, m, exp2, negative, mode, f);
+      out.flags = f;
+      out.flags.precision = true;
+      return true;
+    }
+    Flags flo, fhi;
+    const Extended a = Round(lo, m, exp2, negative, mode, flo);
+    const Extended b = Round(hi, m, exp2, negative, mode, fhi);
+    ok = a == b && flo.underflow == fhi.underflow && flo.overflow == fhi.overflow;
+    if (ok) {
+      out.value = a;
+      out.flags = flo;
+      out.flags.precision = true;  // every result decided here is irrational
+      return true;
+    }
+  }
+  if (!force) return false;
+  Flags f;
+  out.value = Round(mag, n, exp2, negative, mode, f);
+  f.precision = true;
+  out.flags = f;
+  out.undecided = true;
+  return true;
+}
+
+template <int W>
+bool DecideFixed(const Fixed<W>& v, u64 err, long long exp2, bool negative, Rounding mode,
+                 bool force, Outcome& out) {
+  return Decide<W>(v.w.data(), &err, 1, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
+}
+// (r x v) x 2^exp2 with an exact integer r; the error bound r x err.
+template <int W>
+bool DecideScaled(u128 r, const Fixed<W>& v, u64 err, long long exp2, bool negative, Rounding mode,
+                  bool force, Outcome& out) {
+  const u64 rw[2] = {static_cast<u64>(r), static_cast<u64>(r >> 64)};
+  std::array<u64, W + 2> m;
+  MultiplyWords(rw, 2, v.w.data(), W, m.data());
+  u64 e[3];
+  const u64 ew[1] = {err};
+  MultiplyWords(rw, 2, ew, 1, e);
+  return Decide<W + 2>(m.data(), e, 3, exp2 - Fixed<W>::kFraction, negative, mode, force, out);
+}
+
+// Runs eval at 128, 192, 320 and 576 bits until one decides.
+template <typename Eval>
+Extended Ziv(const Eval& eval, Flags& raised) {
+  g_calls.fetch_add(1, std::memory_order_relaxed);
+  Outcome out;
+  if (!eval.template operator()<2>(false, out)) {
+    g_accurate.fetch_add(1, std::memory_order_relaxed);
+    if (!eval.template operator()<3>(false, out) && !eval.template operator()<5>(false, out))
+      eval.template operator()<9>(true, out);
+    if (out.undecided) g_undecided.fetch_add(1, std::memory_order_relaxed);
+  }
+  raised.precision |= out.flags.precision;
+  raised.underflow |= out.flags.underflow;
+  raised.overflow |= out.flags.overflow;
+  return out.value;
+}
+
+// ---- series ----
+// Each series keeps every term within 4 ulps of its exact value (shown beside it) and stops at
+// the first term that truncates to zero; the terms decrease, so the rest of the series is
+// below that term's bound. The returned bound is in ulps.
+
+// sum_{k=0}^{K} (+-x)^k / (first + step k)! by Horner's rule, alternating in sign when asked:
+// h = c_k +- x h from the last coefficient down. Each partial sum of these series stays
+// positive, as every coefficient exceeds x times the one after it.
+template <int W>
+Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms, int first, int step) {
+  const auto& c = constants::kInverseFactorials;
+  if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
+    const auto coefficient = [&](int k) {
+      const auto& t = c[first + step * k];
+      return (u128{t[9]} << 64) | t[8];
+    };
+    const u128 xv = Join(x.w);
+    u128 h = coefficient(terms);
+    for (int k = terms - 1; k >= 0; --k) {
+      const u128 xh = Multiply124(xv, h);
+      h = alternate ? coefficient(k) - xh : coefficient(k) + xh;
+    }
+    Fixed<W> r;
+    Split(h, r.w);
+    return r;
+  } else {
+    Fixed<W> h = Fixed<W>::FromTable(c[first + step * terms]);
+    for (int k = terms - 1; k >= 0; --k) {
+      const Fixed<W> xh = x * h;
+      const Fixed<W> ck = Fixed<W>::FromTable(c[first + step * k]);
+      h = alternate ? ck - xh : ck + xh;
+    }
+    return h;
+  }
+}
+
+// sin(r) / r = sum (-1)^k r^2k / (2k+1)! for r^2 <= 0.617 known within 10 ulps, to the degree
+// that leaves out less than 1 ulp. A step adds 1 ulp for the coefficient, 1 for the product
+// and h x 10 < 1.7 (h <= 1/6) for r^2's error, and shrinks the error before it by r^2:
+// within 3.7 / (1 - 0.617) < 10 ulps, 11 with the rest.
+template <int W>
+u64 SineSeries(const Fixed<W>& r2, Fixed<W>& sum) {
+  sum = FactorialHorner(r2, true, constants::kSineTerms[W], 1, 2);
+  return 11;
+}
+
+// cos(r) = sum (-1)^k r^2k / (2k)! likewise; h <= 1/2, so within (2 + 5) / 0.383 < 19 ulps,
+// 20 with the rest.
+template <int W>
+u64 CosineSeries(const Fixed<W>& r2, Fixed<W>& sum) {
+  sum = FactorialHorner(r2, true, constants::kCosineTerms[W], 0, 2);
+  return 20;
+}
+
+// atan(z) / z = sum (-1)^k z^2k / (2k+1) for z^2 <= 1/1000 known within 2 ulps; the powers
+// stay within 3 ulps, each term within 3.
+template <int W>
+u64 ArcTangentSeries(const Fixed<W>& z2, Fixed<W>& sum) {
+  Fixed<W> p = Fixed<W>::One();
+  sum = p;
+  u64 k = 1;
+  for (;; ++k) {
+    p = p * z2;
+    const Fixed<W> t = DivideSmall(p, 2 * k + 1);
+    if (t.IsZero()) break;
+    sum = (k % 2) ? sum - t : sum + t;
+  }
+  return 3 * (k + 1) + 3;
+}
+
+// ---- sine and cosine ----
+
+// A reduced argument r x 2^q (r exact) in the quadrant's place of a multiple of pi / 2.
+struct Reduction {
+  u128 r;
+  long long q;
+  bool negative;  // r's sign
+  unsigned quadrant;
+};
+
+// By the unit's pi, exactly: k is the multiple of its pi / 2 nearest |x| < 2^63.
+Reduction ReduceByUnitPi(const Finite& a) {
+  if (a.e + 63 < -1) return {a.m, a.e, false, 0};  // below 1/2: nothing to take away
+  const u128 x65 = u128{a.m} << (a.e + 65);        // |x| x 2^65, exact as |x| >= 1/2
+  u128 k = x65 / kUnitHalfPi65;
+  u128 rem = x65 % kUnitHalfPi65;
+  bool negative = false;
+  if (2 * rem > kUnitHalfPi65) {  // never a tie: the divisor is odd
+    ++k;
+    rem = kUnitHalfPi65 - rem;
+    negative = true;
+  }
+  return {rem, -65, negative, static_cast<unsigned>(k & 3)};
+}
+
+// Which of sin|r| and cos|r| gives the function in a quadrant, and its sign.
+struct Choice {
+  bool cosine;
+  bool negative;
+};
+Choice Choose(bool want_cosine, unsigned quadrant, bool r_negative, bool x_negative) {
+  if (!want_cosine) {
+    switch (quadrant & 3) {
+      case 0:
+        return {false, r_negative != x_negative};
+      case 1:
+        return {true, x_negative};
+      case 2:
+        return {false, r_negative == x_negative};
+      default:
+        return {true, !x_negative};
+    }
+  }
+  switch (quadrant & 3) {
+    case 0:
+      return {true, false};
+    case 1:
+      return {false, !r_negative};
+    case 2:
+      return {true, true};
+    default:
+      return {false, r_negative};
+  }
+}
+
+struct ReducedSineCosine {
+  Reduction red;
+  Choice choice;
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    // r itself is exact; only r^2 is truncated: within 2 x 0.79 + 1 + 1 < 4 ulps.
+    const Fixed<W> rf = FromScaled<W>(red.r, red.q);
+    const Fixed<W> r2 = rf * rf;
+    Fixed<W> sum;
+    if (choice.cosine) {
+      const u64 err = CosineSeries(r2, sum);
+      return DecideFixed(sum, err, 0, choice.negative, mode, force, out);
+    }
+    const u64 err = SineSeries(r2, sum);
+    return DecideScaled(red.r, sum, err, red.q, choice.negative, mode, force, out);
+  }
+};
+
+// The bits of 2/pi of index pos - 63 .. pos (index i weighs 2^-i), as one word.
+u64 TwoOverPiWordEndingAt(long long pos) {
+  const auto& t = constants::kTwoOverPiBits;
+  const long long first = pos - 63;
+  if (first < 1) return pos <= 0 ? 0 : t[0] >> (64 - pos);
+  const auto j = static_cast<std::size_t>((first - 1) / 64);
+  const int o = static_cast<int>((first - 1) % 64);
+  const u64 next = j + 1 < t.size() ? t[j + 1] : 0;
+  return o == 0 ? t[j] : (t[j] << o) | (next >> (64 - o));
+}
+
+// Any x from 1/2 up, reduced exactly by pi: the fraction of x x 2/pi from a window of its bits.
+struct HugeSineCosine {
+  Finite a;
+  bool want_cosine;
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    // x = m 2^s with s >= -64. The bits of 2/pi that weigh 2^-(s-1) and more give multiples of 4
+    // in x 2/pi and are left out; the window ends L = fraction + 64 bits past the point, so the
+    // bits after it change the fraction by less than m 2^-L < 1 ulp, and dropping the low word
+    // of the product adds one more: f is within 2 ulps.
+    const long long s = a.e;
+    const long long end = s + Fixed<W>::kFraction + 64;
+    std::array<u64, W + 1> window;
+    for (int k = 0; k <= W; ++k) window[k] = TwoOverPiWordEndingAt(end - 64LL * k);
+    std::array<u64, W + 2> p;
+    MultiplyWords(&a.m, 1, window.data(), W + 1, p.data());
+    Fixed<W> f;
+    for (int i = 0; i < W; ++i) f.w[i] = p[i + 1];
+    unsigned quadrant = static_cast<unsigned>(p[W] >> 60) & 3;
+    f.w[W - 1] &= (u64{1} << 60) - 1;
+    bool r_negative = false;
+    if ((f.w[W - 1] >> 59) & 1) {  // f >= 1/2: take the next multiple
+      f = Fixed<W>::One() - f;
+      ++quadrant;
+      r_negative = true;
+    }
+    // r = f pi/2 within 0.5 + 1.58 x 2 + 1 < 5 ulps; r^2 within 2 x 0.79 x 5 + 1 < 10.
+    const Fixed<W> r = f * Fixed<W>::FromTable(constants::kHalfPi);
+    const Fixed<W> r2 = r * r;
+    const Choice choice = Choose(want_cosine, quadrant, r_negative, a.negative);
+    Fixed<W> sum;
+    if (choice.cosine) {
+      const u64 err = CosineSeries(r2, sum);
+      return DecideFixed(sum, err, 0, choice.negative, mode, force, out);
+    }
+    // r x sum: 5 ulps of r, the series' own, and the product's truncation.
+    const u64 err = SineSeries(r2, sum) + 6;
+    return DecideFixed(r * sum, err, 0, choice.negative, mode, force, out);
+  }
+};
+
+// The cases every function of one operand shares; true when they settled the result.
+// Unnormals, pseudo-infinities and pseudo-NaNs (no integer bit) are no operands to the unit.
+bool UnaryOperandSpecial(const Extended& x, Extended& result, Flags& raised) {
+  if (x.IsUnnormal()) {
+    raised.invalid = true;
+    result = kIndefinite;
+    return true;
+  }
+  if (x.IsNaN()) {
+    if (IsSignaling(x)) raised.invalid = true;
+    result = Quiet(x);
+    return true;
+  }
+  return false;
+}
+
+Extended SineOrCosine(const Extended& x, bool want_cosine, bool exact_pi, Flags& raised,
+                      Rounding mode) {
+  Extended result;
+  if (UnaryOperandSpecial(x, result, raised)) return result;
+  if (x.IsInfinity()) {
+    raised.invalid = true;
+    return kIndefinite;
+  }
+  if (x.IsZero()) return want_cosine ? FromUnsigned(1) : x;
+  if (IsDenormalOperand(x)) raised.denormal = true;
+  const Finite a = Decode(x);
+  if (a.e + 63 >= 63) {
+    if (!exact_pi) {
+      raised.invalid = true;
+      return kIndefinite;
+    }
+    return Ziv(HugeSineCosine{a, want_cosine, mode}, raised);
+  }
+  // Exactly by pi from 1/2 up through the window of 2/pi; below 1/2 nothing is taken away.
+  if (exact_pi && a.e + 63 >= -1) return Ziv(HugeSineCosine{a, want_cosine, mode}, raised);
+  const Reduction red = ReduceByUnitPi(a);
+  const Choice choice = Choose(want_cosine, red.quadrant, red.negative, a.negative);
+  const int r_bits =
+      128 - (static_cast<u64>(red.r >> 64) != 0 ? std::countl_zero(static_cast<u64>(red.r >> 64))
+                                                : 64 + std::countl_zero(static_cast<u64>(red.r)));
+  if (r_bits + red.q < -32) {
+    // |r| < 2^-32: cos r = 1 - d and sin r = r (1 - d) with 0 < d < 2^-65, so when r is a
+    // number of the format no rounding boundary lies between the exact value and the value
+    // just below 1 or r: round that.
+    if (choice.cosine) return CosineOfTiny(choice.negative, mode, raised);
+    if ((red.r >> 64) == 0) {
+      const int shift = std::countl_zero(static_cast<u64>(red.r));  // r = m 2^e, m normal
+      const u64 below[2] = {~u64{0}, (static_cast<u64>(red.r) << shift) - 1};  // m 2^64 - 1
+      Flags f;
+      const Extended r = Round(below, 2, red.q - shift - 64, choice.negative, mode, f);
+      raised.precision = true;
+      raised.underflow |= f.underflow;
+      return r;
+    }
+  }
+  return Ziv(ReducedSineCosine{red, choice, mode}, raised);
+}
+
+}  // namespace
+
+Extended Sine(const Extended& x, Flags& raised, Rounding mode) {
+  return SineOrCosine(x, false, false, raised, mode);
+}
+Extended Cosine(const Extended& x, Flags& raised, Rounding mode) {
+  return SineOrCosine(x, true, false, raised, mode);
+}
+Extended ExactSine(const Extended& x, Flags& raised, Rounding mode) {
+  return SineOrCosine(x, false, true, raised, mode);
+}
+Extended ExactCosine(const Extended& x, Flags& raised, Rounding mode) {
+  return SineOrCosine(x, true, true, raised, mode);
+}
+
+PathCounts TakePathCounts() {
+  PathCounts c;
+  c.calls = g_calls.exchange(0, std::memory_order_relaxed);
+  c.accurate = g_accurate.exchange(0, std::memory_order_relaxed);
+  c.undecided = g_undecided.exchange(0, std::memory_order_relaxed);
+  return c;
+}
+
+}  // namespace tesmira::soft
+
+namespace tesmira::soft {
+namespace {
+
+using x87::Flags;
+using x87::Rounding;
+
+// ---- 2^x - 1 ----
+
+template <int W>
+Fixed<W> Entry(const constants::Table& t) {
+  return Fixed<W>::FromTable(t);
+}
+
+// E(t) = (e^t - 1) / t = sum t^k / (k+1)! for |t| <= ln2/64 known within 2 ulps, by Horner's
+// rule to the degree the table gives for W words (the rest below 1 ulp). A step
+// h = 1/(k+1)! +- |t| h adds 1 ulp for the coefficient, 1 for the product and h x 2 < 1.02 for
+// t's error, and shrinks the error before it by |t|: within 4 ulps, 5 with the rest.
+// The sum stays positive for t < 0, as 1/(k+1)! > (k+2) |t| / (k+2)!.
+template <int W>
+Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
+  return FactorialHorner(t, t_negative, constants::kExpTerms[W], 1, 1);
+}
+
+// 2^x - 1 with x = j/32 + r, |r| <= 1/64: 2^(j/32) - 1 + 2^(j/32) t E(t), t = r ln2. For j = 0
+// it is x ln2 E(x ln2), kept relative to x.
+struct PowerOfTwoMinusOne {
+  Finite a;  // 0 < |x| < 1
+  int j;     // the nearest multiple of 1/32 to |x|
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    const Fixed<W> ln2 = Entry<W>(constants::kLn2);
+    if (j == 0) {
+      // t = m 2^e ln2 within |x| + 1 <= 2 ulps.
+      std::array<u64, W + 1> mt;
+      MultiplyWords(&a.m, 1, ln2.w.data(), W, mt.data());
+      ShiftRightWords(mt.data(), W + 1, -a.e);
+      Fixed<W> t;
+      for (int i = 0; i < W; ++i) t.w[i] = mt[i];
+      // ln2 E within 0.7 x 5 + 1.01 + 1 < 6 ulps; times m 2^e exactly.
+      const Fixed<W> v = ln2 * ExpSeries(t, a.negative);
+      return DecideScaled(a.m, v, 6, a.e, a.negative, mode, force, out);
+    }
+    // |x| >= 1/64 is exact in the fixed point; r = |x| - j/32 too.
+    const Fixed<W> x = FromScaled<W>(a.m, a.e);
+    const Fixed<W> c = FromScaled<W>(static_cast<u64>(j), -5);
+    const bool r_below = x < c;  // r < 0 for x > 0
+    const Fixed<W> r = r_below ? c - x : x - c;
+    const Fixed<W> t = r * ln2;  // within |r| + 1 < 2 ulps
+    // For x < 0 the point is -j/32 and the offset -r.
+    const bool t_negative = r_below != a.negative;
+    const Fixed<W> p = Entry<W>(constants::kTwoToThirtySeconds[a.negative ? 32 - j : 32 + j]);
+    // |2^(j/32) - 1| within 1 ulp; 2^(j/32) t within 2 x 2 + 1.01 < 6, times E within
+    // 6 x 1.006 + 0.023 x 5 + 1 < 8: 9 in all. The first part is at least 0.0214 and the second
+    // at most 0.0111, so their difference keeps the first's sign.
+    const Fixed<W> one = Fixed<W>::One();
+    const Fixed<W> base = a.negative ? one - p : p - one;
+    const Fixed<W> rest = (p * t) * ExpSeries(t, t_negative);
+    const Fixed<W> v = (t_negative == a.negative) ? base + rest : base - rest;
+    return DecideFixed(v, 9, 0, a.negative, mode, force, out);
+  }
+};
+
+// ---- y log2(x) ----
+
+// x = mu 2^e with mu = M / 2^64 in [sqrt(1/2), sqrt 2] and c = j/32 the nearest 32nd to it:
+// log2 mu = log2 c + (2 / ln2) atanh(s), s = (mu - c) / (mu + c) = D / Q with D = 32M - j 2^64,
+// Q = 32M + j 2^64, |s| < 0.0112, s^2 < 2^-12.
+struct LogProduct {
+  Finite y;
+  long long e;
+  int j;
+  bool d_negative;
+  u64 d;   // |D| <= 2^63
+  u128 q;  // Q < 2^71
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    // 1/Q x 2^64 (below 0.0223) within 1 ulp; s = |D| of that x 2^-64 within 1.5; s^2 within
+    // 2 x 0.0112 x 1.5 + 1 < 2.
+    const Fixed<W> inv_q = Ratio<W>(u128{1} << 64, q);
+    std::array<u64, W + 1> ds;
+    MultiplyWords(&d, 1, inv_q.w.data(), W, ds.data());
+    Fixed<W> s;
+    for (int i = 0; i < W; ++i) s.w[i] = ds[i + 1];
+    const Fixed<W> s2 = s * s;
+    // atanh(s) / s = sum s^2k / (2k+1) by Horner's rule: each step adds 1 ulp for 1/(2k+1),
+    // 1 for the product and h x 2 < 2.01 for s^2's error: within 5 ulps, 6 with the rest.
+    constexpr int K = constants::kLogTerms[W];
+    Fixed<W> a = Entry<W>(constants::kInverseOdds[K]);
+    for (int k = K - 1; k >= 0; --k) a = Entry<W>(constants::kInverseOdds[k]) + s2 * a;
+    // z = (2/ln2) A / Q x 2^64: 2/ln2 A within 1.01 + 2.886 x 6 + 1 < 20 ulps, times 1/Q within
+    // 20 x 0.0223 + 2.9 + 1 < 5. log2(mu / c) = |D| z 2^-64.
+    const Fixed<W> z = (Entry<W>(constants::kTwoOverLn2) * a) * inv_q;
+    if (j == 32 && e == 0) {
+      // c = 1: y log2 x = (m_y |D|) z 2^(e_y - 64), relative to the exact factors.
+      const u128 ydm = u128{y.m} * d;
+      return DecideScaled(ydm, z, 5, y.e - 64, y.negative != d_negative, mode, force, out);
+    }
+    // log2 mu = log2 c + |D| z 2^-64, within 5 x 2^63 / 2^64 + 1 + 1 < 5 ulps; beyond 1/64 of 1,
+    // |log2 mu| > 0.022, and |log2 mu| <= 1/2.
+    std::array<u64, W + 1> dz;
+    MultiplyWords(&d, 1, z.w.data(), W, dz.data());
+    Fixed<W> corr;
+    for (int i = 0; i < W; ++i) corr.w[i] = dz[i + 1];
+    Fixed<W> l = Entry<W>(constants::kLog2ThirtySeconds[j - 16]);
+    bool l_negative = j < 32;
+    if (l_negative == d_negative || l.IsZero()) {
+      l = l + corr;
+      l_negative = d_negative;
+    } else if (corr < l) {
+      l = l - corr;
+    } else {
+      l = corr - l;
+      l_negative = d_negative;
+    }
+    if (e == 0) return DecideScaled(y.m, l, 5, y.e, y.negative != l_negative, mode, force, out);
+    // e + log2 mu with 16 more integer bits: |log2 mu| <= 1/2 < |e|, so the sum keeps e's sign,
+    // and is within 5 / 2^16 + 1 < 2 ulps.
+    const Fixed<W> lt = ShiftRight(l, 16);
+    const u64 abs_e = static_cast<u64>(e < 0 ? -e : e);
+    Fixed<W> v = FromScaled<W>(abs_e, -16);
+    v = ((e < 0) != l_negative) ? v - lt : v + lt;
+    return DecideScaled(y.m, v, 2, y.e + 16, y.negative != (e < 0), mode, force, out);
+  }
+};
+
+// ---- arctangent ----
+
+struct Angle {
+  Finite num, den;  // |num| <= |den|
+  bool swapped;     // |y| > |x|: the angle is pi/2 - atan(|x| / |y|)
+  bool x_negative;
+  bool y_negative;
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    // z = (A / B) 2^d with the significands A, B and d <= 0.
+    const long long d = num.e - den.e;
+    // j: the sixteenth nearest z.
+    u64 j = 0;
+    if (d >= -60) {
+      const u128 a32 = u128{num.m} << 5, b = u128{den.m} << (-d);
+      j = static_cast<u64>((a32 / b + 1) / 2);
+    }
+    Fixed<W> phi;  // atan(|num| / |den|), absolute
+    u64 phi_err;
+    if (j == 0) {
+      // z < 1/32. zr = A / B within 1 ulp (zr < 2); z^2 = zr^2 2^2d within 5 / 2^10 + 1 < 2.
+      const Fixed<W> zr = Ratio<W>(num.m, den.m);
+      const Fixed<W> z2 = ShiftRight(zr * zr, -2 * d);
+      Fixed<W> sum;
+      const u64 err = ArcTangentSeries(z2, sum);
+      const Fixed<W> rel = zr * sum;  // within 2 err + 2.1 ulps, x 2^d
+      const u64 rel_err = 2 * err + 3;
+      if (!swapped && !x_negative)
+        return DecideFixed(rel, rel_err, d, y_negative, mode, force, out);
+      phi = ShiftRight(rel, -d);
+      phi_err = rel_err / 2 + 2;  // d <= -5
+    } else {
+      // w = (z - c) / (1 + z c), c = j/16: (16A - j B 2^-d) / (16 B 2^-d + j A), |w| < 0.032.
+      const u128 a16 = u128{num.m} << 4, jb = u128{j} * (u128{den.m} << (-d));
+      const u128 nw = a16 >= jb ? a16 - jb : jb - a16;
+      const u128 dw = (u128{den.m} << (4 - d)) + u128{j} * num.m;
+      const bool w_negative = a16 < jb;
+      const Fixed<W> w = Ratio<W>(nw, dw);  // within 1 ulp; w^2 within 2
+      Fixed<W> sum;
+      const u64 err = ArcTangentSeries(w * w, sum);
+      // atan(w) = w sum within 0.032 err + 1.1 + 1; atan(c) within 1.
+      const Fixed<W> aw = w * sum;
+      const Fixed<W> c = Fixed<W>::FromTable(constants::kArcTanSixteenths[j - 1]);
+      phi = w_negative ? c - aw : c + aw;
+      phi_err = err / 16 + 4;
+    }
+    Fixed<W> theta = phi;
+    u64 err = phi_err;
+    if (swapped) {
+      theta = Fixed<W>::FromTable(constants::kHalfPi) - theta;
+      err += 1;
+    }
+    if (x_negative) {
+      theta = Fixed<W>::FromTable(constants::kPi) - theta;
+      err += 1;
+    }
+    return DecideFixed(theta, err, 0, y_negative, mode, force, out);
+  }
+};
+
+// atan(z) for z = (A / B) 2^d < 2^-63: z (1 - d') with 0 < d' < 2^-128. A boundary of the
+// rounding (65 bits) other than z itself lies more than 1 / (B 2^64) > 2^-129 z from z, so the
+// exact value rounds as z does when z is inexact, and as the value just below z when it is.
+Extended TinyArcTangent(const Finite& num, const Finite& den, bool negative, Rounding mode,
+                        Flags& raised) {
+  const Fixed<4> q = Ratio<4>(num.m, den.m);  // floor(A / B 2^252)
+  std::array<u64, 5> back;
+  MultiplyWords(q.w.data(), 4, &den.m, 1, back.data());
+  // q B = A 2^252 exactly when z is a binary number of at most 252 bits past A's point.
+  std::array<u64, 5> target{0, 0, 0, 0, 0};
+  target[3] = num.m << 60;
+  target[4] = num.m >> 4;
+  const bool is_exact = CompareWords(back.data(), target.data(), 5) == 0;
+  // 2 q - 1 (just below z) when exact, 2 q + 1 (between q and q + 1, where z is) when not.
+  std::array<u64, 5> mag{};
+  for (int i = 0; i < 4; ++i) mag[i] = q.w[i];
+  const u64 one[5] = {1, 0, 0, 0, 0};
+  AddWords(mag.data(), mag.data(), 5);
+  if (is_exact)
+    SubtractWords(mag.data(), one, 5);
+  else
+    AddWords(mag.data(), one, 5);
+  Flags f;
+  const Extended r = Round(mag.data(), 5, num.e - den.e - 253, negative, mode, f);
+  raised.precision = true;
+  raised.underflow |= f.underflow;
+  return r;
+}
+
+// A multiple of pi/4 (1, 2, 3 or 4 quarters), rounded.
+struct QuarterPi {
+  unsigned quarters;
+  bool negative;
+  Rounding mode;
+  template <int W>
+  bool operator()(bool force, Outcome& out) const {
+    const Fixed<W> quarter = Fixed<W>::FromTable(constants::kArcTanSixteenths[15]);
+    Fixed<W> v;
+    for (unsigned i = 0; i < quarters; ++i) v = v + quarter;
+    return DecideFixed(v, quarters, 0, negative, mode, force, out);
+  }
+};
+
+// The NaN of two operands the unit gives, made quiet.
+Extended PropagateNaN(const Extended& a, const Extended& b, Flags& raised) {
+  if (IsSignaling(a) || IsSignaling(b)) raised.invalid = true;
+  if (!a.IsNaN()) return Quiet(b);
+  if (!b.IsNaN()) return Quiet(a);
+  // A quiet NaN goes before a signalling one; of two alike, the larger significand.
+  if (IsSignaling(a) != IsSignaling(b)) return Quiet(IsSignaling(a) ? b : a);
+  const u64 ma = a.significand | kQuietBit, mb = b.significand | kQuietBit;
+  if (ma != mb) return Quiet(ma > mb ? a : b);
+  return Quiet(a.Negative() ? b : a);
+}
+
+}  // namespace
+
+Extended TwoToXMinusOne(const Extended& x, Flags& raised, Rounding mode) {
+  Extended result;
+  if (UnaryOperandSpecial(x, result, raised)) return result;
+  if (x.IsZero()) return x;
+  if (x.IsInfinity()) {
+    // +inf stays; 2^-inf - 1 = -1 exactly.
+    return x.Negative() ? FromUnsigned(1).Negated() : x;
+  }
+  if (IsDenormalOperand(x)) raised.denormal = true;
+  const Finite a = Decode(x);
+  if (a.e + 63 > 0 || (a.e + 63 == 0 && a.m != kIntegerBit)) {
+    raised.invalid = true;
+    return kIndefinite;
+  }
+  if (a.e + 63 ==
+      0) {  // 2^1 - 1 = 1 and 2^-1 - 1 = -1/2, exact, though the unit calls them inexact
+    raised.precision = true;
+    return a.negative ? Extended::FromFields(true, Extended::kBias - 1, kIntegerBit)
+                      : FromUnsigned(1);
+  }
+  // j = round(32 |x|), 32 |x| = m 2^(e+5) with e + 5 <= -59.
+  const long long shift = -(a.e + 5);
+  const int j = shift > 64 ? 0 : static_cast<int>(((a.m >> (shift - 1)) + 1) >> 1);
+  return Ziv(PowerOfTwoMinusOne{a, j, mode}, raised);
+}
+
+Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
+  if (x.IsUnnormal() || y.IsUnnormal()) {
+    raised.invalid = true;
+    return kIndefinite;
+  }
+  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
+  const bool denormal = IsDenormalOperand(x) || IsDenormalOperand(y);
+  // Every case below without an exception of its own reports a denormal operand.
+  auto invalid = [&] {
+    raised.invalid = true;
+    return kIndefinite;
+  };
+  const Extended infinity = Extended::FromFields(false, Extended::kMaxExponent, kIntegerBit);
+  if (x.Negative() && !x.IsZero()) return invalid();
+  if (x.IsZero()) {
+    if (y.IsZero()) return invalid();
+    if (!y.IsInfinity()) raised.zero_divide = true;
+    return y.Negative() ? infinity : infinity.Negated();  // log2 0 = -inf
+  }
+  if (x.IsInfinity()) {
+    if (y.IsZero()) return invalid();
+    raised.denormal |= denormal;
+    return y.Negative() ? infinity.Negated() : infinity;
+  }
+  const Finite fx = Decode(x);
+  // x = 2^k exactly: log2 x = k, and the product is exact before its rounding.
+  const bool power_of_two = fx.m == kIntegerBit;
+  const long long k = fx.e + 63;
+  if (y.IsInfinity()) {
+    if (power_of_two && k == 0) return invalid();  // inf x log2 1
+    raised.denormal |= denormal;
+    return (y.Negative() != (k < 0)) ? infinity.Negated() : infinity;
+  }
+  raised.denormal |= denormal;
+  if (y.IsZero()) {  // 0 x log2 x: the sign of the product, exact
+    const bool below_one = k < 0;
+    return Extended::FromFields(y.Negative() != below_one, 0, 0);
+  }
+  const Finite fy = Decode(y);
+  if (power_of_two) {
+    if (k == 0) return Extended::FromFields(y.Negative(), 0, 0);
+    const u64 abs_k = static_cast<u64>(k < 0 ? -k : k);
+    const u128 p = u128{fy.m} * abs_k;
+    const u64 words[2] = {static_cast<u64>(p), static_cast<u64>(p >> 64)};
+    Flags f;
+    const Extended r = Round(words, 2, fy.e, fy.negative != (k < 0), mode, f);
+    // The unit reports these as inexact too, and tiny ones as underflow, exact or not.
+    raised.precision = true;
+    raised.overflow |= f.overflow;
+    raised.underflow |= f.underflow || (r.BiasedExponent() == 0);
+    return r;
+  }
+  // mu in [sqrt(1/2), sqrt 2]: m 2^-63 while m^2 <= 2^127, else m 2^-64 with e one more.
+  const bool halve = u128{fx.m} * fx.m > (u128{1} << 127);
+  const u128 big_m = halve ? u128{fx.m} : u128{fx.m} << 1;  // mu x 2^64
+  const long long e = halve ? k + 1 : k;
+  const int j = static_cast<int>(((big_m >> 58) + 1) >> 1);  // round(32 mu)
+  const u128 m32 = big_m << 5, c = u128{static_cast<u64>(j)} << 64;
+  const bool d_negative = m32 < c;
+  const u64 d = static_cast<u64>(d_negative ? c - m32 : m32 - c);
+  return Ziv(LogProduct{fy, e, j, d_negative, d, m32 + c, mode}, raised);
+}
+
+Extended ArcTangent(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
+  if (x.IsUnnormal() || y.IsUnnormal()) {
+    raised.invalid = true;
+    return kIndefinite;
+  }
+  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
+  raised.denormal |= IsDenormalOperand(x) || IsDenormalOperand(y);
+  const bool yn = y.Negative(), xn = x.Negative();
+  auto quarters = [&](unsigned q) { return Ziv(QuarterPi{q, yn, mode}, raised); };
+  if (y.IsZero()) return xn ? quarters(4) : y;
+  if (y.IsInfinity()) return x.IsInfinity() ? quarters(xn ? 3 : 1) : quarters(2);
+  if (x.IsInfinity()) return xn ? quarters(4) : Extended::FromFields(yn, 0, 0);
+  if (x.IsZero()) return quarters(2);
+  const Finite fy = Decode(y), fx = Decode(x);
+  const bool swapped = fy.e + 63 > fx.e + 63 || (fy.e + 63 == fx.e + 63 && fy.m > fx.m);
+  const Finite num = swapped ? fx : fy, den = swapped ? fy : fx;
+  if (!swapped && !xn && num.e - den.e < -64) return TinyArcTangent(num, den, yn, mode, raised);
+  return Ziv(Angle{num, den, swapped, xn, yn, mode}, raised);
+}
+
+}  // namespace tesmira::soft

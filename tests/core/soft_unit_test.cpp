@@ -1,0 +1,813 @@
+#include "soft_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extended.h"
+
+#if defined(__x86_64__)
+#include "x87.h"
+#endif
+
+namespace tesmira {
+namespace {
+
+using x87::Rounding;
+
+constexpr Rounding kRoundings[] = {Rounding::Nearest, Rounding::Down, Rounding::Up,
+                                   Rounding::TowardZero};
+
+const char* RoundingName(Rounding r) {
+  switch (r) {
+    case Rounding::Nearest:
+      return "nearest";
+    case Rounding::Down:
+      return "down";
+    case Rounding::Up:
+      return "up";
+    case Rounding::TowardZero:
+      break;
+  }
+  return "toward zero";
+}
+
+std::uint16_t StatusBits(const x87::Flags& f) {
+  return static_cast<std::uint16_t>(f.invalid | f.denormal << 1 | f.zero_divide << 2 |
+                                    f.overflow << 3 | f.underflow << 4 | f.precision << 5);
+}
+
+Extended Hex(const char* text) {
+  Extended x;
+  EXPECT_TRUE(ExtendedFromHex(text, x)) << text;
+  return x;
+}
+
+// A result of either unit: an Extended, or a double's or an integer's 64 bits in the
+// significand; and the six flags as status word bits.
+struct Outcome {
+  Extended value;
+  std::uint16_t flags;
+};
+
+std::string Describe(const Outcome& o) {
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "%02X", o.flags);
+  return ToHex(o.value) + " flags " + flags;
+}
+
+enum class Op { kAdd, kSubtract, kMultiply, kDivide, kSquareRoot, kRoundToInteger, kScale };
+
+struct Case {
+  Op op;
+  Rounding rounding;
+  const char* a;
+  const char* b;
+  const char* result;
+  std::uint16_t flags;
+};
+
+// Answers the x87 itself gives (checked against it below, where there is one), which the model
+// gives on any machine: the rules the unit adds to IEEE rounding, one row each.
+const Case kRecorded[] = {
+    // Tininess is judged after rounding to 64 bits: 2^-16382 - 2^-16508 rounds up to 2^-16382
+    // and is not tiny; 2^-16382 - 2^-16446 is exact at 64 bits, so tiny, and only the denormals'
+    // coarser precision rounds it up: underflow.
+    {Op::kMultiply, Rounding::Nearest, "0001FFFFFFFFFFFFFFFE", "3FFE8000000000000001",
+     "00018000000000000000", 0x20},
+    {Op::kMultiply, Rounding::Nearest, "0001FFFFFFFFFFFFFFFF", "3FFE8000000000000000",
+     "00018000000000000000", 0x30},
+    // An exact denormal result raises nothing but the denormal operand.
+    {Op::kSubtract, Rounding::Nearest, "00018000000000000001", "00018000000000000000",
+     "00000000000000000001", 0x00},
+    {Op::kAdd, Rounding::Nearest, "00000000000000000001", "00000000000000000001",
+     "00000000000000000002", 0x02},
+    // Exact cancellation gives +0, or -0 when rounding down.
+    {Op::kSubtract, Rounding::Nearest, "3FFF8000000000000000", "3FFF8000000000000000",
+     "00000000000000000000", 0x00},
+    {Op::kSubtract, Rounding::Down, "3FFF8000000000000000", "3FFF8000000000000000",
+     "80000000000000000000", 0x00},
+    // Overflow: infinity to nearest, the largest finite value toward zero.
+    {Op::kMultiply, Rounding::Nearest, "7FFE8000000000000000", "40008000000000000000",
+     "7FFF8000000000000000", 0x28},
+    {Op::kMultiply, Rounding::TowardZero, "7FFE8000000000000000", "40008000000000000000",
+     "7FFEFFFFFFFFFFFFFFFF", 0x28},
+    // Ties to even at the 64th bit.
+    {Op::kAdd, Rounding::Nearest, "403E8000000000000001", "3FFE8000000000000000",
+     "403E8000000000000002", 0x20},
+    {Op::kAdd, Rounding::Nearest, "403E8000000000000000", "3FFE8000000000000000",
+     "403E8000000000000000", 0x20},
+    // Invalid operations give the indefinite; a divisor of zero gives infinity and no denormal.
+    {Op::kSubtract, Rounding::Nearest, "7FFF8000000000000000", "7FFF8000000000000000",
+     "FFFFC000000000000000", 0x01},
+    {Op::kDivide, Rounding::Nearest, "00000000000000000001", "00000000000000000000",
+     "7FFF8000000000000000", 0x04},
+    {Op::kSquareRoot, Rounding::Nearest, "BFFF8000000000000000", "", "FFFFC000000000000000", 0x01},
+    // Unnormals and pseudo-infinities are invalid operands; a pseudo-denormal reads as
+    // exponent 1 and is a denormal operand.
+    {Op::kAdd, Rounding::Nearest, "3FFF4000000000000000", "3FFF8000000000000000",
+     "FFFFC000000000000000", 0x01},
+    {Op::kMultiply, Rounding::Nearest, "7FFF0000000000000000", "3FFF8000000000000000",
+     "FFFFC000000000000000", 0x01},
+    {Op::kAdd, Rounding::Nearest, "00008000000000000000", "00000000000000000000",
+     "00018000000000000000", 0x02},
+    // A signalling NaN is quieted and raises invalid; a NaN operand hides a denormal.
+    {Op::kAdd, Rounding::Nearest, "7FFF8000000000000001", "3FFF8000000000000000",
+     "7FFFC000000000000001", 0x01},
+    {Op::kAdd, Rounding::Nearest, "7FFFC000000000000000", "00000000000000000001",
+     "7FFFC000000000000000", 0x00},
+    // frndint and fscale.
+    {Op::kRoundToInteger, Rounding::Nearest, "4000A000000000000000", "", "40008000000000000000",
+     0x20},
+    {Op::kRoundToInteger, Rounding::Up, "BFFD8000000000000000", "", "80000000000000000000", 0x20},
+    {Op::kScale, Rounding::Nearest, "3FFF8000000000000000", "BFFFC000000000000000",
+     "3FFE8000000000000000", 0x00},
+};
+// Runs a row on a unit: soft::Session, or the x87 itself through the same member names.
+template <typename Unit>
+Outcome Run(Unit& unit, const Case& c) {
+  unit.SetRounding(c.rounding);
+  const Extended a = Hex(c.a);
+  const Extended b = *c.b != '\0' ? Hex(c.b) : Extended{};
+  Extended r;
+  switch (c.op) {
+    case Op::kAdd:
+      r = unit.Add(a, b);
+      break;
+    case Op::kSubtract:
+      r = unit.Subtract(a, b);
+      break;
+    case Op::kMultiply:
+      r = unit.Multiply(a, b);
+      break;
+    case Op::kDivide:
+      r = unit.Divide(a, b);
+      break;
+    case Op::kSquareRoot:
+      r = unit.SquareRoot(a);
+      break;
+    case Op::kRoundToInteger:
+      r = unit.RoundToInteger(a);
+      break;
+    case Op::kScale:
+      r = unit.Scale(a, b);
+      break;
+  }
+  return {r, StatusBits(unit.TakeFlags())};
+}
+
+template <typename Unit>
+void ExpectRecordedAnswers() {
+  for (const Case& c : kRecorded) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b + " " + RoundingName(c.rounding));
+    Unit unit;
+    const Outcome o = Run(unit, c);
+    EXPECT_EQ(ToHex(o.value), c.result);
+    EXPECT_EQ(o.flags, c.flags);
+  }
+}
+
+TEST(SoftUnit, RecordedAnswers) {
+  ExpectRecordedAnswers<soft::Session>();
+}
+
+TEST(SoftUnit, ConstantsByRounding) {
+  soft::Session s;
+  EXPECT_EQ(ToHex(s.One()), "3FFF8000000000000000");
+  EXPECT_EQ(ToHex(s.Log2e()), "3FFFB8AA3B295C17F0BC");
+  EXPECT_EQ(ToHex(s.Ln2()), "3FFEB17217F7D1CF79AC");
+  s.SetRounding(Rounding::TowardZero);
+  EXPECT_EQ(ToHex(s.Log2e()), "3FFFB8AA3B295C17F0BB");
+  EXPECT_EQ(ToHex(s.Ln2()), "3FFEB17217F7D1CF79AB");
+  EXPECT_FALSE(s.TakeFlags().Any());
+}
+
+TEST(SoftUnit, BenignFlagsAccumulateUnlessEachStepIsReported) {
+  const Extended one = Hex("3FFF8000000000000000");
+  for (bool each_step : {false, true}) {
+    SCOPED_TRACE(each_step);
+    soft::Session s;
+    if (each_step) s.ReportEachStep();
+    s.Divide(one, s.Load(3.0));  // inexact
+    EXPECT_TRUE(s.TakeFlags().precision);
+    s.Add(one, one);  // exact
+    EXPECT_EQ(s.TakeFlags().precision, !each_step);
+    s.Divide(s.Load(0x1p-1074), Extended{});  // denormal, then a fault that clears everything
+    const x87::Flags f = s.TakeFlags();
+    EXPECT_TRUE(f.zero_divide);
+    EXPECT_TRUE(f.denormal);
+    EXPECT_FALSE(s.TakeFlags().Any());
+  }
+}
+
+TEST(SoftUnit, ControlWordFollowsTheRounding) {
+  soft::Session s;
+  EXPECT_EQ(s.ControlWord(), x87::kWorkingControl | x87::kReservedOne);
+  s.SetRounding(Rounding::TowardZero);
+  EXPECT_EQ(s.ControlWord(), 0x1F7F);
+  EXPECT_EQ(s.CurrentRounding(), Rounding::TowardZero);
+}
+
+// --- Operands, and the instructions of the software unit as steps of one shape -----------------
+
+using Operands = std::pair<Extended, Extended>;
+using SoftStep = Outcome (*)(soft::Session&, const Extended&, const Extended&);
+using Generator = Operands (*)(std::mt19937_64&);
+
+// --- Operands that reach the interesting places ---------------------------------------------
+
+std::uint64_t Below(std::mt19937_64& rng, std::uint64_t n) {
+  return rng() % n;
+}
+
+int Between(std::mt19937_64& rng, int low, int high) {
+  return low + static_cast<int>(Below(rng, static_cast<std::uint64_t>(high - low + 1)));
+}
+
+// A significand with its integer bit: dense, sparse, all ones, a power of two, or random low
+// bits only, which make ties and carries likely.
+std::uint64_t Significand(std::mt19937_64& rng) {
+  constexpr std::uint64_t kTop = 1ULL << 63;
+  switch (Below(rng, 8)) {
+    case 0:
+      return kTop | (rng() & rng() & rng());
+    case 1:
+      return ~(rng() & rng() & rng());
+    case 2:
+      return kTop;
+    case 3:
+      return kTop | (rng() >> Between(rng, 1, 63));
+    case 4:
+      return ~0ULL ^ (rng() >> Between(rng, 1, 63));
+    default:
+      return kTop | rng();
+  }
+}
+
+// An encoding that is not a normal number: one of each kind, NaN payloads included.
+Extended Unusual(std::mt19937_64& rng) {
+  const std::uint16_t sign = (rng() & 1) ? 0x8000 : 0;
+  const std::uint64_t r = rng();
+  switch (Below(rng, 10)) {
+    case 0:
+      return Extended{0, sign};
+    case 1:  // denormal
+      return Extended{r >> Between(rng, 1, 63), sign};
+    case 2:  // pseudo-denormal
+      return Extended{r | 1ULL << 63, sign};
+    case 3:
+      return Extended{1ULL << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    case 4:  // quiet NaN
+      return Extended{r | 3ULL << 62, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    case 5:  // signalling NaN
+      return Extended{(r & ~(1ULL << 62)) | 1ULL << 63 | 1,
+                      static_cast<std::uint16_t>(sign | 0x7FFF)};
+    case 6:  // unnormal
+      return Extended{r >> 1, static_cast<std::uint16_t>(sign | Between(rng, 1, 0x7FFE))};
+    case 7:  // pseudo-infinity or pseudo-NaN
+      return Extended{(r >> 1) & -(rng() & 1), static_cast<std::uint16_t>(sign | 0x7FFF)};
+    default:  // any 80 bits
+      return Extended{r, static_cast<std::uint16_t>(rng())};
+  }
+}
+
+int ClampBiased(int e) {
+  return e < 1 ? 1 : e > 0x7FFE ? 0x7FFE : e;
+}
+
+// A normal value with the given biased exponent (clamped to the normal range), or now and then
+// something unusual.
+Extended Operand(std::mt19937_64& rng, int biased) {
+  if (Below(rng, 16) == 0) return Unusual(rng);
+  // One draw after the other: the order of a call's arguments differs between compilers.
+  const bool negative = (rng() & 1) != 0;
+  return Extended::FromFields(negative, static_cast<std::uint16_t>(ClampBiased(biased)),
+                              Significand(rng));
+}
+
+// A biased exponent anywhere, or near either end of the range.
+int AnyExponent(std::mt19937_64& rng) {
+  switch (Below(rng, 4)) {
+    case 0:
+      return Between(rng, 1, 80);
+    case 1:
+      return Between(rng, 0x7FFE - 80, 0x7FFE);
+    default:
+      return Between(rng, 1, 0x7FFE);
+  }
+}
+
+Operands DrawSum(std::mt19937_64& rng) {
+  const int ea = AnyExponent(rng);
+  Extended a = Operand(rng, ea);
+  Extended b = Operand(rng, ea + Between(rng, -70, 70));
+  // Close significands make cancellation.
+  if (Below(rng, 4) == 0 && a.IsNormal() && b.IsNormal()) {
+    b.significand = a.significand + (rng() >> Between(rng, 40, 63));
+    b.significand |= 1ULL << 63;
+    b.sign_exponent = static_cast<std::uint16_t>((b.sign_exponent & 0x8000) |
+                                                 ClampBiased(ea + Between(rng, -1, 1)));
+  }
+  return {a, b};
+}
+
+// A result exponent anywhere, near the normal range's ends, or in the denormals.
+int TargetExponent(std::mt19937_64& rng) {
+  switch (Below(rng, 4)) {
+    case 0:
+      return Between(rng, -16382 - 70, -16382 + 2);
+    case 1:
+      return Between(rng, 16383 - 2, 16383 + 2);
+    default:
+      return Between(rng, -16382 - 100, 16384);
+  }
+}
+
+// A significand just below 2^64 or just above 2^63: products and quotients of two of them lie
+// next to a power of two, where rounding may carry into the next binade.
+std::uint64_t NearBinade(std::mt19937_64& rng, bool below) {
+  const std::uint64_t small = rng() >> Between(rng, 30, 63);
+  return below ? ~small : 1ULL << 63 | small;
+}
+
+// The result exponents where a carry decides between two outcomes: the smallest normal, the
+// smallest denormal and the overflow threshold.
+int BorderExponent(std::mt19937_64& rng) {
+  switch (Below(rng, 3)) {
+    case 0:
+      return -16382;
+    case 1:
+      return -16382 - 63;
+    default:
+      return 16384;
+  }
+}
+
+Extended Fields(std::mt19937_64& rng, int biased, std::uint64_t significand) {
+  return Extended::FromFields((rng() & 1) != 0, static_cast<std::uint16_t>(ClampBiased(biased)),
+                              significand);
+}
+
+Operands DrawProduct(std::mt19937_64& rng) {
+  const int ea = AnyExponent(rng);
+  if (Below(rng, 4) == 0) {
+    // (2^64 - 1 - s) * (2^63 + (s + 1) / 2 + d) is 2^127 - (s + 1)^2 / 2 + d * 2^64 and a bit:
+    // for d near 0, next to a power of two from below, within half of the last place for
+    // s < 2^31. Scaled to the smallest normal, the smallest denormal or the overflow threshold.
+    const int t = BorderExponent(rng);
+    const int ua = Between(rng, t < 0 ? -16382 : t - 16383, t < 0 ? t + 16381 : 16383);
+    const std::uint64_t small = rng() >> Between(rng, 30, 63);
+    const std::uint64_t b = (1ULL << 63) + ((small + 1) >> 1) + Below(rng, 3) - 1;
+    return {Fields(rng, ua + 16383, ~small), Fields(rng, t - 1 - ua + 16383, b | 1ULL << 63)};
+  }
+  const int t = TargetExponent(rng);
+  return {Operand(rng, ea), Operand(rng, t - (ea - 16383) + 16383)};
+}
+
+Operands DrawQuotient(std::mt19937_64& rng) {
+  const int ea = AnyExponent(rng);
+  if (Below(rng, 4) == 0) {
+    // (1 + x) / (1 + y) * 2^t or (2 - x) / (2 - y) * 2^t: just below or above 2^t.
+    const int t = BorderExponent(rng);
+    const int ua = Between(rng, t < 0 ? -16382 : t - 16383, t < 0 ? t + 16381 : 16383);
+    const bool below = (rng() & 1) != 0;
+    return {Fields(rng, ua + 16383, NearBinade(rng, below)),
+            Fields(rng, ua - t + 16383, NearBinade(rng, below))};
+  }
+  const int t = TargetExponent(rng);
+  return {Operand(rng, ea), Operand(rng, (ea - 16383) - t + 16383)};
+}
+
+Operands DrawRoot(std::mt19937_64& rng) {
+  Extended x = Operand(rng, AnyExponent(rng));
+  if (Below(rng, 4) == 0 && x.IsNormal()) {
+    // A square, or one unit from it: exact roots and roots just off an integer.
+    const std::uint64_t r = rng() >> 32 | 1ULL << 31;
+    x.significand = r * r + static_cast<std::uint64_t>(Between(rng, -1, 1));
+    if ((x.significand >> 63) == 0) x.significand = r * r;
+  }
+  if (Below(rng, 2) == 0) x = x.Abs();
+  return {x, Extended{}};
+}
+
+Operands DrawAny(std::mt19937_64& rng) {
+  return {Operand(rng, AnyExponent(rng)), Extended{}};
+}
+
+// Values around the integers, from fractions to beyond 2^64, with halves made likely.
+Operands DrawNearInteger(std::mt19937_64& rng) {
+  const int e = Between(rng, -3, 66);
+  Extended x = Operand(rng, 16383 + e);
+  if (Below(rng, 3) == 0 && x.IsNormal() && e >= 0 && e < 63) {
+    // A half exactly, or one unit of the last place beside it.
+    const std::uint64_t half = 1ULL << (62 - e);
+    x.significand = (x.significand & ~((half << 1) - 1)) | half;
+    x.significand += static_cast<std::uint64_t>(Between(rng, -1, 1));
+    x.significand |= 1ULL << 63;
+  }
+  return {x, Extended{}};
+}
+
+// Values near a double's range ends and its subnormals, with its ties made likely.
+Operands DrawToDouble(std::mt19937_64& rng) {
+  int e;
+  switch (Below(rng, 4)) {
+    case 0:
+      e = Between(rng, -1022 - 66, -1020);
+      break;
+    case 1:
+      e = Between(rng, 1020, 1025);
+      break;
+    case 2:
+      e = AnyExponent(rng) - 16383;
+      break;
+    default:
+      e = Between(rng, -1100, 1100);
+  }
+  Extended x = Operand(rng, e + 16383);
+  if (Below(rng, 8) == 0) {
+    // Just below the smallest normal double or the overflow threshold.
+    const int border = rng() & 1 ? -1023 : 1023;
+    return {Fields(rng, border + 16383, NearBinade(rng, true)), Extended{}};
+  }
+  if (Below(rng, 3) == 0 && x.IsNormal()) {
+    // A half of the double's last place (of a subnormal's, below 2^-1022), or just beside it.
+    const int kept = e >= -1022 ? 53 : 53 - (-1022 - e);
+    if (kept >= 1 && kept <= 63) {
+      const std::uint64_t half = 1ULL << (63 - kept);
+      x.significand = (x.significand & ~((half << 1) - 1)) | half;
+      x.significand += static_cast<std::uint64_t>(Between(rng, -1, 1));
+      x.significand |= 1ULL << 63;
+    }
+  }
+  return {x, Extended{}};
+}
+
+Operands DrawDouble(std::mt19937_64& rng) {
+  std::uint64_t bits = rng();
+  switch (Below(rng, 4)) {
+    case 0:  // subnormal or zero
+      bits &= 0x800FFFFFFFFFFFFFULL;
+      bits >>= Below(rng, 2) == 0 ? Between(rng, 0, 52) : 0;
+      break;
+    case 1:  // infinity or NaN
+      bits |= 0x7FF0000000000000ULL;
+      if (Below(rng, 4) == 0) bits &= 0xFFF0000000000000ULL;
+      break;
+    default:
+      break;
+  }
+  return {Extended{bits, 0}, Extended{}};
+}
+
+Operands DrawInteger(std::mt19937_64& rng) {
+  std::uint64_t bits = rng() >> Between(rng, 0, 63);
+  if (rng() & 1) bits = 0 - bits;
+  return {Extended{bits, 0}, Extended{}};
+}
+
+Operands DrawScale(std::mt19937_64& rng) {
+  const int ex = AnyExponent(rng);
+  const Extended x = Operand(rng, ex);
+  Extended n;
+  switch (Below(rng, 4)) {
+    case 0: {
+      // A whole or fractional power that takes x to the edge of the range or into denormals.
+      const int k = TargetExponent(rng) - (ex - 16383);
+      n = FromUnsigned(static_cast<std::uint64_t>(k < 0 ? -k : k) << 2 | Below(rng, 4));
+      n.sign_exponent = static_cast<std::uint16_t>((k < 0 ? 0x8000 : 0) | (n.sign_exponent - 2));
+      break;
+    }
+    case 1:
+      n = Operand(rng, 16383 + Between(rng, -3, 70));  // small to huge
+      break;
+    default:
+      n = Operand(rng, 16383 + Between(rng, -2, 16));
+      break;
+  }
+  if (n.IsZero()) n = Unusual(rng);
+  return {x, n};
+}
+
+// Every result as 80 bits: a double's or an integer's 64 in the significand.
+Extended Bits(const Extended& x) {
+  return x;
+}
+Extended Bits(double d) {
+  return Extended{std::bit_cast<std::uint64_t>(d), 0};
+}
+Extended Bits(std::int64_t i) {
+  return Extended{static_cast<std::uint64_t>(i), 0};
+}
+
+Outcome Soft(soft::Session& s, const auto& result) {
+  return {Bits(result), StatusBits(s.TakeFlags())};
+}
+
+template <auto soft>
+Outcome SoftBinary(soft::Session& s, const Extended& a, const Extended& b) {
+  return Soft(s, (s.*soft)(a, b));
+}
+template <auto soft>
+Outcome SoftUnary(soft::Session& s, const Extended& a, const Extended&) {
+  return Soft(s, (s.*soft)(a));
+}
+template <auto soft>
+Outcome SoftConstant(soft::Session& s, const Extended&, const Extended&) {
+  return Soft(s, (s.*soft)());
+}
+
+// The loads take a double's or an integer's bits from the significand.
+Outcome SoftLoad(soft::Session& s, const Extended& a, const Extended&) {
+  return Soft(s, s.Load(std::bit_cast<double>(a.significand)));
+}
+Outcome SoftLoadInteger(soft::Session& s, const Extended& a, const Extended&) {
+  return Soft(s, s.LoadInteger(static_cast<std::int64_t>(a.significand)));
+}
+
+constexpr std::uint32_t kSeed = 0x7E5A1A00;  // plus the rounding's number
+
+// FNV-1a over the software unit's answers (bits and flags) to `count` draws under each rounding.
+std::string Digest(SoftStep step, Generator draw, long long count) {
+  std::uint64_t h = 0xCBF29CE484222325ULL;
+  const auto mix = [&h](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001B3ULL;
+    }
+  };
+  for (Rounding rounding : kRoundings) {
+    std::mt19937_64 rng(kSeed + static_cast<unsigned>(rounding));
+    soft::Session s;
+    s.ReportEachStep();
+    s.SetRounding(rounding);
+    for (long long i = 0; i < count; ++i) {
+      const Operands ops = draw(rng);
+      const Outcome o = step(s, ops.first, ops.second);
+      mix(o.value.significand, 8);
+      mix(o.value.sign_exponent, 2);
+      mix(o.flags, 1);
+    }
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The first 10^4 draws of each random comparison with the unit below, answered by the software
+// unit alone: the same digests on any machine are the same bits and flags as the x87's there.
+TEST(SoftUnit, SameAnswersOnEveryMachine) {
+  using S = soft::Session;
+  struct Row {
+    const char* name;
+    SoftStep step;
+    Generator draw;
+    const char* digest;
+  };
+  const Row rows[] = {
+      {"Add", SoftBinary<&S::Add>, DrawSum, "7C9F8FABF155FF29"},
+      {"Subtract", SoftBinary<&S::Subtract>, DrawSum, "8868608530B6A1A8"},
+      {"Multiply", SoftBinary<&S::Multiply>, DrawProduct, "23D7461323C8EB9C"},
+      {"Divide", SoftBinary<&S::Divide>, DrawQuotient, "8007054A73C3B7D2"},
+      {"Scale", SoftBinary<&S::Scale>, DrawScale, "14A7A034F1C0113E"},
+      {"SquareRoot", SoftUnary<&S::SquareRoot>, DrawRoot, "963B28F13655459F"},
+      {"Absolute", SoftUnary<&S::Absolute>, DrawAny, "416E38CF627D8E97"},
+      {"RoundToInteger", SoftUnary<&S::RoundToInteger>, DrawNearInteger, "1B240C12CE7E7AE4"},
+      {"StoreInteger", SoftUnary<&S::StoreInteger>, DrawNearInteger, "9BA1ABEBB2C7B868"},
+      {"Store", SoftUnary<&S::Store>, DrawToDouble, "729D699BC05FC882"},
+      {"Load", SoftLoad, DrawDouble, "B7948E9B0439A776"},
+      {"LoadInteger", SoftLoadInteger, DrawInteger, "B7FBEF1997E1B77D"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Digest(r.step, r.draw, 10'000), r.digest) << r.name;
+}
+
+#if defined(__x86_64__)
+
+// --- The comparison with the unit itself: one instruction, as run by each unit ----------------
+
+using HardStep = Outcome (*)(const Extended&, const Extended&);
+
+struct Instruction {
+  const char* name;
+  HardStep hard;
+  SoftStep soft;
+  Generator draw;
+  bool binary;
+};
+
+x87::Session* hardware = nullptr;  // the session the hardware steps run in
+
+Outcome Hard(const auto& result) {
+  return {Bits(result), StatusBits(hardware->TakeFlags())};
+}
+
+template <auto hard>
+Outcome HardBinary(const Extended& a, const Extended& b) {
+  return Hard(hard(a, b));
+}
+template <auto hard>
+Outcome HardUnary(const Extended& a, const Extended&) {
+  return Hard(hard(a));
+}
+template <auto hard>
+Outcome HardConstant(const Extended&, const Extended&) {
+  return Hard(hard());
+}
+
+Outcome HardLoad(const Extended& a, const Extended&) {
+  return Hard(x87::Load(std::bit_cast<double>(a.significand)));
+}
+Outcome HardLoadInteger(const Extended& a, const Extended&) {
+  return Hard(x87::LoadInteger(static_cast<std::int64_t>(a.significand)));
+}
+
+using S = soft::Session;
+const Instruction kInstructions[] = {
+    {"Add", HardBinary<x87::Add>, SoftBinary<&S::Add>, DrawSum, true},
+    {"Subtract", HardBinary<x87::Subtract>, SoftBinary<&S::Subtract>, DrawSum, true},
+    {"Multiply", HardBinary<x87::Multiply>, SoftBinary<&S::Multiply>, DrawProduct, true},
+    {"Divide", HardBinary<x87::Divide>, SoftBinary<&S::Divide>, DrawQuotient, true},
+    {"Scale", HardBinary<x87::Scale>, SoftBinary<&S::Scale>, DrawScale, true},
+    {"SquareRoot", HardUnary<x87::SquareRoot>, SoftUnary<&S::SquareRoot>, DrawRoot, false},
+    {"Absolute", HardUnary<x87::Absolute>, SoftUnary<&S::Absolute>, DrawAny, false},
+    {"RoundToInteger", HardUnary<x87::RoundToInteger>, SoftUnary<&S::RoundToInteger>,
+     DrawNearInteger, false},
+    {"StoreInteger", HardUnary<x87::StoreInteger>, SoftUnary<&S::StoreInteger>, DrawNearInteger,
+     false},
+    {"Store", HardUnary<x87::Store>, SoftUnary<&S::Store>, DrawToDouble, false},
+    {"Load", HardLoad, SoftLoad, DrawDouble, false},
+    {"LoadInteger", HardLoadInteger, SoftLoadInteger, DrawInteger, false},
+    {"One", HardConstant<x87::One>, SoftConstant<&S::One>, nullptr, false},
+    {"Log2e", HardConstant<x87::Log2e>, SoftConstant<&S::Log2e>, nullptr, false},
+    {"Ln2", HardConstant<x87::Ln2>, SoftConstant<&S::Ln2>, nullptr, false},
+};
+
+// Runs both units on the same operands under each rounding and reports every disagreement in
+// bits or flags (the first few in full).
+class AgainstTheUnit : public testing::TestWithParam<Instruction> {
+ protected:
+  struct Tally {
+    long long cases = 0;
+    long long differing = 0;
+  };
+
+  void Compare(const Operands& ops, Rounding rounding, soft::Session& s, Tally& tally) {
+    const Instruction& ins = GetParam();
+    const Outcome hard = ins.hard(ops.first, ops.second);
+    const Outcome soft = ins.soft(s, ops.first, ops.second);
+    ++tally.cases;
+    if (hard.value == soft.value && hard.flags == soft.flags) return;
+    if (++tally.differing <= 8)
+      ADD_FAILURE() << ins.name << " " << RoundingName(rounding) << " of " << ToHex(ops.first)
+                    << (ins.binary ? " and " + ToHex(ops.second) : "") << ": unit "
+                    << Describe(hard) << ", software " << Describe(soft);
+  }
+
+  template <typename Each>
+  void UnderEachRounding(Each&& each) {
+    for (Rounding rounding : kRoundings) {
+      x87::Session unit;
+      unit.ReportEachStep();
+      unit.SetRounding(rounding);
+      hardware = &unit;
+      soft::Session s;
+      s.ReportEachStep();
+      s.SetRounding(rounding);
+      Tally tally;
+      each(rounding, s, tally);
+      hardware = nullptr;
+      EXPECT_EQ(tally.differing, 0) << GetParam().name << " " << RoundingName(rounding) << ": "
+                                    << tally.differing << " of " << tally.cases << " differ";
+    }
+  }
+};
+
+// Every pair from a table of edge values, each with both signs.
+TEST_P(AgainstTheUnit, EdgeValues) {
+  std::vector<Extended> values;
+  for (const char* hex : {
+           "00000000000000000000",  // zero
+           "00000000000000000001",  // the smallest denormal
+           "00007FFFFFFFFFFFFFFF",  // the largest denormal
+           "00004000000000000000",  //
+           "00008000000000000000",  // pseudo-denormals
+           "0000C000000000000001",  //
+           "00018000000000000000",  // the smallest normal
+           "00018000000000000001",  //
+           "0001FFFFFFFFFFFFFFFF",  //
+           "3FBE8000000000000000",  // 2^-65
+           "3FFE8000000000000000",  // 0.5
+           "3FFEC000000000000000",  // 0.75
+           "3FFF8000000000000000",  // 1
+           "3FFF8000000000000001",  //
+           "3FFFC000000000000000",  // 1.5
+           "3FFFFFFFFFFFFFFFFFFF",  //
+           "4000A000000000000000",  // 2.5
+           "4000E000000000000000",  // 3.5
+           "403DFFFFFFFFFFFFFFFF",  // just below 2^63
+           "403E8000000000000000",  // 2^63
+           "403EFFFFFFFFFFFFFFFF",  // 2^64 - 1
+           "403F8000000000000000",  // 2^64
+           "3C018000000000000000",  // the smallest normal double
+           "3C00FFFFFFFFFFFFFC00",  // halfway below it
+           "3BCD8000000000000000",  // the smallest subnormal double
+           "3BCC8000000000000000",  // half of it
+           "3BCCC000000000000000",  //
+           "43FEFFFFFFFFFFFFF800",  // the largest double
+           "43FEFFFFFFFFFFFFFC00",  // halfway above it
+           "43FF8000000000000000",  // 2^1024
+           "400C8000000000000000",  // 8192
+           "400DFFFC000000000000",  // 32767
+           "7FFE8000000000000000",  //
+           "7FFEFFFFFFFFFFFFFFFF",  // the largest finite
+           "7FFF8000000000000000",  // infinity
+           "7FFFC000000000000000",  // quiet NaN
+           "7FFFC000000000000123",  //
+           "7FFFFFFFFFFFFFFFFFFF",  //
+           "7FFF8000000000000001",  // signalling NaN
+           "7FFFA000000000000000",  //
+           "7FFF0000000000000000",  // pseudo-infinity
+           "7FFF4000000000000000",  // pseudo-NaN
+           "7FFF0000000000000001",  //
+           "3FFF4000000000000000",  // unnormals
+           "00010000000000000001",  //
+           "7FFE7FFFFFFFFFFFFFFF",  //
+           "3FFF0000000000000000",  // an unnormal zero
+       }) {
+    const Extended x = Hex(hex);
+    values.push_back(x);
+    values.push_back(x.Negated());
+  }
+  const bool binary = GetParam().binary;
+  UnderEachRounding([&](Rounding rounding, soft::Session& s, Tally& tally) {
+    for (const Extended& a : values) {
+      if (!binary) {
+        Compare({a, Extended{}}, rounding, s, tally);
+        // Also read as a double's or an integer's bits.
+        Compare({Extended{a.significand ^ std::uint64_t{a.sign_exponent} << 48, 0}, Extended{}},
+                rounding, s, tally);
+        continue;
+      }
+      for (const Extended& b : values) Compare({a, b}, rounding, s, tally);
+    }
+  });
+}
+
+long long SweepCount() {
+  const char* longer = std::getenv("TESMIRA_LONG_SWEEPS");
+  return longer != nullptr && *longer != '\0' && *longer != '0' ? 10'000'000 : 100'000;
+}
+
+// Random operands drawn towards each instruction's hard places, with a fixed seed.
+class RandomAgainstTheUnit : public AgainstTheUnit {};
+
+TEST_P(RandomAgainstTheUnit, RandomOperands) {
+  const long long count = SweepCount();
+  UnderEachRounding([&](Rounding rounding, soft::Session& s, Tally& tally) {
+    std::mt19937_64 rng(kSeed + static_cast<unsigned>(rounding));
+    for (long long i = 0; i < count; ++i) Compare(GetParam().draw(rng), rounding, s, tally);
+  });
+}
+
+// The x87 itself under the member names of soft::Session.
+struct HardwareUnit {
+  x87::Session session;
+  HardwareUnit() { session.ReportEachStep(); }
+  void SetRounding(Rounding r) { session.SetRounding(r); }
+  x87::Flags TakeFlags() { return session.TakeFlags(); }
+  Extended Add(const Extended& a, const Extended& b) { return x87::Add(a, b); }
+  Extended Subtract(const Extended& a, const Extended& b) { return x87::Subtract(a, b); }
+  Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
+  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
+  Extended SquareRoot(const Extended& x) { return x87::SquareRoot(x); }
+  Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+  Extended Scale(const Extended& x, const Extended& n) { return x87::Scale(x, n); }
+};
+
+// The recorded answers are the unit's own, here.
+TEST(SoftUnit, RecordedAnswersAreTheUnits) {
+  ExpectRecordedAnswers<HardwareUnit>();
+}
+
+std::string InstructionName(const testing::TestParamInfo<Instruction>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instructions, AgainstTheUnit, testing::ValuesIn(kInstructions),
+                         InstructionName);
+// All but the constants, which take no operands.
+INSTANTIATE_TEST_SUITE_P(Instructions, RandomAgainstTheUnit,
+                         testing::ValuesIn(std::begin(kInstructions), std::end(kInstructions) - 3),
+                         InstructionName);
+
+#endif  // defined(__x86_64__)
+
+}  // namespace
+}  // namespace tesmira
