@@ -10,15 +10,25 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
+# The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
+web_pkgs=(emscripten nodejs chromium chromium-driver python3-selenium zip)
 
 with_tests=0
-[ "${1:-}" = "--test" ] && with_tests=1
+with_web=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) with_tests=1 ;;
+    --web) with_web=1 ;;
+    *) echo "deps.sh: unknown option $arg (use --test and/or --web)" >&2; exit 2 ;;
+  esac
+done
 # Root installs by itself; anyone else through sudo.
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 want=("${build_pkgs[@]}")
 [ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
+[ $with_web -eq 1 ] && want+=("${web_pkgs[@]}")
 
 missing=()
 for p in "${want[@]}"; do
