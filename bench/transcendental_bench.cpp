@@ -3,12 +3,25 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "extended.h"
 #include "soft_transcendental.h"
 #include "x87.h"
+
+// The C library's extended sine and cosine, which reduce any argument exactly: the reference the
+// program used from 2^63 up before it computed those itself.
+inline tesmira::Extended LibraryOf(long double (*f)(long double), const tesmira::Extended& x) {
+  long double v;
+  static_assert(sizeof v >= 10);
+  __builtin_memcpy(&v, &x, 10);
+  const long double r = f(v);
+  tesmira::Extended out;
+  __builtin_memcpy(static_cast<void*>(&out), &r, 10);
+  return out;
+}
 
 namespace {
 
@@ -49,9 +62,8 @@ const std::vector<Extended>& Fractions() {  // uniform in (-1, 1), as the rows g
     for (int i = 0; i < 1024; ++i) {
       const std::uint64_t m = Mix(seed) | 1;  // |x| = m 2^-64
       const int lead = std::countl_zero(m);
-      f.push_back(Extended::FromFields((Mix(seed) & 1) != 0,
-                                       static_cast<std::uint16_t>(Extended::kBias - 1 - lead),
-                                       m << lead));
+      f.push_back(Extended::FromFields(
+          (Mix(seed) & 1) != 0, static_cast<std::uint16_t>(Extended::kBias - 1 - lead), m << lead));
     }
     return f;
   }();
@@ -102,7 +114,7 @@ void BM_SoftCosine(benchmark::State& s) {
 }
 void BM_CLibrarySineLarge(benchmark::State& s) {
   x87::Session session;
-  Unary(s, Large(), [](const Extended& x) { return x87::ReducedSine(x); });
+  Unary(s, Large(), [](const Extended& x) { return LibraryOf(sinl, x); });
 }
 void BM_SoftExactSineLarge(benchmark::State& s) {
   Unary(s, Large(), [](const Extended& x) { return soft::ExactSine(x, g_flags); });

@@ -34,8 +34,8 @@ constexpr std::string_view NameOf(WorkingValue value) {
   return "ResultValue";
 }
 
-// The unit's steps that an operation takes, each named by its mnemonic; sinl and cosl are the C
-// library's reduced sine and cosine.
+// The unit's steps that an operation takes, each named by its mnemonic; sin_exact and cos_exact
+// are the sine and cosine reduced exactly, for |x| >= 2^63, which fsin and fcos leave alone.
 enum class Instruction : std::uint8_t {
   fld1,
   fldl2e,
@@ -48,8 +48,8 @@ enum class Instruction : std::uint8_t {
   fabs,
   fsin,
   fcos,
-  sinl,
-  cosl,
+  sin_exact,
+  cos_exact,
   fpatan,
   f2xm1,
   fscale,

@@ -122,11 +122,11 @@ class Steps {
   }
   Extended Sine(const Extended& x) { return Checked(Instruction::fsin, unit().Sine(x), x); }
   Extended Cosine(const Extended& x) { return Checked(Instruction::fcos, unit().Cosine(x), x); }
-  Extended ReducedSine(const Extended& x) {
-    return Checked(Instruction::sinl, unit().ReducedSine(x), x);
+  Extended ExactSine(const Extended& x) {
+    return Checked(Instruction::sin_exact, unit().ExactSine(x), x);
   }
-  Extended ReducedCosine(const Extended& x) {
-    return Checked(Instruction::cosl, unit().ReducedCosine(x), x);
+  Extended ExactCosine(const Extended& x) {
+    return Checked(Instruction::cos_exact, unit().ExactCosine(x), x);
   }
   // fistp: rounds by the rounding in force; invalid outside the 64-bit range.
   std::int64_t StoreInteger(const Extended& x) {
@@ -308,15 +308,15 @@ Extended Reciprocal(Steps& fpu, double x, double) {
 }
 
 template <typename Steps>
-// From 2^63 on, the library's sine reduces the argument exactly; below, the unit's own fsin.
+// From 2^63 on, where fsin leaves the argument alone, the sine reduced exactly; below, fsin.
 Extended Sine(Steps& fpu, double x, double) {
-  if (Unreduced(x)) return fpu.ReducedSine(fpu.Load(x));
+  if (Unreduced(x)) return fpu.ExactSine(fpu.Load(x));
   return fpu.Sine(fpu.Load(x));
 }
 
 template <typename Steps>
 Extended Cosine(Steps& fpu, double x, double) {
-  if (Unreduced(x)) return fpu.ReducedCosine(fpu.Load(x));
+  if (Unreduced(x)) return fpu.ExactCosine(fpu.Load(x));
   return fpu.Cosine(fpu.Load(x));
 }
 
@@ -328,8 +328,8 @@ Extended ArcTangent(Steps& fpu, double x, double) {
 template <typename Steps>
 Extended Tangent(Steps& fpu, double x, double) {
   const bool unreduced = Unreduced(x);
-  const Extended s = unreduced ? fpu.ReducedSine(fpu.Load(x)) : fpu.Sine(fpu.Load(x));
-  const Extended c = unreduced ? fpu.ReducedCosine(fpu.Load(x)) : fpu.Cosine(fpu.Load(x));
+  const Extended s = unreduced ? fpu.ExactSine(fpu.Load(x)) : fpu.Sine(fpu.Load(x));
+  const Extended c = unreduced ? fpu.ExactCosine(fpu.Load(x)) : fpu.Cosine(fpu.Load(x));
   return fpu.Divide(s, c);
 }
 

@@ -1,13 +1,14 @@
 // How a computation takes its steps, and who hears of them: one policy object for both.
 //
 // The conversions and the operations are written once, over a policy that holds an arithmetic
-// and a report. UnitArithmetic takes each step on the x87 unit (the reference, and what a trace
-// shows); IntegerArithmetic takes the conversions' steps in integers with the same bits (the
-// fast path). The report is an Observer (observer.h), told every step, or Unreported, whose
-// reports are empty and inline, so that a computation nobody watches pays nothing for them.
+// and a report. UnitArithmetic takes each step on the unit the build chose (unit.h: the x87,
+// or the software model of it; the reference, and what a trace shows); IntegerArithmetic takes the
+// conversions' steps in integers with the same bits (the fast path). The report is an Observer
+// (observer.h), told every step, or Unreported, whose reports are empty and inline, so that a
+// computation nobody watches pays nothing for them.
 //
 // Every instruction of the unit goes through UnitArithmetic, and every session is a UnitSession,
-// so that the unit can be exchanged in this one place.
+// so that the unit is exchanged in unit.h alone.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@
 #include "extended.h"
 #include "number_parts.h"
 #include "observer.h"
-#include "x87.h"
+#include "unit.h"
 #include "x87_integer.h"
 
 namespace tesmira {
@@ -30,40 +31,40 @@ namespace tesmira {
 enum class FlagReading { EachStep, AtEnd };
 
 // The unit's working settings for as long as it lives, and the flags its steps raised.
-using UnitSession = x87::Session;
+using UnitSession = Unit;
 
-// Every step on the x87 unit, within a session that the caller holds.
+// Every step on the unit, within a session that the caller holds.
 class UnitArithmetic {
  public:
   static constexpr bool failed = false;
 
   explicit UnitArithmetic(UnitSession& unit) : unit_(unit) {}
 
-  Extended Load(double d) { return x87::Load(d); }
-  double Store(const Extended& x) { return x87::Store(x); }
-  Extended LoadInteger(std::int64_t i) { return x87::LoadInteger(i); }
-  std::int64_t StoreInteger(const Extended& x) { return x87::StoreInteger(x); }
-  Extended One() { return x87::One(); }
-  Extended Log2e() { return x87::Log2e(); }
-  Extended Ln2() { return x87::Ln2(); }
-  Extended Add(const Extended& a, const Extended& b) { return x87::Add(a, b); }
-  Extended Subtract(const Extended& a, const Extended& b) { return x87::Subtract(a, b); }
-  Extended Multiply(const Extended& a, const Extended& b) { return x87::Multiply(a, b); }
-  Extended Divide(const Extended& a, const Extended& b) { return x87::Divide(a, b); }
+  Extended Load(double d) { return unit_.Load(d); }
+  double Store(const Extended& x) { return unit_.Store(x); }
+  Extended LoadInteger(std::int64_t i) { return unit_.LoadInteger(i); }
+  std::int64_t StoreInteger(const Extended& x) { return unit_.StoreInteger(x); }
+  Extended One() { return unit_.One(); }
+  Extended Log2e() { return unit_.Log2e(); }
+  Extended Ln2() { return unit_.Ln2(); }
+  Extended Add(const Extended& a, const Extended& b) { return unit_.Add(a, b); }
+  Extended Subtract(const Extended& a, const Extended& b) { return unit_.Subtract(a, b); }
+  Extended Multiply(const Extended& a, const Extended& b) { return unit_.Multiply(a, b); }
+  Extended Divide(const Extended& a, const Extended& b) { return unit_.Divide(a, b); }
   Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
-    return x87::Divide(a, b.value);
+    return unit_.Divide(a, b.value);
   }
-  Extended SquareRoot(const Extended& x) { return x87::SquareRoot(x); }
-  Extended Absolute(const Extended& x) { return x87::Absolute(x); }
-  Extended Sine(const Extended& x) { return x87::Sine(x); }
-  Extended Cosine(const Extended& x) { return x87::Cosine(x); }
-  Extended ReducedSine(const Extended& x) { return x87::ReducedSine(x); }
-  Extended ReducedCosine(const Extended& x) { return x87::ReducedCosine(x); }
-  Extended ArcTangent(const Extended& y, const Extended& x) { return x87::ArcTangent(y, x); }
-  Extended TwoToXMinusOne(const Extended& x) { return x87::TwoToXMinusOne(x); }
-  Extended Scale(const Extended& x, const Extended& n) { return x87::Scale(x, n); }
-  Extended YLog2X(const Extended& y, const Extended& x) { return x87::YLog2X(y, x); }
-  Extended RoundToInteger(const Extended& x) { return x87::RoundToInteger(x); }
+  Extended SquareRoot(const Extended& x) { return unit_.SquareRoot(x); }
+  Extended Absolute(const Extended& x) { return unit_.Absolute(x); }
+  Extended Sine(const Extended& x) { return unit_.Sine(x); }
+  Extended Cosine(const Extended& x) { return unit_.Cosine(x); }
+  Extended ExactSine(const Extended& x) { return unit_.ExactSine(x); }
+  Extended ExactCosine(const Extended& x) { return unit_.ExactCosine(x); }
+  Extended ArcTangent(const Extended& y, const Extended& x) { return unit_.ArcTangent(y, x); }
+  Extended TwoToXMinusOne(const Extended& x) { return unit_.TwoToXMinusOne(x); }
+  Extended Scale(const Extended& x, const Extended& n) { return unit_.Scale(x, n); }
+  Extended YLog2X(const Extended& y, const Extended& x) { return unit_.YLog2X(y, x); }
+  Extended RoundToInteger(const Extended& x) { return unit_.RoundToInteger(x); }
   // The same for a result from 0 up to below 2^64, as an integer.
   std::uint64_t RoundToUnsigned(const Extended& x) { return ToUnsigned(RoundToInteger(x)); }
   // Beyond the tables the result is +infinity, or zero, without a step.

@@ -7,6 +7,7 @@
 
 #include "soft_rounding.h"
 #include "soft_rules.h"
+#include "soft_transcendental.h"
 
 namespace tesmira::soft {
 
@@ -376,6 +377,55 @@ Extended Session::RoundToInteger(const Extended& x) {
   // At most 2^63, so it fits an Extended's significand.
   const Extended r = FromUnsigned(static_cast<std::uint64_t>(whole));
   return v.negative ? r.Negated() : r;
+}
+
+Extended Session::Sine(const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::Sine(x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::Cosine(const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::Cosine(x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::ArcTangent(const Extended& y, const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::ArcTangent(y, x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::TwoToXMinusOne(const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::TwoToXMinusOne(x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::YLog2X(const Extended& y, const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::YLog2X(y, x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::ExactSine(const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::ExactSine(x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
+}
+
+Extended Session::ExactCosine(const Extended& x) {
+  x87::Flags raised;
+  const Extended r = soft::ExactCosine(x, raised, rounding_);
+  Raise(raised.ToStatus());
+  return r;
 }
 
 }  // namespace tesmira::soft

@@ -54,6 +54,16 @@ class Session {
   Extended Scale(const Extended& x, const Extended& n);     // fscale: x * 2^trunc(n)
   Extended RoundToInteger(const Extended& x);               // frndint
 
+  // The transcendental instructions, correctly rounded (soft_transcendental.h).
+  Extended Sine(const Extended& x);                           // fsin (|x| < 2^63)
+  Extended Cosine(const Extended& x);                         // fcos (|x| < 2^63)
+  Extended ArcTangent(const Extended& y, const Extended& x);  // fpatan: arctan(y / x)
+  Extended TwoToXMinusOne(const Extended& x);                 // f2xm1: 2^x - 1 for |x| <= 1
+  Extended YLog2X(const Extended& y, const Extended& x);      // fyl2x: y * log2(x)
+  // The sine and cosine of any finite argument, reduced exactly (for |x| >= 2^63).
+  Extended ExactSine(const Extended& x);
+  Extended ExactCosine(const Extended& x);
+
  private:
   x87::Rounding rounding_ = x87::Rounding::Nearest;
   std::uint16_t status_ = 0;

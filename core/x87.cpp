@@ -1,7 +1,8 @@
 #include "x87.h"
 
-#include <cmath>
 #include <cstddef>
+
+#include "soft_transcendental.h"
 
 namespace tesmira::x87 {
 
@@ -58,9 +59,13 @@ Session::~Session() {
 }
 
 Flags Session::TakeFlags() {
-  const std::uint16_t status = StatusWord();
+  const std::uint16_t unit = StatusWord();
+  const std::uint16_t status = unit | raised_;
   constexpr std::uint16_t kFaultBits = 0x004D;  // invalid, zero divide, overflow, stack fault
-  if ((status & kFaultBits) != 0 || each_step_) ClearFlagsIfRaised(status);
+  if ((status & kFaultBits) != 0 || each_step_) {
+    ClearFlagsIfRaised(unit);
+    raised_ = 0;
+  }
   return Flags::FromStatus(status);
 }
 
@@ -164,28 +169,18 @@ Extended YLog2X(const Extended& y, const Extended& x) {
   return r;
 }
 
-namespace {
-
-// `long double` is the unit's own format on x86-64, so the value moves through the unit as is.
-long double ToLongDouble(const Extended& x) {
-  long double v;
-  asm volatile("fldt %1\n\tfstpt %0" : "=m"(v) : "m"(x));
-  return v;
+Extended Session::ExactSine(const Extended& x) {
+  Flags raised;
+  const Extended r = soft::ExactSine(x, raised, CurrentRounding());
+  raised_ |= raised.ToStatus();
+  return r;
 }
 
-Extended FromLongDouble(long double v) {
-  Extended x;
-  asm volatile("fldt %1\n\tfstpt %0" : "=m"(x) : "m"(v));
-  return x;
-}
-
-}  // namespace
-
-Extended ReducedSine(const Extended& x) {
-  return FromLongDouble(sinl(ToLongDouble(x)));
-}
-Extended ReducedCosine(const Extended& x) {
-  return FromLongDouble(cosl(ToLongDouble(x)));
+Extended Session::ExactCosine(const Extended& x) {
+  Flags raised;
+  const Extended r = soft::ExactCosine(x, raised, CurrentRounding());
+  raised_ |= raised.ToStatus();
+  return r;
 }
 
 }  // namespace tesmira::x87

@@ -40,10 +40,39 @@ class Session {
   void ReportEachStep() { each_step_ = true; }
   // Switches the rounding of the working settings (rows that round toward zero use it).
   void SetRounding(Rounding rounding);
+  Rounding CurrentRounding() const { return static_cast<Rounding>((current_ >> 10) & 3); }
+
+  // The instructions below, as members, so that the x87 and the software unit are used alike.
+  Extended Load(double d);
+  double Store(const Extended& x);
+  Extended LoadInteger(std::int64_t i);
+  std::int64_t StoreInteger(const Extended& x);
+  Extended One();
+  Extended Log2e();
+  Extended Ln2();
+  Extended Add(const Extended& a, const Extended& b);
+  Extended Subtract(const Extended& a, const Extended& b);
+  Extended Multiply(const Extended& a, const Extended& b);
+  Extended Divide(const Extended& a, const Extended& b);
+  Extended SquareRoot(const Extended& x);
+  Extended Absolute(const Extended& x);
+  Extended Sine(const Extended& x);
+  Extended Cosine(const Extended& x);
+  Extended ArcTangent(const Extended& y, const Extended& x);
+  Extended TwoToXMinusOne(const Extended& x);
+  Extended Scale(const Extended& x, const Extended& n);
+  Extended YLog2X(const Extended& y, const Extended& x);
+  Extended RoundToInteger(const Extended& x);
+  // From 2^63 up, where fsin and fcos leave the argument alone: the sine and cosine reduced
+  // exactly and correctly rounded, computed in integers as on the software unit, so that every
+  // build gives the same bits there. Their flags join the unit's in TakeFlags.
+  Extended ExactSine(const Extended& x);
+  Extended ExactCosine(const Extended& x);
 
  private:
   std::uint16_t saved_;
   std::uint16_t current_;
+  std::uint16_t raised_ = 0;  // flags of the steps computed in software
   bool each_step_ = false;
 };
 
@@ -75,9 +104,65 @@ Extended Scale(const Extended& x, const Extended& n);       // fscale: x * 2^tru
 Extended YLog2X(const Extended& y, const Extended& x);      // fyl2x: y * log2(x)
 Extended RoundToInteger(const Extended& x);                 // frndint
 
-// The C library's extended sine and cosine (sinl, cosl), which reduce any argument exactly; for
-// arguments the unit's fsin and fcos leave unreduced.
-Extended ReducedSine(const Extended& x);
-Extended ReducedCosine(const Extended& x);
+inline Extended Session::Load(double d) {
+  return x87::Load(d);
+}
+inline double Session::Store(const Extended& x) {
+  return x87::Store(x);
+}
+inline Extended Session::LoadInteger(std::int64_t i) {
+  return x87::LoadInteger(i);
+}
+inline std::int64_t Session::StoreInteger(const Extended& x) {
+  return x87::StoreInteger(x);
+}
+inline Extended Session::One() {
+  return x87::One();
+}
+inline Extended Session::Log2e() {
+  return x87::Log2e();
+}
+inline Extended Session::Ln2() {
+  return x87::Ln2();
+}
+inline Extended Session::Add(const Extended& a, const Extended& b) {
+  return x87::Add(a, b);
+}
+inline Extended Session::Subtract(const Extended& a, const Extended& b) {
+  return x87::Subtract(a, b);
+}
+inline Extended Session::Multiply(const Extended& a, const Extended& b) {
+  return x87::Multiply(a, b);
+}
+inline Extended Session::Divide(const Extended& a, const Extended& b) {
+  return x87::Divide(a, b);
+}
+inline Extended Session::SquareRoot(const Extended& x) {
+  return x87::SquareRoot(x);
+}
+inline Extended Session::Absolute(const Extended& x) {
+  return x87::Absolute(x);
+}
+inline Extended Session::Sine(const Extended& x) {
+  return x87::Sine(x);
+}
+inline Extended Session::Cosine(const Extended& x) {
+  return x87::Cosine(x);
+}
+inline Extended Session::ArcTangent(const Extended& y, const Extended& x) {
+  return x87::ArcTangent(y, x);
+}
+inline Extended Session::TwoToXMinusOne(const Extended& x) {
+  return x87::TwoToXMinusOne(x);
+}
+inline Extended Session::Scale(const Extended& x, const Extended& n) {
+  return x87::Scale(x, n);
+}
+inline Extended Session::YLog2X(const Extended& y, const Extended& x) {
+  return x87::YLog2X(y, x);
+}
+inline Extended Session::RoundToInteger(const Extended& x) {
+  return x87::RoundToInteger(x);
+}
 
 }  // namespace tesmira::x87

@@ -41,6 +41,10 @@ struct Flags {
     f.precision = (status & 0x20) != 0;
     return f;
   }
+  constexpr std::uint16_t ToStatus() const {
+    return static_cast<std::uint16_t>(invalid | denormal << 1 | zero_divide << 2 | overflow << 3 |
+                                      underflow << 4 | precision << 5);
+  }
   // The three that the standard settings trap on, and the program turns into errors.
   bool Fault() const { return invalid || zero_divide || overflow; }
 };

@@ -13,8 +13,8 @@
 #include "generator.h"
 #include "number_text.h"
 #include "trace_output.h"
+#include "unit.h"
 #include "utf.h"
-#include "x87.h"
 
 namespace tesmira::calc {
 
@@ -133,8 +133,8 @@ Answer Parse(const Json& request, const TFormatSettings& defaults) {
   double stored;
   bool overflow;
   {
-    x87::Session session;
-    stored = x87::Store(value);
+    Unit session;
+    stored = session.Store(value);
     overflow = session.TakeFlags().overflow;
   }
   if (overflow) {

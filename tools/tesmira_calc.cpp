@@ -14,12 +14,23 @@
 #include "generator.h"
 #include "operations.h"
 #include "trace_output.h"
+#include "unit.h"
 #include "utf.h"
-#include "x87.h"
 
 namespace {
 
 using namespace tesmira;
+
+// Which unit computes, as this build chose it.
+#if defined(TESMIRA_SOFTWARE_UNIT)
+#define TESMIRA_UNIT_WORDS                                                               \
+  "computed on\nTesmira's software model of the x87 unit in 80-bit extended precision, " \
+  "stored\nonce as a double, and written with at most 15 significant digits."
+#else
+#define TESMIRA_UNIT_WORDS                                                                \
+  "computed on the\nx87 unit in 80-bit extended precision, stored once as a double, and " \
+  "written\nwith at most 15 significant digits."
+#endif
 
 constexpr std::string_view kUsage =
     R"(Usage: tesmira-calc [--separator C] [--seed N] [--trace] ROW X [Y]
@@ -27,9 +38,7 @@ constexpr std::string_view kUsage =
        tesmira-calc --help | --version
 
 Runs one operation of the Tesmira calculator on the operand texts X and Y and
-prints the result as the calculator's result field shows it: computed on the
-x87 unit in 80-bit extended precision, stored once as a double, and written
-with at most 15 significant digits.
+prints the result as the calculator's result field shows it: )" TESMIRA_UNIT_WORDS R"(
 
 ROW is a row number or a button caption, spelt exactly as below (quote the
 captions that the shell would change):
@@ -172,9 +181,11 @@ int Finish(std::ostream& out) {
 }
 
 int Main(int argc, char** argv) {
+#if !defined(TESMIRA_SOFTWARE_UNIT)
   // The settings the window runs under; the core's guards load their own, this keeps any other
   // x87 use in the process masked as well.
   x87::SetControlWord(x87::kWorkingControl);
+#endif
   GetFormatSettings(FormatSettings);
   TFormatSettings settings = FormatSettings;
 

@@ -172,10 +172,10 @@ constexpr std::array<InstructionWords, kInstructionCount> kInstructionWords{{
     {Instruction::fabs, "fabs", "|{a}|"},
     {Instruction::fsin, "fsin", "sin({a})"},
     {Instruction::fcos, "fcos", "cos({a})"},
-    {Instruction::sinl, "sinl",
-     TESMIRA_MESSAGE("sin({a}) by the C library, which reduces |x| >= 2^63 exactly")},
-    {Instruction::cosl, "cosl",
-     TESMIRA_MESSAGE("cos({a}) by the C library, which reduces |x| >= 2^63 exactly")},
+    {Instruction::sin_exact, "sin_exact",
+     TESMIRA_MESSAGE("sin({a}) with |x| >= 2^63 reduced exactly and rounded correctly")},
+    {Instruction::cos_exact, "cos_exact",
+     TESMIRA_MESSAGE("cos({a}) with |x| >= 2^63 reduced exactly and rounded correctly")},
     {Instruction::fpatan, "fpatan", "arctan({a} / {b})"},
     {Instruction::f2xm1, "f2xm1", "2^{a} - 1"},
     {Instruction::fscale, "fscale", "{a} * 2^trunc({b})"},
@@ -515,9 +515,13 @@ void Trace::Stored(WorkingValue target, const Extended& from, double to, const x
 
 void Trace::BeginCompute(int row, std::u16string_view caption) {
   phase_ = "compute";
-  TraceStep& s =
-      Append("operation", Fill(Tr("row %1$s %2$s on the stored doubles, in the x87 unit"),
-                               {std::to_string(row), Quoted(caption)}));
+#if defined(TESMIRA_SOFTWARE_UNIT)
+  const char* heading =
+      Tr("row %1$s %2$s on the stored doubles, in Tesmira's software model of the x87 unit");
+#else
+  const char* heading = Tr("row %1$s %2$s on the stored doubles, in the x87 unit");
+#endif
+  TraceStep& s = Append("operation", Fill(heading, {std::to_string(row), Quoted(caption)}));
   s.fields.push_back({"row", std::int64_t{row}});
   s.fields.push_back({"caption", ToUtf8(caption)});
 }

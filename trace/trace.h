@@ -18,7 +18,7 @@
 #include "number_parts.h"
 #include "observer.h"
 #include "operations.h"
-#include "x87.h"
+#include "x87_types.h"
 
 namespace tesmira {
 

@@ -12,8 +12,8 @@
 #include "error_dialog.h"
 #include "form.h"
 #include "format_settings.h"
+#include "unit.h"
 #include "utf.h"
-#include "x87.h"
 
 namespace tesmira {
 
@@ -73,10 +73,14 @@ void TApplication::AdoptForm(TForm* form, std::function<void()> forget_reference
     }
     if (main_form_ == form) main_form_ = nullptr;
   });
+#if defined(TESMIRA_SOFTWARE_UNIT)
+  form->Load();
+#else
   // Building a window must leave the floating-point settings as they were.
   const std::uint16_t control = x87::ControlWord();
   form->Load();
   x87::SetControlWord(control);
+#endif
   if (main_form_ == nullptr) main_form_ = form;
 }
 

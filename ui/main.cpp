@@ -7,7 +7,7 @@
 #include "form1.h"
 #include "format_settings.h"
 #include "generator.h"
-#include "x87.h"
+#include "unit.h"
 
 int main(int argc, char** argv) {
   // Held open until Qt has made its own connection.
@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   }
   // The run-time start: the standard floating-point settings (every exception masked, as the
   // core tests the flags), the number format of the user's locale, the generator's seed.
+#if !defined(TESMIRA_SOFTWARE_UNIT)
   tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl);
+#endif
   tesmira::GetFormatSettings(tesmira::FormatSettings);
   tesmira::SeedGenerator();
   // The steps of a computation in the language of LC_MESSAGES (the application object sets the

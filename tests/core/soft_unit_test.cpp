@@ -186,7 +186,7 @@ TEST(SoftUnit, ConstantsByRounding) {
   s.SetRounding(Rounding::TowardZero);
   EXPECT_EQ(ToHex(s.Log2e()), "3FFFB8AA3B295C17F0BB");
   EXPECT_EQ(ToHex(s.Ln2()), "3FFEB17217F7D1CF79AB");
-  EXPECT_FALSE(s.TakeFlags().Any());
+  EXPECT_EQ(s.TakeFlags().ToStatus(), 0);
 }
 
 TEST(SoftUnit, BenignFlagsAccumulateUnlessEachStepIsReported) {
@@ -203,7 +203,7 @@ TEST(SoftUnit, BenignFlagsAccumulateUnlessEachStepIsReported) {
     const x87::Flags f = s.TakeFlags();
     EXPECT_TRUE(f.zero_divide);
     EXPECT_TRUE(f.denormal);
-    EXPECT_FALSE(s.TakeFlags().Any());
+    EXPECT_EQ(s.TakeFlags().ToStatus(), 0);
   }
 }
 
