@@ -11,7 +11,7 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
 # The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
-web_pkgs=(emscripten nodejs chromium chromium-driver python3-selenium zip)
+web_pkgs=(emscripten nodejs npm chromium chromium-driver python3-selenium python3-fonttools python3-brotli zip)
 
 with_tests=0
 with_web=0
