@@ -213,6 +213,7 @@
     ++creditPos;
     if (creditPos > CREDIT.length) {
       creditPos = 1;
+      canvas.dataset.lines = Number(canvas.dataset.lines || 0) + 1;
       creditColor = "rgb(" + ask({ draw: "int", n: 256 }).value + ",0,0)";
     }
     // Letter-spaced 13 pixels from the middle of the 800-pixel window, as the desktop draws it.
@@ -295,6 +296,13 @@
     setInterval(creditStep, Number(win.dataset.interval));
     window.addEventListener("resize", fit);
     fit();
+    // The app's manifest and its worker need a server; from a folder the browser refuses both.
+    if (location.protocol !== "file:") {
+      var link = document.createElement("link");
+      link.rel = "manifest";
+      link.href = "manifest.webmanifest";
+      document.head.appendChild(link);
+    }
     if ("serviceWorker" in navigator && window.isSecureContext && location.protocol !== "file:")
       navigator.serviceWorker.register("sw.js").catch(function () { /* the page works without */ });
   }
