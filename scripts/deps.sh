@@ -11,7 +11,11 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
 # The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
-web_pkgs=(emscripten nodejs npm chromium chromium-driver python3-selenium python3-fonttools python3-brotli zip)
+web_pkgs=(emscripten chromium chromium-driver python3-selenium python3-fonttools zip)
+# node and npm from Debian unless the machine already has them (from elsewhere, which would
+# conflict with Debian's).
+command -v node >/dev/null || web_pkgs+=(nodejs)
+command -v npm >/dev/null || web_pkgs+=(npm)
 
 with_tests=0
 with_web=0

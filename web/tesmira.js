@@ -148,6 +148,7 @@
     if (answer.error) return showDialog(answer.dialog);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
     field.value = answer.text;
+    performance.mark("tesmira-result");  // for the speed measurements
     setExact(field, answer.exact);
     $("status").textContent = "";
     $("status").textContent = answer.text;
@@ -292,7 +293,10 @@
     setPanel($("Memo1"), win.dataset.placeholder);
     queue(function () {
       return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
-    }).then(function () { document.body.dataset.ready = "1"; });
+    }).then(function () {
+      document.body.dataset.ready = "1";
+      performance.mark("tesmira-ready");
+    });
     setInterval(creditStep, Number(win.dataset.interval));
     window.addEventListener("resize", fit);
     fit();
