@@ -11,7 +11,7 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
 # The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
-web_pkgs=(emscripten chromium chromium-driver python3-selenium python3-fonttools zip)
+web_pkgs=(emscripten chromium chromium-driver python3-selenium fonttools zip)
 # node and npm from Debian unless the machine already has them (from elsewhere, which would
 # conflict with Debian's).
 command -v node >/dev/null || web_pkgs+=(nodejs)

@@ -87,7 +87,8 @@
   }
 
   function openError(path) {
-    return { dialog: ask({ open_error: path, reason: words.noFile }).dialog };
+    var question = { open_error: path, reason: words.noFile };
+    return request ? { dialog: ask(question).dialog } : { later: question };
   }
 
   // A textarea keeps LF for CR LF, so the panel's text is compared in that form: a text equal
@@ -292,7 +293,8 @@
 
     setPanel($("Memo1"), win.dataset.placeholder);
     queue(function () {
-      return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
+      return introduction.then(function (text) { setPanel($("Memo2"), text); },
+                               function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
     }).then(function () {
       document.body.dataset.ready = "1";
       performance.mark("tesmira-ready");
@@ -311,5 +313,8 @@
       navigator.serviceWorker.register("sw.js").catch(function () { /* the page works without */ });
   }
 
+  // The introduction is read while the core starts; a file not opened waits for the core to
+  // word its dialog.
+  var introduction = readText(win.dataset.introduction);
   TesmiraCoreStart().then(start);
 })();

@@ -30,6 +30,7 @@ floor = re.sub(r"<script src=\"[^\"]+\"></script>\n", "", page).replace(
 open(os.path.join(site, "floor.html"), "w", encoding="utf-8").write(floor)
 server = t.Server(site)
 d = t.browser()
+d.set_script_timeout(120)
 
 READY = "return performance.getEntriesByName('tesmira-ready')[0].startTime"
 
@@ -51,10 +52,12 @@ presses = d.execute_async_script("""
     performance.clearMarks('tesmira-result');
     var t0 = performance.now();
     b.click();
-    setTimeout(function () {
-      times.push(performance.getEntriesByName('tesmira-result')[0].startTime - t0);
-      one(i + 1);
-    }, 5);
+    (function wait() {
+      var mark = performance.getEntriesByName('tesmira-result')[0];
+      if (!mark) return setTimeout(wait, 1);
+      times.push(mark.startTime - t0);
+      setTimeout(function () { one(i + 1); }, 5);
+    })();
   }
   one(0);""")
 d.quit()
