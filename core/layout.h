@@ -5,7 +5,9 @@
 // with the value is only where the separator and the exponent go.
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <array>
 #include <bit>
@@ -115,11 +117,19 @@ constexpr DigitBytes WithGap(DigitBytes digits, int k) {
 [[gnu::always_inline]] inline void PutDigitBytes(char16_t* out, DigitBytes digits) {
   // A digit's byte or'ed with 0x30 is its ASCII character, widened by interleaving zero bytes.
   constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+#if defined(__SSE2__)
   const __m128i bytes = _mm_set_epi64x(static_cast<long long>((digits >> 64) | kAsciiZeros),
                                        static_cast<long long>(digits | kAsciiZeros));
   const __m128i zero = _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
+  // Without SSE2 (ARM, the web page), byte by byte; the compiler vectorises it where it can.
+  const std::uint64_t halves[2] = {static_cast<std::uint64_t>(digits) | kAsciiZeros,
+                                   static_cast<std::uint64_t>(digits >> 64) | kAsciiZeros};
+  for (int i = 0; i < 16; ++i)
+    out[i] = static_cast<char16_t>((halves[i / 8] >> (8 * (i % 8))) & 0xFF);
+#endif
 }
 
 // Layout's text for d1 ... d15 of S at `out`, at most 23 characters (every store stays within
@@ -132,7 +142,11 @@ constexpr DigitBytes WithGap(DigitBytes digits, int k) {
   char16_t* const p = out + negative;
   if (d >= -3 && d <= 0) {
     // "25", -2 -> "0.0025": eight zeros, the separator, and the digits after 2 - d of them.
+#if defined(__SSE2__)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi16(u'0'));
+#else
+    for (int i = 0; i < 8; ++i) p[i] = u'0';
+#endif
     p[1] = separator;
     PutDigitBytes(p + 2 - d, digits);
     return p + 2 - d + count;

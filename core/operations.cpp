@@ -269,22 +269,26 @@ bool Unreduced(double x) {
 
 template <typename Steps>
 Extended Sum(Steps& fpu, double x, double y) {
-  return fpu.Add(fpu.Load(x), fpu.Load(y));
+  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
+  return fpu.Add(fpu.Load(x), b);
 }
 
 template <typename Steps>
 Extended Difference(Steps& fpu, double x, double y) {
-  return fpu.Subtract(fpu.Load(x), fpu.Load(y));
+  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
+  return fpu.Subtract(fpu.Load(x), b);
 }
 
 template <typename Steps>
 Extended Product(Steps& fpu, double x, double y) {
-  return fpu.Multiply(fpu.Load(x), fpu.Load(y));
+  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
+  return fpu.Multiply(fpu.Load(x), b);
 }
 
 template <typename Steps>
 Extended Quotient(Steps& fpu, double x, double y) {
-  return fpu.Divide(fpu.Load(x), fpu.Load(y));
+  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
+  return fpu.Divide(fpu.Load(x), b);
 }
 
 template <typename Steps>

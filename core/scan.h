@@ -6,7 +6,9 @@
 // (digits.h).
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <array>
 #include <bit>
@@ -53,6 +55,17 @@ inline constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
 // them to `sum` (modulo 2^64) and returns how many there were. The eight are one 16-byte load,
 // checked and weighed lane by lane (SSE2, which every x86-64 processor has).
 [[gnu::always_inline]] inline unsigned UpToEightDigits(const char16_t* c, std::uint64_t& sum) {
+#if !defined(__SSE2__)
+  // Without SSE2 (ARM, the web page), one character at a time.
+  unsigned count = 0;
+  std::uint64_t eight = 0;
+  while (count < 8 && static_cast<unsigned>(c[count] - u'0') <= 9) {
+    eight = eight * 10 + static_cast<unsigned>(c[count] - u'0');
+    ++count;
+  }
+  if (count != 0) sum = sum * kPowersOfTen[count] + eight;
+  return count;
+#else
   const __m128i digits =
       _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_set1_epi16(u'0'));
   // A lane is a digit when, taken as unsigned, it is at most 9: then subtracting 9 with
@@ -76,6 +89,7 @@ inline constexpr std::array<std::uint64_t, 9> kInverseOfFive = [] {
   const unsigned zeros = 8 - count;
   sum = sum * kPowersOfTen[count] + (eight >> zeros) * kInverseOfFive[zeros];
   return count;
+#endif
 }
 
 // Reads the run of digits at `c`, adding them to `sum` (modulo 2^64), up to eight at a time

@@ -1050,7 +1050,11 @@ inline constexpr std::array<Table, 49> kLog2ThirtySeconds = {{
       0xFFFFFFFFFFFFFFFFULL, 0x0FFFFFFFFFFFFFFFULL}},  // |log2(64/32)|
 }};
 
-// The terms K of the series at W words (index W), from the bounds above.
+// The degree K of each series at W words (index W): the smallest that leaves out less
+// than one ulp, 2^-(64W - 4). kExpTerms: sum t^k / (k+1)! for |t| <= ln2/64 < 0.01084,
+// the rest below 2 t^(K+1) / (K+2)!. kLogTerms: sum s^2k / (2k+1) for s^2 <= 2^-12, the
+// rest below 2 s^2(K+1) / (2K+3). kSineTerms, kCosineTerms: sum (-1)^k r^2k / (2k+1)! and
+// / (2k)! for r^2 <= (pi/4)^2 < 0.617, the rest below the first term left out.
 inline constexpr std::array<int, 10> kExpTerms = {0, 7, 13, 19, 25, 30, 36, 41, 46, 52};
 inline constexpr std::array<int, 10> kLogTerms = {0, 4, 10, 15, 20, 25, 31, 36, 41, 47};
 inline constexpr std::array<int, 10> kSineTerms = {0, 8, 15, 20, 26, 31, 36, 41, 45, 50};

@@ -212,6 +212,10 @@ Fixed<W> FromScaled(u128 v, long long shift) {
   std::array<u64, n> buf{};
   const long long total = shift + Fixed<W>::kFraction;  // left shift of v
   Fixed<W> f;
+  if constexpr (W == 2) {
+    Split(total >= 128 || total <= -128 ? 0 : total >= 0 ? v << total : v >> -total, f.w);
+    return f;
+  }
   if (total >= 0) {
     const long long words = total / 64;
     const int rest = static_cast<int>(total % 64);

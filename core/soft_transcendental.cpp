@@ -191,7 +191,20 @@ bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negativ
       }
     const long long round_bit = top - 64;
     if (top + exp2 >= 1 - Extended::kBias && differ < round_bit && AnyBelow(lo, m, round_bit)) {
-      Flags f;
+      // A normal result: its 64 bits and the round bit are at hand.
+      u64 sig = Bits64(lo, m, top - 63);
+      long long biased = top + exp2 + Extended::kBias;
+      if (RoundsAway(mode, negative, BitAt(lo, m, round_bit), true, (sig & 1) != 0) && ++sig == 0) {
+        sig = kIntegerBit;
+        ++biased;
+      }
+      if (biased < Extended::kMaxExponent) {
+        out.value = Extended::FromFields(negative, static_cast<std::uint16_t>(biased), sig);
+        out.flags = Flags{};
+        out.flags.precision = true;
+        return true;
+      }
+      Flags f;  // overflow
       out.value = Round(lo, m, exp2, negative, mode, f);
       out.flags = f;
       out.flags.precision = true;
@@ -261,7 +274,8 @@ Extended Ziv(const Eval& eval, Flags& raised) {
 // h = c_k +- x h from the last coefficient down. Each partial sum of these series stays
 // positive, as every coefficient exceeds x times the one after it.
 template <int W>
-Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms, int first, int step) {
+[[gnu::always_inline]] inline Fixed<W> FactorialHorner(const Fixed<W>& x, bool alternate, int terms,
+                                                       int first, int step) {
   const auto& c = constants::kInverseFactorials;
   if constexpr (W == 2) {  // the same steps on 128-bit integers, kept in registers
     const auto coefficient = [&](int k) {
@@ -546,14 +560,19 @@ Fixed<W> Entry(const constants::Table& t) {
   return Fixed<W>::FromTable(t);
 }
 
-// E(t) = (e^t - 1) / t = sum t^k / (k+1)! for |t| <= ln2/64 known within 2 ulps, by Horner's
-// rule to the degree the table gives for W words (the rest below 1 ulp). A step
-// h = 1/(k+1)! +- |t| h adds 1 ulp for the coefficient, 1 for the product and h x 2 < 1.02 for
-// t's error, and shrinks the error before it by |t|: within 4 ulps, 5 with the rest.
-// The sum stays positive for t < 0, as 1/(k+1)! > (k+2) |t| / (k+2)!.
+// E(t) = (e^t - 1) / t = sum t^k / (k+1)! for |t| <= ln2/64 known within 2 ulps, to the degree
+// the table gives for W words (the rest below 1 ulp), as its even and odd halves in t^2, two
+// independent chains: E = sum t^2i / (2i+1)! + t sum t^2i / (2i+2)!. t^2 is within
+// 2 x 0.011 x 2 + 1 < 2 ulps; a step of either chain adds 1 ulp for the coefficient, 1 for the
+// product and h x 2 <= 1 for t^2's error: within 3.1 ulps each. t times the odd half adds
+// 0.05 + 2 x 0.5 + 1, and the rest 1: E within 8 ulps. The odd half never exceeds the even one.
 template <int W>
 Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
-  return FactorialHorner(t, t_negative, constants::kExpTerms[W], 1, 1);
+  constexpr int K = constants::kExpTerms[W];
+  const Fixed<W> t2 = t * t;
+  const Fixed<W> even = FactorialHorner(t2, false, K / 2, 1, 2);
+  const Fixed<W> odd = t * FactorialHorner(t2, false, (K - 1) / 2, 2, 2);
+  return t_negative ? even - odd : even + odd;
 }
 
 // 2^x - 1 with x = j/32 + r, |r| <= 1/64: 2^(j/32) - 1 + 2^(j/32) t E(t), t = r ln2. For j = 0
@@ -572,9 +591,9 @@ struct PowerOfTwoMinusOne {
       ShiftRightWords(mt.data(), W + 1, -a.e);
       Fixed<W> t;
       for (int i = 0; i < W; ++i) t.w[i] = mt[i];
-      // ln2 E within 0.7 x 5 + 1.01 + 1 < 6 ulps; times m 2^e exactly.
+      // ln2 E within 0.7 x 8 + 1.01 + 1 < 8 ulps; times m 2^e exactly.
       const Fixed<W> v = ln2 * ExpSeries(t, a.negative);
-      return DecideScaled(a.m, v, 6, a.e, a.negative, mode, force, out);
+      return DecideScaled(a.m, v, 8, a.e, a.negative, mode, force, out);
     }
     // |x| >= 1/64 is exact in the fixed point; r = |x| - j/32 too.
     const Fixed<W> x = FromScaled<W>(a.m, a.e);
@@ -586,7 +605,7 @@ struct PowerOfTwoMinusOne {
     const bool t_negative = r_below != a.negative;
     const Fixed<W> p = Entry<W>(constants::kTwoToThirtySeconds[a.negative ? 32 - j : 32 + j]);
     // |2^(j/32) - 1| within 1 ulp; 2^(j/32) t within 2 x 2 + 1.01 < 6, times E within
-    // 6 x 1.006 + 0.023 x 5 + 1 < 8: 9 in all. The first part is at least 0.0214 and the second
+    // 6 x 1.006 + 0.023 x 8 + 1 < 8: 9 in all. The first part is at least 0.0214 and the second
     // at most 0.0111, so their difference keeps the first's sign.
     const Fixed<W> one = Fixed<W>::One();
     const Fixed<W> base = a.negative ? one - p : p - one;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tesmira need.
 # Quick when everything is already there: apt is only called for what is missing.
+#   bash scripts/deps.sh [--test] [--web] [--arm64]
+# --test adds what the tests need; --web what the web page's build and browser tests need; --arm64 what cross-building for 64-bit ARM and running its
+# tests under qemu needs (the arm64 architecture is added to dpkg for the ARM libraries).
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
@@ -17,13 +20,18 @@ web_pkgs=(emscripten chromium chromium-driver python3-selenium fonttools zip)
 command -v node >/dev/null || web_pkgs+=(nodejs)
 command -v npm >/dev/null || web_pkgs+=(npm)
 
+# The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
+arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
+
 with_tests=0
 with_web=0
+with_arm64=0
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=1 ;;
     --web) with_web=1 ;;
-    *) echo "deps.sh: unknown option $arg (use --test and/or --web)" >&2; exit 2 ;;
+    --arm64) with_arm64=1 ;;
+    *) echo "usage: bash scripts/deps.sh [--test] [--web] [--arm64]" >&2; exit 2 ;;
   esac
 done
 # Root installs by itself; anyone else through sudo.
@@ -33,6 +41,13 @@ sudo=""
 want=("${build_pkgs[@]}")
 [ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
 [ $with_web -eq 1 ] && want+=("${web_pkgs[@]}")
+[ $with_arm64 -eq 1 ] && want+=("${arm64_pkgs[@]}")
+
+# The ARM packages need the architecture; apt must then read its lists again.
+if [ $with_arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  $sudo apt-get update -q
+fi
 
 missing=()
 for p in "${want[@]}"; do

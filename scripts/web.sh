@@ -22,9 +22,8 @@ case "$mode" in
     echo "built: build/web/site and build/web/tesmira-web.zip" ;;
   --test)
     # The reference: the native driver on the same unit as the page.
-    cmake -S . -B build/soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESMIRA_UNIT=software \
-      -DTESMIRA_UI=OFF -DTESMIRA_TESTS=OFF -DTESMIRA_BENCH=OFF >/dev/null
-    cmake --build build/soft -j4 --target tesmira-calc tesmira_catalogs
+    cmake --preset soft >/dev/null
+    cmake --build --preset soft -j4 --target tesmira-calc tesmira_catalogs
     # axe-core for the accessibility checks, kept beside the builds, never in the site.
     if [ ! -e build/npm/node_modules/axe-core/axe.min.js ]; then
       mkdir -p build/npm

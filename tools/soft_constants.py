@@ -189,7 +189,11 @@ for w in range(1, TABLE_WORDS):
         terms.append(k)
 assert max(exp_terms) + 1 < FACTORIALS and max(log_terms) < ODDS
 assert 2 * max(sine_terms) + 1 < FACTORIALS and 2 * max(cosine_terms) < FACTORIALS
-out.append("// The terms K of the series at W words (index W), from the bounds above.\n"
+out.append("// The degree K of each series at W words (index W): the smallest that leaves out less\n"
+           "// than one ulp, 2^-(64W - 4). kExpTerms: sum t^k / (k+1)! for |t| <= ln2/64 < 0.01084,\n"
+           "// the rest below 2 t^(K+1) / (K+2)!. kLogTerms: sum s^2k / (2k+1) for s^2 <= 2^-12, the\n"
+           "// rest below 2 s^2(K+1) / (2K+3). kSineTerms, kCosineTerms: sum (-1)^k r^2k / (2k+1)! and\n"
+           "// / (2k)! for r^2 <= (pi/4)^2 < 0.617, the rest below the first term left out.\n"
            "inline constexpr std::array<int, %d> kExpTerms = {%s};\n"
            "inline constexpr std::array<int, %d> kLogTerms = {%s};\n"
            "inline constexpr std::array<int, %d> kSineTerms = {%s};\n"

@@ -440,8 +440,9 @@ std::string FlagText(const Flags& f) {
 }
 
 struct Agreement {
-  explicit Agreement(const char* n) : name(n) {}
+  explicit Agreement(const char* n, const char* r = "the x87") : name(n), reference(r) {}
   const char* name;
+  const char* reference;
   long total = 0, exact = 0;
   Failures failures;
   void Add(const std::string& operands, const Extended& soft, const Extended& hard) {
@@ -449,17 +450,17 @@ struct Agreement {
     if (soft == hard)
       ++exact;
     else if (!WithinOneUlp(soft, hard))
-      failures.Add(std::string(name) + "(" + operands + "): software " + Hex(soft) + ", x87 " +
-                   Hex(hard));
+      failures.Add(std::string(name) + "(" + operands + "): software " + Hex(soft) + ", " +
+                   reference + " " + Hex(hard));
   }
   ~Agreement() {
     const double share =
         total == 0 ? 0 : 100.0 * static_cast<double>(exact) / static_cast<double>(total);
-    std::printf("%s: the x87 gives the correctly rounded bits in %.2f %% of %ld arguments\n", name,
-                share, total);
+    std::printf("%s: %s gives the correctly rounded bits in %.2f %% of %ld arguments\n", name,
+                reference, share, total);
     ::testing::Test::RecordProperty(std::string(name) + "_exact_agreement_percent",
                                     std::to_string(share));
-    EXPECT_EQ(failures.count, 0) << name << ": results more than one ulp from the x87's";
+    EXPECT_EQ(failures.count, 0) << name << ": results more than one ulp from " << reference;
   }
 };
 
@@ -476,7 +477,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
     }
   }
   {
-    Agreement sin("sinl"), cos("cosl");
+    Agreement sin("sinl", "the C library"), cos("cosl", "the C library");
     for (int i = 0; i < n / 10; ++i) {
       const Extended x = Make(s.Coin(), s.Int(63, 16383), s.Bits());
       Flags f;

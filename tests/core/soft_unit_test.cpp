@@ -807,6 +807,39 @@ INSTANTIATE_TEST_SUITE_P(Instructions, RandomAgainstTheUnit,
                          testing::ValuesIn(std::begin(kInstructions), std::end(kInstructions) - 3),
                          InstructionName);
 
+// From 2^63 up both units take the same exactly reduced sine and cosine, in both roundings; the
+// x87's session must report their flags with its own, as the software session does.
+TEST(SoftUnit, ExactSineAndCosineAreTheSameOnBothUnits) {
+  const char* const arguments[] = {
+      "403E8000000000000000",  // 2^63
+      "C03E8000000000000000",  // -2^63
+      "403F8AC7230489E80000",  // 1e19
+      "4048878678326EAC9000",  // 1e22
+      "43FEFFFFFFFFFFFFF800",  // the largest double
+      "7FFE8000000000000000",  // 2^16383
+      "7FFF8000000000000000",  // infinity: invalid
+      "FFFFC000000000000000",  // a quiet NaN
+  };
+  for (const Rounding rounding : {Rounding::Nearest, Rounding::TowardZero}) {
+    for (const char* text : arguments) {
+      const Extended x = Hex(text);
+      x87::Session hard;
+      soft::Session model;
+      hard.SetRounding(rounding);
+      model.SetRounding(rounding);
+      const Extended hard_sine = hard.ExactSine(x);
+      const std::uint16_t hard_sine_flags = StatusBits(hard.TakeFlags());
+      const Extended model_sine = model.ExactSine(x);
+      EXPECT_EQ(ToHex(hard_sine), ToHex(model_sine)) << text;
+      EXPECT_EQ(hard_sine_flags, StatusBits(model.TakeFlags())) << text;
+      hard.ReportEachStep();
+      model.ReportEachStep();
+      EXPECT_EQ(ToHex(hard.ExactCosine(x)), ToHex(model.ExactCosine(x))) << text;
+      EXPECT_EQ(StatusBits(hard.TakeFlags()), StatusBits(model.TakeFlags())) << text;
+    }
+  }
+}
+
 #endif  // defined(__x86_64__)
 
 }  // namespace

@@ -69,9 +69,19 @@ CalcProcess::CalcProcess(std::vector<std::string> args, const CalcOptions& optio
   posix_spawnattr_setsigdefault(&attr, &pipe_signal);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   args.insert(args.begin(), TESMIRA_CALC_PATH);
+#if defined(TESMIRA_CALC_EMULATOR)
+  // Built for another machine, the driver starts through its emulator (words split at '|').
+  std::vector<std::string> emulator;
+  for (std::string_view rest = TESMIRA_CALC_EMULATOR; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    emulator.emplace_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+  }
+  args.insert(args.begin(), emulator.begin(), emulator.end());
+#endif
   std::vector<std::string> env = ChildEnvironment(options.lc_all);
-  const int rc = posix_spawn(&pid_, TESMIRA_CALC_PATH, &actions, &attr, Pointers(args).data(),
-                             Pointers(env).data());
+  const int rc = posix_spawnp(&pid_, args[0].c_str(), &actions, &attr, Pointers(args).data(),
+                              Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(in[0]);

@@ -19,7 +19,13 @@
 #include "application.h"
 #include "error_dialog.h"
 #include "locales.h"
+#if defined(__x86_64__)
 #include "x87.h"
+// The program's settings of the x87, where there is one.
+#define TESMIRA_WORKING_CONTROL() tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl)
+#else
+#define TESMIRA_WORKING_CONTROL() (void)0
+#endif
 
 namespace tesmira {
 class TButton;
@@ -29,15 +35,15 @@ namespace tesmira::testing {
 
 // Runs a Qt Test class under our application object, with the program's floating-point
 // settings, as the program's entry sets them up.
-#define TESMIRA_TEST_MAIN(TestClass)                             \
-  int main(int argc, char** argv) {                              \
-    tesmira::x87::SetControlWord(tesmira::x87::kWorkingControl); \
-    int app_argc = 1;                                            \
-    char* app_argv[] = {argv[0], nullptr};                       \
-    tesmira::TApplication application(app_argc, app_argv);       \
-    application.Initialize();                                    \
-    TestClass test;                                              \
-    return QTest::qExec(&test, argc, argv);                      \
+#define TESMIRA_TEST_MAIN(TestClass)                       \
+  int main(int argc, char** argv) {                        \
+    TESMIRA_WORKING_CONTROL();                             \
+    int app_argc = 1;                                      \
+    char* app_argv[] = {argv[0], nullptr};                 \
+    tesmira::TApplication application(app_argc, app_argv); \
+    application.Initialize();                              \
+    TestClass test;                                        \
+    return QTest::qExec(&test, argc, argv);                \
   }
 
 // Forks a process that holds a POSIX lock of the given type (F_RDLCK, F_WRLCK) on the whole

@@ -5,6 +5,9 @@
     recorded_answers.py record CALC FILE    records CALC's answers (after a change meant to alter
                                             them, and only then)
 
+TESMIRA_EMULATOR, when set, is the command (its words separated by ";") that runs CALC, for a
+program built for another machine.
+
 FILE holds one request a line: the locale it runs under, the request line and the answer,
 separated by tabs (a JSON line holds none).
 The requests are a subset of compare_builds.py's (every run, parse and format request, and a few
@@ -38,7 +41,8 @@ def chosen():
 
 def answers(calc, locale, lines):
     env = dict(os.environ, LC_ALL=locale)
-    out = subprocess.run([calc, "--batch"], input="".join(line + "\n" for line in lines).encode(),
+    emulator = [word for word in os.environ.get("TESMIRA_EMULATOR", "").split(";") if word]
+    out = subprocess.run([*emulator, calc, "--batch"], input="".join(line + "\n" for line in lines).encode(),
                          capture_output=True, env=env, check=False).stdout
     return out.decode("utf-8").splitlines()
 

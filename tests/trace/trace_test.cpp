@@ -60,48 +60,52 @@ TEST(Trace, SumOfOneTenthAndTwoTenthsLineByLine) {
   EXPECT_EQ(S(outcome.text), "0.3");
 
   std::vector<std::string> expected = {
-      R"(x: operand x text "0.1")",
-      R"(x: grammar: no sign; integer digits "0"; separator ".", fraction digits "1"; no exponent; read to the end)",
-      "x: digits: M = 1 [3FFF8000000000000000], exact (1 significant digit)",
-      "x: exponent: n = e - f = 0 - 1 = -1",
-      "x: table A[1] = 10^1: 10 [4002A000000000000000], exact",
-      "x: divide by A[1]: 1.000000000000000000013552527156068805425...E-1 [3FFBCCCCCCCCCCCCCCCD], "
-      "rounded up",
-      "x: 80-bit value: 1.000000000000000000013552527156068805425...E-1 [3FFBCCCCCCCCCCCCCCCD]",
-      "x: store into OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
-      "[3FB999999999999A], rounded up by about 5.54976E-18 (0.39990234375 ulp); distance from "
-      "the text's exact value: +0.4 ulp",
-      R"(y: operand y text "0.2")",
-      R"(y: grammar: no sign; integer digits "0"; separator ".", fraction digits "2"; no exponent; read to the end)",
-      "y: digits: M = 2 [40008000000000000000], exact (1 significant digit)",
-      "y: exponent: n = e - f = 0 - 1 = -1",
-      "y: table A[1] = 10^1: 10 [4002A000000000000000], exact",
-      "y: divide by A[1]: 2.000000000000000000027105054312137610850...E-1 [3FFCCCCCCCCCCCCCCCCD], "
-      "rounded up",
-      "y: 80-bit value: 2.000000000000000000027105054312137610850...E-1 [3FFCCCCCCCCCCCCCCCCD]",
-      "y: store into OperandY: 0.200000000000000011102230246251565404236316680908203125 "
-      "[3FC999999999999A], rounded up by about 1.10995E-17 (0.39990234375 ulp); distance from "
-      "the text's exact value: +0.4 ulp",
-      R"(compute: row 1 "+" on the stored doubles, in the x87 unit)",
-      "compute: fld x: 0.1000000000000000055511151231257827021181583404541015625 "
-      "[3FFBCCCCCCCCCCCCD000], exact",
-      "compute: fld y: 0.200000000000000011102230246251565404236316680908203125 "
-      "[3FFCCCCCCCCCCCCCD000], exact",
-      "compute: r1 = fadd x + y = 0.3000000000000000166533453693773481063544750213623046875 "
-      "[3FFD9999999999999C00]",
-      "compute: store into ResultValue: 0.3000000000000000444089209850062616169452667236328125 "
-      "[3FD3333333333334], rounded up by about 2.77556E-17 (0.5 ulp)",
-      "format: widen ResultValue 3FD3333333333334 exactly to 80 bits: "
-      "0.3000000000000000444089209850062616169452667236328125 [3FFD999999999999A000]",
-      "format: e = -2 (2^e <= |x| < 2^(e+1)); D = floor(-2 * 19728 / 65536) + 1 = 0; |x| is "
-      "scaled by 10^(18 - D) = 10^18",
-      "format: table A[18] = 10^18: 1000000000000000000 [403ADE0B6B3A76400000], exact",
-      "format: multiply by A[18]: 300000000000000044.40625 [4039853A0D2313C0058D], rounded down",
-      "format: frndint to the nearest integer: S = 300000000000000044 [4039853A0D2313C00580]",
-      "format: 18 digits: S = 300000000000000044, D = 0",
-      "format: 15 digits: d1 ... d15 = 300000000000000, d16 = 0 < 5: d1 ... d15 stay (d17 and "
-      "d18 are not looked at); without trailing zeros: 3",
-      R"(format: layout: fixed form (-3 <= D <= 0): "0.3")",
+    R"(x: operand x text "0.1")",
+    R"(x: grammar: no sign; integer digits "0"; separator ".", fraction digits "1"; no exponent; read to the end)",
+    "x: digits: M = 1 [3FFF8000000000000000], exact (1 significant digit)",
+    "x: exponent: n = e - f = 0 - 1 = -1",
+    "x: table A[1] = 10^1: 10 [4002A000000000000000], exact",
+    "x: divide by A[1]: 1.000000000000000000013552527156068805425...E-1 [3FFBCCCCCCCCCCCCCCCD], "
+    "rounded up",
+    "x: 80-bit value: 1.000000000000000000013552527156068805425...E-1 [3FFBCCCCCCCCCCCCCCCD]",
+    "x: store into OperandX: 0.1000000000000000055511151231257827021181583404541015625 "
+    "[3FB999999999999A], rounded up by about 5.54976E-18 (0.39990234375 ulp); distance from "
+    "the text's exact value: +0.4 ulp",
+    R"(y: operand y text "0.2")",
+    R"(y: grammar: no sign; integer digits "0"; separator ".", fraction digits "2"; no exponent; read to the end)",
+    "y: digits: M = 2 [40008000000000000000], exact (1 significant digit)",
+    "y: exponent: n = e - f = 0 - 1 = -1",
+    "y: table A[1] = 10^1: 10 [4002A000000000000000], exact",
+    "y: divide by A[1]: 2.000000000000000000027105054312137610850...E-1 [3FFCCCCCCCCCCCCCCCCD], "
+    "rounded up",
+    "y: 80-bit value: 2.000000000000000000027105054312137610850...E-1 [3FFCCCCCCCCCCCCCCCCD]",
+    "y: store into OperandY: 0.200000000000000011102230246251565404236316680908203125 "
+    "[3FC999999999999A], rounded up by about 1.10995E-17 (0.39990234375 ulp); distance from "
+    "the text's exact value: +0.4 ulp",
+#if defined(TESMIRA_SOFTWARE_UNIT)
+    R"(compute: row 1 "+" on the stored doubles, in Tesmira's software model of the x87 unit)",
+#else
+    R"(compute: row 1 "+" on the stored doubles, in the x87 unit)",
+#endif
+    "compute: fld x: 0.1000000000000000055511151231257827021181583404541015625 "
+    "[3FFBCCCCCCCCCCCCD000], exact",
+    "compute: fld y: 0.200000000000000011102230246251565404236316680908203125 "
+    "[3FFCCCCCCCCCCCCCD000], exact",
+    "compute: r1 = fadd x + y = 0.3000000000000000166533453693773481063544750213623046875 "
+    "[3FFD9999999999999C00]",
+    "compute: store into ResultValue: 0.3000000000000000444089209850062616169452667236328125 "
+    "[3FD3333333333334], rounded up by about 2.77556E-17 (0.5 ulp)",
+    "format: widen ResultValue 3FD3333333333334 exactly to 80 bits: "
+    "0.3000000000000000444089209850062616169452667236328125 [3FFD999999999999A000]",
+    "format: e = -2 (2^e <= |x| < 2^(e+1)); D = floor(-2 * 19728 / 65536) + 1 = 0; |x| is "
+    "scaled by 10^(18 - D) = 10^18",
+    "format: table A[18] = 10^18: 1000000000000000000 [403ADE0B6B3A76400000], exact",
+    "format: multiply by A[18]: 300000000000000044.40625 [4039853A0D2313C0058D], rounded down",
+    "format: frndint to the nearest integer: S = 300000000000000044 [4039853A0D2313C00580]",
+    "format: 18 digits: S = 300000000000000044, D = 0",
+    "format: 15 digits: d1 ... d15 = 300000000000000, d16 = 0 < 5: d1 ... d15 stay (d17 and "
+    "d18 are not looked at); without trailing zeros: 3",
+    R"(format: layout: fixed form (-3 <= D <= 0): "0.3")",
   };
   std::vector<std::string> lines = trace.Lines();
   ASSERT_EQ(lines.size(), expected.size());

@@ -77,9 +77,13 @@ class WindowTest : public QObject {
   }
 
   void normal_start() {
+#if defined(__x86_64__)
     const std::uint16_t control = x87::ControlWord();
     Start();
     QCOMPARE(x87::ControlWord(), control);
+#else
+    Start();
+#endif
     QVERIFY(errors_->shown.empty());
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Tesmira"));
     QCOMPARE(Form1->Width(), 800);
