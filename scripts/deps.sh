@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tesmira need.
 # Quick when everything is already there: apt is only called for what is missing.
-#   bash scripts/deps.sh [--test] [--arm64]
-# --test adds what the tests need; --arm64 what cross-building for 64-bit ARM and running its
+#   bash scripts/deps.sh [--test] [--web] [--arm64]
+# --test adds what the tests need; --web what the web page's build and browser tests need; --arm64 what cross-building for 64-bit ARM and running its
 # tests under qemu needs (the arm64 architecture is added to dpkg for the ARM libraries).
 set -euo pipefail
 
@@ -13,17 +13,25 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
+# The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
+web_pkgs=(emscripten chromium chromium-driver python3-selenium fonttools zip)
+# node and npm from Debian unless the machine already has them (from elsewhere, which would
+# conflict with Debian's).
+command -v node >/dev/null || web_pkgs+=(nodejs)
+command -v npm >/dev/null || web_pkgs+=(npm)
 
 # The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
 arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
 
 with_tests=0
+with_web=0
 with_arm64=0
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=1 ;;
+    --web) with_web=1 ;;
     --arm64) with_arm64=1 ;;
-    *) echo "usage: bash scripts/deps.sh [--test] [--arm64]" >&2; exit 2 ;;
+    *) echo "usage: bash scripts/deps.sh [--test] [--web] [--arm64]" >&2; exit 2 ;;
   esac
 done
 # Root installs by itself; anyone else through sudo.
@@ -32,6 +40,7 @@ sudo=""
 
 want=("${build_pkgs[@]}")
 [ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
+[ $with_web -eq 1 ] && want+=("${web_pkgs[@]}")
 [ $with_arm64 -eq 1 ] && want+=("${arm64_pkgs[@]}")
 
 # The ARM packages need the architecture; apt must then read its lists again.

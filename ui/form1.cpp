@@ -17,6 +17,7 @@
 
 #include "application.h"
 #include "credit.h"
+#include "form1_layout.h"
 #include "last_computation.h"
 #include "operations.h"
 
@@ -30,73 +31,69 @@ using Handler = void (TForm1::*)(QObject*);
 using Field = std::variant<TLabel * TForm1::*, TEdit * TForm1::*, TMemo * TForm1::*,
                            TButton * TForm1::*, TTimer * TForm1::*>;
 
-enum class Look { Default, Bold, MoneyGreen };
-constexpr int kNoTab = -1;
+using layout::ControlRow;
+using layout::kNoTab;
+using layout::Look;
 
-// One control of the form data, in creation order. Places are pixels from the client area's
-// top-left corner. A button's caption is the one its operation row gives.
-struct ControlRow {
-  const char* name;
+// Which member of the form each control of the layout table is, and its handler: OnClick of a
+// button, OnTimer of a timer.
+struct Binding {
+  std::string_view name;
   Field field;
-  int operation;  // 1 ... 19 for a button
-  int left, top, width, height;
-  std::u16string_view text;
-  Look look;
-  int tab;
-  Handler handler;                 // OnClick of a button, OnTimer of a timer
-  std::u16string_view accessible;  // for screen readers; a button's is its caption
-  int interval = 0;                // of a timer, in milliseconds
+  Handler handler;
 };
 
 // clang-format off
-const ControlRow kForm1Controls[] = {
-  // name       field                  op  left  top  width height text         look              tab     handler                 accessible
-  {"Label1",   &TForm1::Label1,        0,    8,    8,   58,  13, u"Operand x", Look::Bold,        kNoTab, nullptr,                u""},
-  {"Label2",   &TForm1::Label2,        0,    8,   35,   58,  13, u"Operand y", Look::Bold,        kNoTab, nullptr,                u""},
-  {"Label3",   &TForm1::Label3,        0,    8,   78,   51,  13, u"Výsledek",  Look::Bold,        kNoTab, nullptr,                u""},
-  {"Edit1",    &TForm1::Edit1,         0,   77,    8,  145,  21, u"1",         Look::Default,     0,      nullptr,                u"Operand x"},
-  {"Edit2",    &TForm1::Edit2,         0,   77,   35,  145,  21, u"1",         Look::Default,     1,      nullptr,                u"Operand y"},
-  {"Memo1",    &TForm1::Memo1,         0,  264,    8,  520, 406, u"Memo1",     Look::Default,     2,      nullptr,                u"Fragment programu"},
-  {"Button1",  &TForm1::Button1,       1,   40,  137,   41,  41, u"",          Look::Default,     3,      &TForm1::Button1Click,  u""},
-  {"Button2",  &TForm1::Button2,       2,   87,  137,   41,  41, u"",          Look::Default,     4,      &TForm1::Button2Click,  u""},
-  {"Button3",  &TForm1::Button3,       3,  134,  138,   41,  41, u"",          Look::Default,     5,      &TForm1::Button3Click,  u""},
-  {"Button4",  &TForm1::Button4,       4,  181,  138,   41,  41, u"",          Look::Default,     6,      &TForm1::Button4Click,  u""},
-  {"Button5",  &TForm1::Button5,       5,   40,  184,   41,  41, u"",          Look::Default,     7,      &TForm1::Button5Click,  u""},
-  {"Button6",  &TForm1::Button6,       6,   87,  184,   41,  41, u"",          Look::Default,     8,      &TForm1::Button6Click,  u""},
-  {"Button7",  &TForm1::Button7,       7,  134,  185,   41,  41, u"",          Look::Default,     9,      &TForm1::Button7Click,  u""},
-  {"Button8",  &TForm1::Button8,       8,  181,  185,   41,  41, u"",          Look::Default,     10,     &TForm1::Button8Click,  u""},
-  {"Button9",  &TForm1::Button9,       9,   40,  231,   41,  41, u"",          Look::Default,     11,     &TForm1::Button9Click,  u""},
-  {"Button10", &TForm1::Button10,     10,   87,  232,   41,  41, u"",          Look::Default,     12,     &TForm1::Button10Click, u""},
-  {"Button11", &TForm1::Button11,     11,  134,  232,   41,  41, u"",          Look::Default,     13,     &TForm1::Button11Click, u""},
-  {"Button12", &TForm1::Button12,     12,  181,  232,   41,  41, u"",          Look::Default,     14,     &TForm1::Button12Click, u""},
-  {"Button13", &TForm1::Button13,     13,   40,  279,   41,  41, u"",          Look::Default,     15,     &TForm1::Button13Click, u""},
-  {"Button14", &TForm1::Button14,     14,   87,  279,   41,  41, u"",          Look::Default,     16,     &TForm1::Button14Click, u""},
-  {"Button15", &TForm1::Button15,     15,  134,  279,   41,  41, u"",          Look::Default,     17,     &TForm1::Button15Click, u""},
-  {"Button16", &TForm1::Button16,     16,  181,  279,   41,  41, u"",          Look::Default,     18,     &TForm1::Button16Click, u""},
-  {"Button17", &TForm1::Button17,     17,   40,  326,   88,  41, u"",          Look::Default,     19,     &TForm1::Button17Click, u""},
-  {"Button18", &TForm1::Button18,     18,  134,  326,   88,  41, u"",          Look::Default,     20,     &TForm1::Button18Click, u""},
-  {"Button19", &TForm1::Button19,     19,   40,  373,  182,  41, u"",          Look::Default,     21,     &TForm1::Button19Click, u""},
-  {"Edit3",    &TForm1::Edit3,         0,   77,   78,  145,  21, u"",          Look::MoneyGreen,  22,     nullptr,                u"Výsledek"},
-  {"Memo2",    &TForm1::Memo2,         0,    8,  432,  777, 126, u"Memo2",     Look::Default,     23,     nullptr,                u"Úvod"},
-  {"Timer1",   &TForm1::Timer1,        0,    0,    0,    0,   0, u"",          Look::Default,     kNoTab, &TForm1::Timer1Timer,   u"",  100},
+const Binding kForm1Bindings[] = {
+  {"Label1",   &TForm1::Label1,   nullptr},
+  {"Label2",   &TForm1::Label2,   nullptr},
+  {"Label3",   &TForm1::Label3,   nullptr},
+  {"Edit1",    &TForm1::Edit1,    nullptr},
+  {"Edit2",    &TForm1::Edit2,    nullptr},
+  {"Memo1",    &TForm1::Memo1,    nullptr},
+  {"Button1",  &TForm1::Button1,  &TForm1::Button1Click},
+  {"Button2",  &TForm1::Button2,  &TForm1::Button2Click},
+  {"Button3",  &TForm1::Button3,  &TForm1::Button3Click},
+  {"Button4",  &TForm1::Button4,  &TForm1::Button4Click},
+  {"Button5",  &TForm1::Button5,  &TForm1::Button5Click},
+  {"Button6",  &TForm1::Button6,  &TForm1::Button6Click},
+  {"Button7",  &TForm1::Button7,  &TForm1::Button7Click},
+  {"Button8",  &TForm1::Button8,  &TForm1::Button8Click},
+  {"Button9",  &TForm1::Button9,  &TForm1::Button9Click},
+  {"Button10", &TForm1::Button10, &TForm1::Button10Click},
+  {"Button11", &TForm1::Button11, &TForm1::Button11Click},
+  {"Button12", &TForm1::Button12, &TForm1::Button12Click},
+  {"Button13", &TForm1::Button13, &TForm1::Button13Click},
+  {"Button14", &TForm1::Button14, &TForm1::Button14Click},
+  {"Button15", &TForm1::Button15, &TForm1::Button15Click},
+  {"Button16", &TForm1::Button16, &TForm1::Button16Click},
+  {"Button17", &TForm1::Button17, &TForm1::Button17Click},
+  {"Button18", &TForm1::Button18, &TForm1::Button18Click},
+  {"Button19", &TForm1::Button19, &TForm1::Button19Click},
+  {"Edit3",    &TForm1::Edit3,    nullptr},
+  {"Memo2",    &TForm1::Memo2,    nullptr},
+  {"Timer1",   &TForm1::Timer1,   &TForm1::Timer1Timer},
 };
 // clang-format on
 
-// The window's own settings in the form data.
-constexpr std::u16string_view kCaption = u"Tesmira";
-constexpr QSize kDesignClientSize(792, 566);
+// Each row of the layout table has its binding, in the same order, checked where it is built.
+static_assert(std::size(kForm1Bindings) == std::size(layout::kForm1Controls));
+
+constexpr std::u16string_view kCaption = layout::kCaption;
+constexpr QSize kDesignClientSize(layout::kClientWidth, layout::kClientHeight);
 
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void Place(QWidget& control, const ControlRow& row) {
-  control.setObjectName(QString::fromLatin1(row.name));
+  control.setObjectName(
+      QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
   control.setGeometry(row.left, row.top, row.width, row.height);
   if (!row.accessible.empty()) control.setAccessibleName(ToQString(row.accessible));
 }
 
-void Build(TForm1& form, TLabel& label, const ControlRow& row) {
+void Build(TForm1& form, TLabel& label, const ControlRow& row, Handler) {
   Place(label, row);
   label.setText(ToQString(row.text));
   TFont font = form.Font();
@@ -104,31 +101,30 @@ void Build(TForm1& form, TLabel& label, const ControlRow& row) {
   label.setFont(font.ToQFont());
 }
 
-void Build(TForm1&, TEdit& edit, const ControlRow& row) {
+void Build(TForm1&, TEdit& edit, const ControlRow& row, Handler) {
   Place(edit, row);
   edit.SetText(row.text);
   if (row.look == Look::MoneyGreen) edit.SetColor(ToQColor(clMoneyGreen));
 }
 
-void Build(TForm1&, TMemo& memo, const ControlRow& row) {
+void Build(TForm1&, TMemo& memo, const ControlRow& row, Handler) {
   Place(memo, row);
   memo.SetText(row.text);
 }
 
-void Build(TForm1& form, TButton& button, const ControlRow& row) {
+void Build(TForm1& form, TButton& button, const ControlRow& row, Handler handler) {
   Place(button, row);
   const OperationRow* operation = FindOperation(row.operation);
   const std::u16string_view caption = operation != nullptr ? operation->caption : row.text;
   button.setText(ToQString(caption));
   button.setAccessibleName(ToQString(caption));
-  const Handler handler = row.handler;
   button.OnClick = [&form, handler](QObject* sender) { (form.*handler)(sender); };
 }
 
-void Build(TForm1& form, TTimer& timer, const ControlRow& row) {
-  timer.setObjectName(QString::fromLatin1(row.name));
+void Build(TForm1& form, TTimer& timer, const ControlRow& row, Handler handler) {
+  timer.setObjectName(
+      QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
   timer.SetInterval(row.interval);
-  const Handler handler = row.handler;
   timer.OnTimer = [&form, handler](QObject* sender) { (form.*handler)(sender); };
 }
 
@@ -175,18 +171,21 @@ void TForm1::ReadFormData() {
 
   std::vector<std::pair<int, QWidget*>> tab_order;
   const ApplicationFontWhile making_controls(font());
-  for (const ControlRow& row : kForm1Controls) {
+  for (std::size_t i = 0; i < std::size(layout::kForm1Controls); ++i) {
+    const ControlRow& row = layout::kForm1Controls[i];
+    const Binding& binding = kForm1Bindings[i];
+    if (binding.name != row.name) qFatal("the window's bindings do not follow its layout table");
     std::visit(
         [&](auto field) {
           using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*field)>>;
           auto* control = new Control(this);
           this->*field = control;
-          Build(*this, *control, row);
+          Build(*this, *control, row, binding.handler);
           if constexpr (std::is_base_of_v<QWidget, Control>) {
             if (row.tab != kNoTab) tab_order.emplace_back(row.tab, control);
           }
         },
-        row.field);
+        binding.field);
   }
   std::stable_sort(tab_order.begin(), tab_order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "form.h"
+#include "form1_layout.h"
 
 class QAction;
 class QPoint;
@@ -103,13 +104,10 @@ class TForm1 : public TForm {
 // The one main window; set as soon as it is allocated, before its controls exist.
 extern TForm1* Form1;
 
-// The file FormCreate loads into the introduction panel.
-inline constexpr std::u16string_view kIntroductionFile = u"uvodTesmira.txt";
-// The caption of the steps' entry in the context menus of Edit3 and Memo1.
-inline constexpr std::u16string_view kStepsCaption = u"Postup výpočtu";
-inline constexpr std::u16string_view kAnatomyCaption = u"Rozbor čísla";
-// What the explanation panel shows until the first operation.
-inline constexpr std::u16string_view kExplanationPlaceholder =
-    u"Zde se zobrazí příslušný fragment programu";
+// The form's fixed texts, shared with the web page.
+inline constexpr std::u16string_view kIntroductionFile = layout::kIntroductionFile;
+inline constexpr std::u16string_view kStepsCaption = layout::kStepsCaption;
+inline constexpr std::u16string_view kAnatomyCaption = layout::kAnatomyCaption;
+inline constexpr std::u16string_view kExplanationPlaceholder = layout::kExplanationPlaceholder;
 
 }  // namespace tesmira

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Speed and size of the web page, for docs/performance.md (a measurement, not a test).
+
+    measure.py SITE
+
+In one headless Chromium: the time until the page is ready for a button, beside a floor page
+(the same HTML and CSS without the core and its script), each the median of 15 loads from a
+local server; a press to its result written, the median of 200 presses; the site's size and
+its WebAssembly's.
+"""
+import base64
+import os
+import re
+import shutil
+import statistics
+import sys
+import tempfile
+
+sys.argv, SITE = sys.argv[:1], sys.argv[1]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_test as t  # noqa: E402
+
+folder = tempfile.mkdtemp(prefix="tesmira-measure-")
+site = os.path.join(folder, "site")
+shutil.copytree(SITE, site)
+page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
+floor = re.sub(r"<script src=\"[^\"]+\"></script>\n", "", page).replace(
+    "</body>", "<script>addEventListener('load', function () { performance.mark('tesmira-ready'); "
+    "document.body.dataset.ready = '1'; });</script>\n</body>")
+open(os.path.join(site, "floor.html"), "w", encoding="utf-8").write(floor)
+server = t.Server(site)
+d = t.browser()
+d.set_script_timeout(120)
+
+READY = "return performance.getEntriesByName('tesmira-ready')[0].startTime"
+
+
+def ready_ms(name):
+    times = []
+    for _ in range(15):
+        d.get(server.url + name + "?seed=1")
+        t.WebDriverWait(d, 20).until(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
+        times.append(d.execute_script(READY))
+    return statistics.median(times)
+
+
+floor_ms, page_ms = ready_ms("floor.html"), ready_ms("index.html")
+presses = d.execute_async_script("""
+  var done = arguments[0], times = [], b = document.getElementById('Button4');
+  function one(i) {
+    if (i === 200) return done(times);
+    performance.clearMarks('tesmira-result');
+    var t0 = performance.now();
+    b.click();
+    (function wait() {
+      var mark = performance.getEntriesByName('tesmira-result')[0];
+      if (!mark) return setTimeout(wait, 1);
+      times.push(mark.startTime - t0);
+      setTimeout(function () { one(i + 1); }, 5);
+    })();
+  }
+  one(0);""")
+d.quit()
+server.stop()
+
+size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(SITE) for f in fs)
+core = open(os.path.join(SITE, "tesmira-core.js"), encoding="utf-8").read()
+wasm = len(base64.b64decode(re.search(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", core).group(1)))
+print(f"ready: page {page_ms:.1f} ms, floor {floor_ms:.1f} ms, ratio {page_ms / floor_ms:.2f}")
+print(f"press to result: median {statistics.median(presses):.3f} ms, max {max(presses):.3f} ms")
+print(f"site {size} bytes, tesmira-core.js {len(core)} bytes, WebAssembly {wasm} bytes")
+shutil.rmtree(folder, ignore_errors=True)

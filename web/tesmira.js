@@ -1,0 +1,320 @@
+// The page's behaviour. Every number, step, dialog text and draw comes from the core through
+// one request function; this script only moves texts between the core, the files and the page.
+(function () {
+  "use strict";
+
+  var params = new URLSearchParams(location.search);
+  var browserLang = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
+  var lang = params.get("lang") === "cs" || params.get("lang") === "en" ? params.get("lang")
+    : (/^cs\b/i.test(browserLang) ? "cs" : "en");
+  var WORDS = {
+    cs: { steps: "Postup výpočtu", exact: "Přesná hodnota", other: "English", otherLang: "en",
+          builtin: "Stránka je otevřená ze složky: ukazuje vestavěné texty.",
+          chosen: "Texty ze zvolené složky: ", choose: "Vybrat složku s texty",
+          noFile: "No such file or directory" },
+    en: { steps: "Calculation steps", exact: "Exact value", other: "Česky", otherLang: "cs",
+          builtin: "The page is opened from its folder: it shows the built-in texts.",
+          chosen: "Texts from the chosen folder: ", choose: "Choose a folder of texts",
+          noFile: "No such file or directory" }
+  };
+  var words = WORDS[lang];
+
+  // The decimal separator of the browser's language, as the desktop takes its locale's.
+  function browserSeparator() {
+    try {
+      var parts = new Intl.NumberFormat(browserLang).formatToParts(1.5);
+      for (var i = 0; i < parts.length; i++) if (parts[i].type === "decimal") return parts[i].value;
+    } catch (e) { /* an unknown language tag: the point */ }
+    return ".";
+  }
+  var sep = browserSeparator();
+
+  var $ = function (id) { return document.getElementById(id); };
+  var win = $("window");
+  var request = null;  // set once the core is ready
+  function ask(obj) { return JSON.parse(request(JSON.stringify(obj))); }
+
+  // ---- The texts: files beside the page, a chosen folder, or the built-in copies. ----
+  var fromFolder = location.protocol === "file:";
+  var chosenFiles = null, chosenName = "";
+
+  function bytesOfBase64(text) {
+    var raw = atob(text), bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // The desktop's rules: a byte-order mark names the encoding; without one, UTF-8 where the
+  // bytes are valid UTF-8, else the set's single-byte code page. The text ends at its first
+  // NUL and every line break becomes CR LF.
+  function decodeText(bytes) {
+    var text;
+    if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF)
+      text = new TextDecoder("utf-8").decode(bytes.subarray(3));
+    else if (bytes[0] === 0xFF && bytes[1] === 0xFE)
+      text = new TextDecoder("utf-16le").decode(bytes.subarray(2, 2 + ((bytes.length - 2) & ~1)));
+    else if (bytes[0] === 0xFE && bytes[1] === 0xFF)
+      text = new TextDecoder("utf-16be").decode(bytes.subarray(2, 2 + ((bytes.length - 2) & ~1)));
+    else {
+      try { text = new TextDecoder("utf-8", { fatal: true }).decode(bytes); }
+      catch (e) { text = new TextDecoder(lang === "cs" ? "windows-1250" : "windows-1252").decode(bytes); }
+    }
+    var nul = text.indexOf("\0");
+    if (nul >= 0) text = text.slice(0, nul);
+    return text.replace(/\r\n|\r|\n/g, "\r\n");
+  }
+
+  function textFolder() { return lang === "cs" ? "texts/" : "texts/en/"; }
+
+  // Resolves to the file's text, or rejects with the dialog's text.
+  function readText(name) {
+    if (chosenFiles) {
+      var file = chosenFiles[name];
+      if (!file) return Promise.reject(openError(chosenName + "/" + name));
+      return file.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
+    }
+    if (fromFolder) {
+      var set = TesmiraBuiltinTexts[lang];
+      if (!Object.prototype.hasOwnProperty.call(set, name))
+        return Promise.reject(openError(name));
+      return Promise.resolve(decodeText(bytesOfBase64(set[name])));
+    }
+    var url = new URL(textFolder() + encodeURIComponent(name), location.href);
+    return fetch(url, { cache: "no-cache" }).then(function (r) {
+      if (!r.ok) throw openError(decodeURIComponent(url.pathname));
+      return r.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
+    }, function () { throw openError(decodeURIComponent(url.pathname)); });
+  }
+
+  function openError(path) {
+    var question = { open_error: path, reason: words.noFile };
+    return request ? { dialog: ask(question).dialog } : { later: question };
+  }
+
+  // A textarea keeps LF for CR LF, so the panel's text is compared in that form: a text equal
+  // to the panel's is not set again, and the caret, selection and scroll stay.
+  function setPanel(memo, text) {
+    var shown = text.replace(/\r\n/g, "\n");
+    if (memo.value === shown) return;
+    memo.value = shown;
+    memo.scrollTop = 0;
+    memo.setSelectionRange(0, 0);
+  }
+
+  function loadPanel(memo, name) {
+    return readText(name).then(function (text) { setPanel(memo, text); });
+  }
+
+  // ---- The error dialog: modal, "tesmira", OK; the focus returns where it was. ----
+  var dialog = $("dialog"), dialogQueue = Promise.resolve();
+  function showDialog(text) {
+    dialogQueue = dialogQueue.then(function () {
+      return new Promise(function (done) {
+        var back = document.activeElement;
+        $("dialog-text").textContent = text;
+        dialog.addEventListener("close", function closed() {
+          dialog.removeEventListener("close", closed);
+          if (back && back.focus) back.focus();
+          done();
+        });
+        dialog.showModal();
+        $("dialog-ok").focus();
+      });
+    });
+    return dialogQueue;
+  }
+  $("dialog-ok").addEventListener("click", function () { dialog.close(); });
+
+  // ---- The rows. ----
+  var stepsShown = false, lastFile = null, exactField = null, exactText = "";
+  var work = Promise.resolve();  // presses run in order, each with its file read
+
+  function setExact(field, text) {
+    if (exactField && exactField !== field) exactField.removeAttribute("title");
+    exactField = field;
+    exactText = field ? text : "";
+    if (field) field.title = text;
+    $("ShowExact").disabled = !field;
+    $("exactline").hidden = true;
+  }
+  ["Edit1", "Edit3"].forEach(function (id) {
+    $(id).addEventListener("input", function () { if (exactField === $(id)) setExact(null, ""); });
+  });
+
+  function press(row) {
+    var answer = ask({ press: row, x: $("Edit1").value, y: $("Edit2").value, sep: sep });
+    stepsShown = false;
+    $("ShowSteps").disabled = false;
+    lastFile = answer.file;
+    if (answer.error) return showDialog(answer.dialog);
+    var field = answer.target === "x" ? $("Edit1") : $("Edit3");
+    field.value = answer.text;
+    performance.mark("tesmira-result");  // for the speed measurements
+    setExact(field, answer.exact);
+    $("status").textContent = "";
+    $("status").textContent = answer.text;
+    return loadPanel($("Memo1"), answer.file).catch(function (e) { return showDialog(e.dialog); });
+  }
+
+  function toggleSteps() {
+    if (!lastFile) return Promise.resolve();
+    if (stepsShown) {
+      stepsShown = false;
+      return loadPanel($("Memo1"), lastFile).catch(function (e) { return showDialog(e.dialog); });
+    }
+    setPanel($("Memo1"), ask({ steps: true }).text);
+    stepsShown = true;
+    return Promise.resolve();
+  }
+
+  function queue(task) {
+    work = work.then(task).catch(function (e) { console.error(e); });
+    return work;
+  }
+
+  // ---- The context menu of the result field and the explanation panel, also by long press. ----
+  var menu = $("menu"), menuBack = null;
+  function openMenu(x, y, from) {
+    if ($("ShowSteps").disabled) return false;
+    menuBack = from;
+    menu.style.left = x + "px";
+    menu.style.top = y + "px";
+    menu.hidden = false;
+    $("MenuSteps").focus();
+    return true;
+  }
+  function closeMenu() {
+    if (menu.hidden) return;
+    menu.hidden = true;
+    if (menuBack) menuBack.focus();
+  }
+  $("MenuSteps").addEventListener("click", function () { closeMenu(); queue(toggleSteps); });
+  menu.addEventListener("keydown", function (e) { if (e.key === "Escape") closeMenu(); });
+  document.addEventListener("pointerdown", function (e) { if (!menu.contains(e.target)) closeMenu(); });
+  ["Edit3", "Memo1"].forEach(function (id) {
+    var el = $(id), timer = 0;
+    el.addEventListener("contextmenu", function (e) {
+      if (openMenu(e.clientX, e.clientY, el)) e.preventDefault();
+    });
+    el.addEventListener("pointerdown", function (e) {
+      if (e.pointerType !== "touch" && e.pointerType !== "pen") return;
+      var x = e.clientX, y = e.clientY;
+      timer = setTimeout(function () { openMenu(x, y, el); }, 600);
+    });
+    ["pointerup", "pointercancel", "pointermove"].forEach(function (t) {
+      el.addEventListener(t, function () { clearTimeout(timer); });
+    });
+  });
+
+  // ---- The marquee: one character every tick, a fresh shade of red from the core's
+  // generator at each new line. ----
+  var CREDIT = "Program vytvořili autoři Tesmiry";
+  var creditPos = 0, creditColor = "rgb(0,0,0)";
+  var canvas = $("marquee"), ctx = canvas.getContext("2d");
+  function creditStep() {
+    ++creditPos;
+    if (creditPos > CREDIT.length) {
+      creditPos = 1;
+      canvas.dataset.lines = Number(canvas.dataset.lines || 0) + 1;
+      creditColor = "rgb(" + ask({ draw: "int", n: 256 }).value + ",0,0)";
+    }
+    // Letter-spaced 13 pixels from the middle of the 800-pixel window, as the desktop draws it.
+    var x = 800 / 2 - 230 + 13 * creditPos;
+    ctx.fillStyle = getComputedStyle(win).backgroundColor;
+    ctx.fillRect(x, 0, 13, canvas.height);
+    ctx.fillStyle = creditColor;
+    ctx.font = "11px \"Tesmira Mono\", monospace";
+    ctx.textBaseline = "top";
+    ctx.fillText(CREDIT[creditPos - 1], x, 2);
+    canvas.dataset.pos = creditPos;
+    canvas.dataset.color = creditColor;
+  }
+
+  // ---- Fitting a smaller viewport: the whole stage scales, never reflows. ----
+  var stage = $("stage");
+  function fit() {
+    var s = Math.min(1, window.innerWidth / stage.offsetWidth, window.innerHeight / stage.offsetHeight);
+    stage.style.transform = s < 1 ? "scale(" + s + ")" : "";
+  }
+
+  // ---- Start. ----
+  function start(req) {
+    request = req;
+    ask({ lang: lang });
+    var seed = params.get("seed");
+    if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295)
+      ask({ seed: Number(seed) });
+    else
+      ask({ seed: crypto.getRandomValues(new Uint32Array(1))[0] });
+    document.documentElement.lang = lang;
+    $("ShowSteps").textContent = words.steps;
+    $("MenuSteps").textContent = words.steps;
+    $("ShowExact").textContent = words.exact;
+    $("SwitchLanguage").textContent = words.other;
+    $("SwitchLanguage").lang = words.otherLang;
+    $("ChooseFolder").textContent = words.choose;
+    if (fromFolder) {
+      $("textsource").hidden = false;
+      $("textsource-line").textContent = words.builtin;
+    }
+
+    Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
+      b.addEventListener("click", function () {
+        var row = Number(b.dataset.row);
+        queue(function () { return press(row); });
+      });
+    });
+    document.addEventListener("keydown", function (e) {
+      if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
+    });
+    $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
+    $("ShowExact").addEventListener("click", function () {
+      $("exactline").textContent = exactText;
+      $("exactline").hidden = !exactText;
+    });
+    $("SwitchLanguage").addEventListener("click", function () {
+      params.set("lang", words.otherLang);
+      location.search = params.toString();
+    });
+    $("ChooseFolder").addEventListener("click", function () { $("FolderInput").click(); });
+    $("FolderInput").addEventListener("change", function () {
+      var files = {}, list = $("FolderInput").files, top = "";
+      for (var i = 0; i < list.length; i++) {
+        var parts = (list[i].webkitRelativePath || list[i].name).split("/");
+        if (parts.length <= 2) { files[parts[parts.length - 1]] = list[i]; top = parts.length === 2 ? parts[0] : top; }
+      }
+      chosenFiles = files;
+      chosenName = top;
+      $("textsource-line").textContent = words.chosen + top;
+      queue(function () {
+        return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
+      });
+    });
+
+    setPanel($("Memo1"), win.dataset.placeholder);
+    queue(function () {
+      return introduction.then(function (text) { setPanel($("Memo2"), text); },
+                               function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
+    }).then(function () {
+      document.body.dataset.ready = "1";
+      performance.mark("tesmira-ready");
+    });
+    setInterval(creditStep, Number(win.dataset.interval));
+    window.addEventListener("resize", fit);
+    fit();
+    // The app's manifest and its worker need a server; from a folder the browser refuses both.
+    if (location.protocol !== "file:") {
+      var link = document.createElement("link");
+      link.rel = "manifest";
+      link.href = "manifest.webmanifest";
+      document.head.appendChild(link);
+    }
+    if ("serviceWorker" in navigator && window.isSecureContext && location.protocol !== "file:")
+      navigator.serviceWorker.register("sw.js").catch(function () { /* the page works without */ });
+  }
+
+  // The introduction is read while the core starts; a file not opened waits for the core to
+  // word its dialog.
+  var introduction = readText(win.dataset.introduction);
+  TesmiraCoreStart().then(start);
+})();

@@ -1,0 +1,23 @@
+// The core's entry for the page: one function that JavaScript calls with a request's JSON.
+#include <emscripten/emscripten.h>
+
+#include <clocale>
+#include <string>
+
+#include "catalog.h"
+#include "web_request.h"
+
+namespace {
+std::string answer;  // lives until the next call, while JavaScript copies it
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tesmira_request(const char* json) {
+  static const bool bound = [] {
+    // The catalogs are built into the module's file system.
+    tesmira::BindCatalog("/locale");
+    return true;
+  }();
+  (void)bound;
+  answer = tesmira::web::Request(json);
+  return answer.c_str();
+}

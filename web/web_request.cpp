@@ -1,0 +1,130 @@
+#include "web_request.h"
+
+#include <clocale>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "batch.h"
+#include "errors.h"
+#include "format_settings.h"
+#include "last_computation.h"
+#include "operations.h"
+#include "utf.h"
+
+namespace tesmira::web {
+
+namespace {
+
+using Json = nlohmann::json;
+using Answer = nlohmann::ordered_json;
+
+std::unique_ptr<LastComputation> last;
+
+TFormatSettings Settings(const Json& request) {
+  TFormatSettings settings;
+  settings.DecimalSeparator = u'.';
+  if (const auto it = request.find("sep"); it != request.end() && it->is_string()) {
+    std::string why;
+    char16_t sep;
+    if (!calc::ValidSeparator(FromUtf8(it->get<std::string>()), sep, why))
+      throw std::invalid_argument("\"sep\": " + why);
+    settings.DecimalSeparator = sep;
+  }
+  return settings;
+}
+
+std::u16string Text(const Json& request, const char* name, std::u16string fallback) {
+  const auto it = request.find(name);
+  if (it == request.end()) return fallback;
+  if (!it->is_string())
+    throw std::invalid_argument(std::string("\"") + name + "\" must be a string");
+  return FromUtf8(it->get<std::string>());
+}
+
+Answer Press(const Json& request) {
+  const Json& row = request["press"];
+  if (!row.is_number_integer() || FindOperation(row.get<int>()) == nullptr)
+    throw std::invalid_argument("\"press\" must be a row number from 1 to 19");
+  const TFormatSettings settings = Settings(request);
+  last = std::make_unique<LastComputation>();
+  Answer a;
+  try {
+    const OperationOutcome outcome = RunRecorded(row.get<int>(), Text(request, "x", u""),
+                                                 Text(request, "y", u"1"), settings, *last);
+    const bool draw = outcome.target == Target::OperandXField;
+    a["target"] = draw ? "x" : "result";
+    a["text"] = ToUtf8(outcome.text);
+    a["file"] = ToUtf8(outcome.explanation_file);
+    a["exact"] = ToUtf8(ExactValueText(draw ? "OperandX" : "ResultValue",
+                                       draw ? OperandX : ResultValue, settings.DecimalSeparator));
+  } catch (const Exception& error) {
+    a["error"] = error.ClassName();
+    a["message"] = ToUtf8(error.Message);
+    a["dialog"] = ToUtf8(ErrorDialogText(error.Message));
+    a["file"] = ToUtf8(last->explanation_file);
+  }
+  return a;
+}
+
+Answer Steps() {
+  Answer a;
+  if (last)
+    a["text"] = ToUtf8(StepsText(*last));
+  else
+    a["text"] = nullptr;
+  return a;
+}
+
+Answer OpenError(const Json& request) {
+  const std::u16string message =
+      FormatMessage(LoadMessage(MessageId::FileOpen),
+                    {Text(request, "open_error", u""), Text(request, "reason", u"")});
+  Answer a;
+  a["dialog"] = ToUtf8(ErrorDialogText(message));
+  return a;
+}
+
+Answer Language(const Json& request) {
+  const std::string lang = request["lang"].is_string() ? request["lang"].get<std::string>() : "";
+  if (lang != "cs" && lang != "en")
+    throw std::invalid_argument("\"lang\" must be \"cs\" or \"en\"");
+    // The catalog follows LC_MESSAGES; the English wording is the message id itself.
+#ifdef __EMSCRIPTEN__
+  // The module's C library fails inside its catalog lookup (an access out of bounds), so the
+  // WebAssembly build words the steps in English until the catalog is read without it.
+  std::setlocale(LC_MESSAGES, "C");
+#else
+  std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
+#endif
+  Answer a;
+  a["ok"] = true;
+  return a;
+}
+
+}  // namespace
+
+std::string Request(std::string_view line) {
+  Json request = Json::parse(line, nullptr, false);
+  if (!request.is_object() || !(request.contains("press") || request.contains("steps") ||
+                                request.contains("open_error") || request.contains("lang"))) {
+    TFormatSettings defaults;
+    defaults.DecimalSeparator = u'.';
+    return calc::AnswerLine(line, defaults);
+  }
+  Answer a;
+  try {
+    if (request.contains("press"))
+      a = Press(request);
+    else if (request.contains("steps"))
+      a = Steps();
+    else if (request.contains("open_error"))
+      a = OpenError(request);
+    else
+      a = Language(request);
+  } catch (const std::exception& e) {
+    a = Answer{{"error", "request"}, {"message", e.what()}};
+  }
+  return a.dump(-1, ' ', false, Answer::error_handler_t::replace);
+}
+
+}  // namespace tesmira::web

@@ -1,0 +1,21 @@
+// The page's one way into the core: a JSON request in, a JSON answer out, so that every
+// result, step, dialog text and draw the page shows comes from the same code as the desktop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tesmira::web {
+
+// Answers one request. Besides every request of the driver's batch protocol:
+//   {"press": ROW, "x": X, "y": Y, "sep": S}  a button of the window: {"target", "text", "file",
+//       "exact"} (the exact value of the field written), or {"error", "message", "dialog",
+//       "file"}; the steps are kept for "steps"
+//   {"steps": true}                            {"text"}: the last press's steps as the panel
+//       shows them, or {"text": null} before the first press
+//   {"open_error": NAME, "reason": WHY}        {"dialog"}: the dialog of a file not opened
+//   {"lang": "cs" | "en"}                      the language of the steps' wording (English
+//       in the WebAssembly build for now: see web_request.cpp)
+std::string Request(std::string_view json);
+
+}  // namespace tesmira::web
