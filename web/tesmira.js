@@ -8,11 +8,11 @@
   var lang = params.get("lang") === "cs" || params.get("lang") === "en" ? params.get("lang")
     : (/^cs\b/i.test(browserLang) ? "cs" : "en");
   var WORDS = {
-    cs: { steps: "Postup výpočtu", exact: "Přesná hodnota", other: "English", otherLang: "en",
+    cs: { steps: "Postup výpočtu", anatomy: "Rozbor čísla", exact: "Přesná hodnota", other: "English", otherLang: "en",
           builtin: "Stránka je otevřená ze složky: ukazuje vestavěné texty.",
           chosen: "Texty ze zvolené složky: ", choose: "Vybrat složku s texty",
           noFile: "No such file or directory" },
-    en: { steps: "Calculation steps", exact: "Exact value", other: "Česky", otherLang: "cs",
+    en: { steps: "Calculation steps", anatomy: "Number anatomy", exact: "Exact value", other: "Česky", otherLang: "cs",
           builtin: "The page is opened from its folder: it shows the built-in texts.",
           chosen: "Texts from the chosen folder: ", choose: "Choose a folder of texts",
           noFile: "No such file or directory" }
@@ -126,7 +126,8 @@
   $("dialog-ok").addEventListener("click", function () { dialog.close(); });
 
   // ---- The rows. ----
-  var stepsShown = false, lastFile = null, exactField = null, exactText = "";
+  // What the explanation panel shows after a press: "explanation", "steps" or "anatomy".
+  var shown = "explanation", lastFile = null, exactField = null, exactText = "";
   var work = Promise.resolve();  // presses run in order, each with its file read
 
   function setExact(field, text) {
@@ -143,8 +144,9 @@
 
   function press(row) {
     var answer = ask({ press: row, x: $("Edit1").value, y: $("Edit2").value, sep: sep });
-    stepsShown = false;
+    shown = "explanation";
     $("ShowSteps").disabled = false;
+    $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
     if (answer.error) return showDialog(answer.dialog);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
@@ -156,16 +158,19 @@
     return loadPanel($("Memo1"), answer.file).catch(function (e) { return showDialog(e.dialog); });
   }
 
-  function toggleSteps() {
+  // F2 shows the steps, F3 the anatomy; the key of what is shown gives the explanation back.
+  function toggle(what) {
     if (!lastFile) return Promise.resolve();
-    if (stepsShown) {
-      stepsShown = false;
+    if (shown === what) {
+      shown = "explanation";
       return loadPanel($("Memo1"), lastFile).catch(function (e) { return showDialog(e.dialog); });
     }
-    setPanel($("Memo1"), ask({ steps: true }).text);
-    stepsShown = true;
+    setPanel($("Memo1"), ask(what === "steps" ? { steps: true } : { anatomy_of_last: true }).text);
+    shown = what;
     return Promise.resolve();
   }
+  function toggleSteps() { return toggle("steps"); }
+  function toggleAnatomy() { return toggle("anatomy"); }
 
   function queue(task) {
     work = work.then(task).catch(function (e) { console.error(e); });
@@ -189,6 +194,7 @@
     if (menuBack) menuBack.focus();
   }
   $("MenuSteps").addEventListener("click", function () { closeMenu(); queue(toggleSteps); });
+  $("MenuAnatomy").addEventListener("click", function () { closeMenu(); queue(toggleAnatomy); });
   menu.addEventListener("keydown", function (e) { if (e.key === "Escape") closeMenu(); });
   document.addEventListener("pointerdown", function (e) { if (!menu.contains(e.target)) closeMenu(); });
   ["Edit3", "Memo1"].forEach(function (id) {
@@ -249,6 +255,8 @@
     document.documentElement.lang = lang;
     $("ShowSteps").textContent = words.steps;
     $("MenuSteps").textContent = words.steps;
+    $("ShowAnatomy").textContent = words.anatomy;
+    $("MenuAnatomy").textContent = words.anatomy;
     $("ShowExact").textContent = words.exact;
     $("SwitchLanguage").textContent = words.other;
     $("SwitchLanguage").lang = words.otherLang;
@@ -266,8 +274,10 @@
     });
     document.addEventListener("keydown", function (e) {
       if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
+      if (e.key === "F3" && !dialog.open) { e.preventDefault(); queue(toggleAnatomy); }
     });
     $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
+    $("ShowAnatomy").addEventListener("click", function () { queue(toggleAnatomy); });
     $("ShowExact").addEventListener("click", function () {
       $("exactline").textContent = exactText;
       $("exactline").hidden = !exactText;

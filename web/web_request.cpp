@@ -55,8 +55,8 @@ Answer Press(const Json& request) {
     a["target"] = draw ? "x" : "result";
     a["text"] = ToUtf8(outcome.text);
     a["file"] = ToUtf8(outcome.explanation_file);
-    a["exact"] = ToUtf8(ExactValueText(draw ? "OperandX" : "ResultValue",
-                                       draw ? OperandX : ResultValue, settings.DecimalSeparator));
+    a["exact"] = ToUtf8(
+        StoredValueText(outcome.text, draw ? OperandX : ResultValue, settings.DecimalSeparator));
   } catch (const Exception& error) {
     a["error"] = error.ClassName();
     a["message"] = ToUtf8(error.Message);
@@ -70,6 +70,15 @@ Answer Steps() {
   Answer a;
   if (last)
     a["text"] = ToUtf8(StepsText(*last));
+  else
+    a["text"] = nullptr;
+  return a;
+}
+
+Answer Anatomy() {
+  Answer a;
+  if (last)
+    a["text"] = ToUtf8(AnatomyText(*last));
   else
     a["text"] = nullptr;
   return a;
@@ -106,6 +115,7 @@ Answer Language(const Json& request) {
 std::string Request(std::string_view line) {
   Json request = Json::parse(line, nullptr, false);
   if (!request.is_object() || !(request.contains("press") || request.contains("steps") ||
+                                request.contains("anatomy_of_last") ||
                                 request.contains("open_error") || request.contains("lang"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
@@ -117,6 +127,8 @@ std::string Request(std::string_view line) {
       a = Press(request);
     else if (request.contains("steps"))
       a = Steps();
+    else if (request.contains("anatomy_of_last"))
+      a = Anatomy();
     else if (request.contains("open_error"))
       a = OpenError(request);
     else

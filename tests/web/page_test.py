@@ -231,12 +231,20 @@ class WebPage(unittest.TestCase):
         p.type("Edit1", "0.1")
         p.type("Edit2", "0.2")
         p.press(1)
-        want = "ResultValue = 0.3000000000000000444089209850062616169452667236328125 (3FD3333333333334)"
+        want = "Zobrazeno 0.3; uloženo 0.3000000000000000444089209850062616169452667236328125 (3FD3333333333334)"
         p.wait(lambda d: p.el("Edit3").get_attribute("title") == want)
         # F2 again puts the explanation back.
         p.el("Edit3").send_keys(Keys.F2)
         p.wait(lambda d: p.value("Memo1").startswith("Fragment") is False and "fld" in p.value("Memo1"))
         p.el("Edit3").send_keys(Keys.F2)
+        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
+        # F3 shows the anatomy, F2 then the steps, F3 twice the explanation again.
+        p.el("Edit3").send_keys(Keys.F3)
+        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
+        p.el("Edit3").send_keys(Keys.F2)
+        p.wait(lambda d: "fld" in p.value("Memo1"))
+        p.el("Edit3").send_keys(Keys.F3)
+        p.el("Edit3").send_keys(Keys.F3)
         p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
         # The result is announced.
         self.assertEqual(p.el("status").get_attribute("textContent"), "0.3")
@@ -256,13 +264,25 @@ class WebPage(unittest.TestCase):
         tap("ShowSteps")
         p.wait(lambda d: "fld" in p.value("Memo1"))
         tap("ShowExact")
-        p.wait(lambda d: p.el("exactline").text.startswith("ResultValue = 0.30000000000000004440892"))
-        # A long press on the result field opens its menu, whose entry shows the steps again.
+        p.wait(lambda d: p.el("exactline").text.startswith("Zobrazeno 0.3; uloženo 0.30000000000000004440892"))
+        # The anatomy's button, then the steps' again.
+        tap("ShowAnatomy")
+        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
         tap("ShowSteps")
-        actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
-        actions.pointer_action.move_to(p.el("Edit3")).pointer_down().pause(1).pointer_up()
-        actions.perform()
-        p.wait(lambda d: p.el("menu").is_displayed())
+        p.wait(lambda d: "fld" in p.value("Memo1"))
+
+        def long_press(id_):
+            actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
+            actions.pointer_action.move_to(p.el(id_)).pointer_down().pause(1).pointer_up()
+            actions.perform()
+            p.wait(lambda d: p.el("menu").is_displayed())
+
+        # A long press on the result field opens its menu: its entries show the anatomy, then
+        # the steps again.
+        long_press("Edit3")
+        p.el("MenuAnatomy").click()
+        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
+        long_press("Edit3")
         p.el("MenuSteps").click()
         p.wait(lambda d: "fld" in p.value("Memo1"))
 
