@@ -308,7 +308,8 @@ Extended AbsoluteValue(Steps& fpu, double x, double) {
 
 template <typename Steps>
 Extended Reciprocal(Steps& fpu, double x, double) {
-  return fpu.Divide(fpu.One(), fpu.Load(x));
+  const Extended b = fpu.Load(x);  // in this order on every machine, as the trace shows it
+  return fpu.Divide(fpu.One(), b);
 }
 
 template <typename Steps>
@@ -326,7 +327,8 @@ Extended Cosine(Steps& fpu, double x, double) {
 
 template <typename Steps>
 Extended ArcTangent(Steps& fpu, double x, double) {
-  return fpu.ArcTangent(fpu.Load(x), fpu.One());
+  const Extended one = fpu.One();  // in this order on every machine, as the trace shows it
+  return fpu.ArcTangent(fpu.Load(x), one);
 }
 
 template <typename Steps>
@@ -340,16 +342,19 @@ Extended Tangent(Steps& fpu, double x, double) {
 template <typename Steps>
 // e^x = 2^(x log2 e), split into an integer n and a fraction f with |f| <= 0.5.
 Extended Exponential(Steps& fpu, double x, double) {
-  const Extended t = fpu.Multiply(fpu.Load(x), fpu.Log2e());
+  const Extended l2e = fpu.Log2e();  // in this order on every machine, as the trace shows it
+  const Extended t = fpu.Multiply(fpu.Load(x), l2e);
   const Extended n = fpu.RoundToInteger(t);
   const Extended f = fpu.Subtract(t, n);
-  const Extended p = fpu.Add(fpu.TwoToXMinusOne(f), fpu.One());
+  const Extended one = fpu.One();
+  const Extended p = fpu.Add(fpu.TwoToXMinusOne(f), one);
   return fpu.Scale(p, n);
 }
 
 template <typename Steps>
 Extended NaturalLogarithm(Steps& fpu, double x, double) {
-  return fpu.YLog2X(fpu.Ln2(), fpu.Load(x));
+  const Extended b = fpu.Load(x);  // in this order on every machine, as the trace shows it
+  return fpu.YLog2X(fpu.Ln2(), b);
 }
 
 template <typename Steps>

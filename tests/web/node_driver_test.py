@@ -3,11 +3,9 @@
 
     node_driver_test.py NATIVE_CALC NODE_CALC_JS
 
-Every answer must be the same byte for byte, but for the steps of the rows whose two loads the
-core leaves to the compiler's order of evaluating arguments (GCC and clang differ there): those
-traces must hold the same steps, and their outcome must be the same.
+Every answer must be the same byte for byte, the traces' order of steps included: the core
+takes its loads in a written order, never in the compiler's order of evaluating arguments.
 """
-import json
 import os
 import subprocess
 import sys
@@ -15,28 +13,10 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from compare_builds import requests  # noqa: E402
 
-UNORDERED_ROWS = {1, 2, 3, 4, 8, 11, 13, 14}
-
-
 def answers(command, stdin):
     env = dict(os.environ, LC_ALL="C")
     p = subprocess.run(command + ["--batch"], input=stdin.encode(), capture_output=True, env=env)
     return p.returncode, p.stdout.splitlines(), p.stderr
-
-
-def row_of(request):
-    try:
-        r = json.loads(request)
-    except ValueError:
-        return None
-    if not isinstance(r, dict) or "trace" not in r:
-        return None
-    row = r["trace"]
-    if isinstance(row, int):
-        return row
-    captions = ["+", "-", "*", "/", "sqr(x)", "sqrt(x)", "abs(x)", "1/x", "sin", "cos", "arctan",
-                "tg(x)", "exp", "ln", "Int(x)", "frac(x)", "Trunc(x)", "Round(x)", "Random ---------> x"]
-    return captions.index(row) + 1 if row in captions else None
 
 
 def main():
@@ -52,15 +32,9 @@ def main():
         if x == y:
             exact += 1
             continue
-        if row_of(request) in UNORDERED_ROWS:
-            ja, jb = json.loads(x), json.loads(y)
-            same_steps = sorted(map(json.dumps, ja.get("trace", []))) == sorted(map(json.dumps, jb.get("trace", [])))
-            rest = {k: v for k, v in ja.items() if k != "trace"} == {k: v for k, v in jb.items() if k != "trace"}
-            if same_steps and rest:
-                continue
         print(f"line {number} differs:\n  request {request}\n  native {x[:300]!r}\n  node   {y[:300]!r}")
         return 1
-    print(f"{len(a[1])} answers, {exact} byte for byte, the rest the same steps in another order")
+    print(f"{len(a[1])} answers, all {exact} byte for byte")
     return 0
 
 

@@ -216,7 +216,9 @@ class WebPage(unittest.TestCase):
     def test_steps_and_exact_value(self):
         for lang, locale in (("en", "C"),):
             p = self.page("?lang=" + lang)
-            for row, x, y in ((6, "2", "1"), (9, "1e22", "1"), (10, "0.5", "1"), (16, "-2.5", "1")):
+            for row, x, y in ((1, "0.1", "0.2"), (6, "2", "1"), (8, "3", "1"), (9, "1e22", "1"),
+                              (10, "0.5", "1"), (11, "1", "1"), (13, "1", "1"), (14, "2", "1"),
+                              (16, "-2.5", "1")):
                 p.type("Edit1", x)
                 p.type("Edit2", y)
                 p.press(row)
