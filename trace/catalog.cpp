@@ -1,9 +1,72 @@
 #include "catalog.h"
 
-#include <libintl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <clocale>
+#include <optional>
+
+#include "mo_catalog.h"
+#else
+#include <libintl.h>
+#endif
+
 namespace tesmira {
+
+#ifdef __EMSCRIPTEN__
+// The WebAssembly C library's gettext fails inside its lookup, so that build reads the same
+// catalogs itself, for the language that LC_MESSAGES names ("cs_CZ.UTF-8": cs).
+
+namespace {
+
+std::string& CatalogFolder() {
+  static std::string folder;
+  return folder;
+}
+
+const MoCatalog* CurrentCatalog() {
+  static std::string language;
+  static std::optional<MoCatalog> catalog;
+  const char* name = std::setlocale(LC_MESSAGES, nullptr);
+  std::string wanted = name != nullptr ? name : "C";
+  wanted = wanted.substr(0, wanted.find_first_of("_.@"));
+  if (wanted != language) {
+    language = wanted;
+    catalog.reset();
+    if (language != "C" && language != "POSIX" && !CatalogFolder().empty())
+      catalog = MoCatalog::FromFile(CatalogFolder() + "/" + language + "/LC_MESSAGES/" +
+                                    kTextDomain + ".mo");
+  }
+  return catalog ? &*catalog : nullptr;
+}
+
+}  // namespace
+
+const char* Tr(const char* message) {
+  const MoCatalog* catalog = CurrentCatalog();
+  const char* translated = catalog != nullptr ? catalog->Find(message) : nullptr;
+  return translated != nullptr ? translated : message;
+}
+
+const char* TrCount(const char* singular, const char* plural, std::uint64_t count) {
+  const MoCatalog* catalog = CurrentCatalog();
+  const char* translated = catalog != nullptr ? catalog->FindPlural(singular, count) : nullptr;
+  if (translated != nullptr) return translated;
+  return count == 1 ? singular : plural;
+}
+
+const char* TrIn(const char* context, const char* message) {
+  const MoCatalog* catalog = CurrentCatalog();
+  const std::string key = std::string(context) + '\004' + message;
+  const char* translated = catalog != nullptr ? catalog->Find(key) : nullptr;
+  return translated != nullptr ? translated : message;
+}
+
+void BindCatalog(const std::string& directory) {
+  if (!directory.empty()) CatalogFolder() = directory;
+}
+
+#else
 
 const char* Tr(const char* message) {
   return dgettext(kTextDomain, message);
@@ -19,6 +82,14 @@ const char* TrIn(const char* context, const char* message) {
   const char* translated = dgettext(kTextDomain, key.c_str());
   return translated == key.c_str() ? message : translated;
 }
+
+void BindCatalog(const std::string& directory) {
+  if (!directory.empty()) bindtextdomain(kTextDomain, directory.c_str());
+  // The core's texts are UTF-8 whatever the locale's codeset.
+  bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+#endif
 
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::size_t size = pattern.size();
@@ -53,12 +124,6 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
     if (which < args.size()) out.append(*(args.begin() + which));
   }
   return out;
-}
-
-void BindCatalog(const std::string& directory) {
-  if (!directory.empty()) bindtextdomain(kTextDomain, directory.c_str());
-  // The core's texts are UTF-8 whatever the locale's codeset.
-  bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
 std::string CatalogBesideProgram() {

@@ -97,14 +97,8 @@ Answer Language(const Json& request) {
   const std::string lang = request["lang"].is_string() ? request["lang"].get<std::string>() : "";
   if (lang != "cs" && lang != "en")
     throw std::invalid_argument("\"lang\" must be \"cs\" or \"en\"");
-    // The catalog follows LC_MESSAGES; the English wording is the message id itself.
-#ifdef __EMSCRIPTEN__
-  // The module's C library fails inside its catalog lookup (an access out of bounds), so the
-  // WebAssembly build words the steps in English until the catalog is read without it.
-  std::setlocale(LC_MESSAGES, "C");
-#else
+  // The catalog follows LC_MESSAGES; the English wording is the message id itself.
   std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
-#endif
   Answer a;
   a["ok"] = true;
   return a;

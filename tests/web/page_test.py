@@ -214,7 +214,7 @@ class WebPage(unittest.TestCase):
                                          f"Button{row}")
 
     def test_steps_and_exact_value(self):
-        for lang, locale in (("en", "C"),):
+        for lang, locale in (("en", "C"), ("cs", "cs_CZ.UTF-8")):
             p = self.page("?lang=" + lang)
             for row, x, y in ((1, "0.1", "0.2"), (6, "2", "1"), (8, "3", "1"), (9, "1e22", "1"),
                               (10, "0.5", "1"), (11, "1", "1"), (13, "1", "1"), (14, "2", "1"),
