@@ -241,6 +241,24 @@ DigitForm DigitFormOf(const Exact& v) {
   return d;
 }
 
+bool RoundToSignificant(DigitForm& d, std::size_t n) {
+  if (n == 0 || d.digits.size() <= n) return false;
+  const bool up = d.digits[n] >= '5';
+  d.digits.resize(n);
+  if (up) {
+    std::size_t i = n;
+    for (; i > 0 && d.digits[i - 1] == '9'; --i) d.digits[i - 1] = '0';
+    if (i == 0) {
+      d.digits.insert(d.digits.begin(), '1');  // 999999|5 -> 1000000
+      ++d.exponent;
+    } else {
+      ++d.digits[i - 1];
+    }
+  }
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  return true;
+}
+
 std::string DecimalText(const DigitForm& d, std::int64_t limit, std::size_t shown) {
   if (d.digits.empty()) return d.negative ? "-0" : "0";
   std::string out = d.negative ? "-" : "";

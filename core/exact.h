@@ -69,6 +69,10 @@ int Compare(const Exact& a, const Exact& b);
 // no digits for zero.
 DigitForm DigitFormOf(const Exact& v);
 
+// Rounds d to at most `n` significant digits, half up on the first digit cut off, and drops the
+// trailing zeros; true when digits were cut off: ({"1234567", 1}, 6) -> {"123457", 1}.
+bool RoundToSignificant(DigitForm& d, std::size_t n);
+
 // Positional while that takes at most `limit` digits, else the first `shown` digits and "E":
 // {false, "15", 1} -> "1.5"; with limit 0, {false, "15", 21} -> "1.5E20".
 std::string DecimalText(const DigitForm& d, std::int64_t limit, std::size_t shown = 40);

@@ -64,24 +64,9 @@ std::string BinaryValue(int lead, std::string fraction, int exponent) {
 std::string Short(const Exact& v) {
   DigitForm d = DigitFormOf(v);
   if (d.digits.size() <= 12 && d.exponent >= -5 && d.exponent < 17) return DecimalText(d, 60);
-  if (d.digits.size() > 6) {
-    const bool up = d.digits[6] >= '5';
-    d.digits.resize(6);
-    if (up) {
-      int i = 5;
-      for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i)
-        d.digits[static_cast<std::size_t>(i)] = '0';
-      if (i < 0) {
-        d.digits.insert(d.digits.begin(), '1');
-        ++d.exponent;
-      } else {
-        ++d.digits[static_cast<std::size_t>(i)];
-      }
-    }
-    d.digits.erase(d.digits.find_last_not_of('0') + 1);
-    return Fill(Tr("about %s"), {DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0)});
-  }
-  return DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
+  const bool about = RoundToSignificant(d, 6);
+  const std::string text = DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
+  return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
 // 2^e with its decimal value.

@@ -72,24 +72,7 @@ std::string Brief(const std::string& decimal) {
   d.digits = all.substr(zeros);
   d.exponent = static_cast<int>(integer_digits - static_cast<std::int64_t>(zeros) + exponent);
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  bool about = cut;
-  if (d.digits.size() > 6) {
-    about = true;
-    const bool up = d.digits[6] >= '5';
-    d.digits.resize(6);
-    if (up) {
-      int k = 5;
-      for (; k >= 0 && d.digits[static_cast<std::size_t>(k)] == '9'; --k)
-        d.digits[static_cast<std::size_t>(k)] = '0';
-      if (k < 0) {
-        d.digits.insert(d.digits.begin(), '1');
-        ++d.exponent;
-      } else {
-        ++d.digits[static_cast<std::size_t>(k)];
-      }
-    }
-    d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  }
+  const bool about = RoundToSignificant(d, 6) || cut;
   const std::string text = DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }

@@ -23,24 +23,7 @@ std::string Brief(const Exact& v) {
   // The exponent of d1.d2 d3 ...
   const auto exponent = [&d] { return d.exponent - 1; };
   if (d.digits.size() <= 12 && exponent() >= -6 && exponent() < 16) return DecimalText(d, 60);
-  bool about = false;
-  if (d.digits.size() > 6) {
-    about = true;
-    const bool up = d.digits[6] >= '5';
-    d.digits.resize(6);
-    if (up) {
-      int i = 5;
-      for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i)
-        d.digits[static_cast<std::size_t>(i)] = '0';
-      if (i < 0) {
-        d.digits.insert(d.digits.begin(), '1');
-        ++d.exponent;
-      } else {
-        ++d.digits[static_cast<std::size_t>(i)];
-      }
-    }
-    d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  }
+  const bool about = RoundToSignificant(d, 6);
   const std::string text = DecimalText(d, exponent() >= -6 && exponent() < 7 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }

@@ -136,5 +136,27 @@ TEST(ExactDecimal, AllDigitsUpToSixtyElseFortyAndTheExponent) {
   for (const auto& c : cases) EXPECT_EQ(ExactDecimal(c.x), c.text) << ToHex(c.x);
 }
 
+TEST(RoundToSignificant, HalfUpWithTheCarryAndNoTrailingZeros) {
+  struct Case {
+    DigitForm in;
+    std::size_t n;
+    DigitForm out;
+    bool cut;
+  } const cases[] = {
+      {{false, "1234567", 1}, 6, {false, "123457", 1}, true},
+      {{false, "1234564", 1}, 6, {false, "123456", 1}, true},
+      {{true, "9999995", -3}, 6, {true, "1", -2}, true},  // carried out of the first digit
+      {{false, "1299999", 0}, 6, {false, "13", 0}, true},
+      {{false, "123", 4}, 6, {false, "123", 4}, false},
+  };
+  for (const Case& c : cases) {
+    DigitForm d = c.in;
+    EXPECT_EQ(RoundToSignificant(d, c.n), c.cut) << c.in.digits;
+    EXPECT_EQ(d.negative, c.out.negative);
+    EXPECT_EQ(d.digits, c.out.digits) << c.in.digits;
+    EXPECT_EQ(d.exponent, c.out.exponent) << c.in.digits;
+  }
+}
+
 }  // namespace
 }  // namespace tesmira
