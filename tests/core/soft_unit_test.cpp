@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extended.h"
+#include "x87_integer.h"
 
 #if defined(__x86_64__)
 #include "x87.h"
@@ -586,6 +587,35 @@ TEST(SoftUnit, SameAnswersOnEveryMachine) {
       {"LoadInteger", SoftLoadInteger, DrawInteger, "B7FBEF1997E1B77D"},
   };
   for (const Row& r : rows) EXPECT_EQ(Digest(r.step, r.draw, 10'000), r.digest) << r.name;
+}
+
+// The conversions' integer steps are the software unit's own arithmetic: wherever one gives a
+// result, it has the model's bits. This holds on every machine, so it checks the conversions'
+// fast path where there is no x87 to compare it with.
+TEST(SoftUnit, ConversionsIntegerStepsGiveTheModelsBits) {
+  std::mt19937_64 rng(24);
+  soft::Session s;
+  const auto positive = [&](int low, int high) {
+    return Extended::FromFields(
+        false, static_cast<std::uint16_t>(Extended::kBias + Between(rng, low, high)),
+        Significand(rng) | std::uint64_t{1} << 63);  // normal: the steps take no other
+  };
+  for (int i = 0; i < 100'000; ++i) {
+    const Extended a = positive(-16380, 16380);
+    const Extended b = i % 2 ? positive(-70, 70) : positive(-16380, 16380);
+    if (const auto r = x87_integer::Add(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Add(a, b)));
+    if (const auto r = x87_integer::Multiply(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Multiply(a, b)));
+    if (const auto r = x87_integer::Divide(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
+    if (const auto r = x87_integer::Divide(a, x87_integer::Divisor::Of(b)))
+      ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
+    const Extended near_integer = positive(-2, 66);
+    if (const auto r = x87_integer::RoundToInteger(near_integer))
+      ASSERT_EQ(ToHex(FromUnsigned(*r)), ToHex(s.RoundToInteger(near_integer)));
+    const Extended stored = positive(-1100, 1100);
+    if (const auto r = x87_integer::Store(stored))
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(*r), std::bit_cast<std::uint64_t>(s.Store(stored)))
+          << ToHex(stored);
+  }
 }
 
 #if defined(__x86_64__)
