@@ -603,18 +603,27 @@ TEST(SoftUnit, ConversionsIntegerStepsGiveTheModelsBits) {
   for (int i = 0; i < 100'000; ++i) {
     const Extended a = positive(-16380, 16380);
     const Extended b = i % 2 ? positive(-70, 70) : positive(-16380, 16380);
-    if (const auto r = x87_integer::Add(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Add(a, b)));
-    if (const auto r = x87_integer::Multiply(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Multiply(a, b)));
-    if (const auto r = x87_integer::Divide(a, b)) ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
-    if (const auto r = x87_integer::Divide(a, x87_integer::Divisor::Of(b)))
+    if (const auto r = x87_integer::Add(a, b)) {
+      ASSERT_EQ(ToHex(*r), ToHex(s.Add(a, b)));
+    }
+    if (const auto r = x87_integer::Multiply(a, b)) {
+      ASSERT_EQ(ToHex(*r), ToHex(s.Multiply(a, b)));
+    }
+    if (const auto r = x87_integer::Divide(a, b)) {
       ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
+    }
+    if (const auto r = x87_integer::Divide(a, x87_integer::Divisor::Of(b))) {
+      ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
+    }
     const Extended near_integer = positive(-2, 66);
-    if (const auto r = x87_integer::RoundToInteger(near_integer))
+    if (const auto r = x87_integer::RoundToInteger(near_integer)) {
       ASSERT_EQ(ToHex(FromUnsigned(*r)), ToHex(s.RoundToInteger(near_integer)));
+    }
     const Extended stored = positive(-1100, 1100);
-    if (const auto r = x87_integer::Store(stored))
+    if (const auto r = x87_integer::Store(stored)) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(*r), std::bit_cast<std::uint64_t>(s.Store(stored)))
           << ToHex(stored);
+    }
   }
 }
 

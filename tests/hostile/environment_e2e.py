@@ -71,8 +71,13 @@ def type_operand_x(env, corner, text):
 
 def answer_error_box(env):
     wait_for("the error box", lambda: visible_windows(env, "tesmira"))
-    time.sleep(0.3)
-    run(env, "xdotool", "key", "Return")
+    # On a loaded machine the box may take the focus only after it is mapped: Return again
+    # while it is still there.
+    deadline = time.monotonic() + 20
+    while visible_windows(env, "tesmira") and time.monotonic() < deadline:
+        time.sleep(0.3)
+        run(env, "xdotool", "key", "Return")
+        time.sleep(0.7)
     wait_for("the error box to close", lambda: not visible_windows(env, "tesmira"))
 
 
