@@ -116,22 +116,29 @@ def end_program(program, display, window):
 
 
 def accessible_text(app_name, field_name):
-    """The text of the named field of the named application, read over AT-SPI."""
+    """The text of the named field of the named application, read over AT-SPI. Of several
+    applications of that name (one that has just ended may still be listed for a while, with
+    empty fields), the newest: the registry lists them in the order they came."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
+    found_text = None
     for app in desktop:
         if app is None or app.name != app_name:
             continue
-        # The label beside a field has the same name; the field is the one that is editable.
-        for found in pyatspi.findAllDescendants(
-                app, lambda a: a is not None and a.name == field_name
-                and a.getRole() != pyatspi.ROLE_LABEL):
-            try:
-                text = found.queryText()
-            except NotImplementedError:
-                continue
-            return text.getText(0, text.characterCount)
-    return None
+        try:
+            # The label beside a field has the same name; the field is the one that is editable.
+            for found in pyatspi.findAllDescendants(
+                    app, lambda a: a is not None and a.name == field_name
+                    and a.getRole() != pyatspi.ROLE_LABEL):
+                try:
+                    text = found.queryText()
+                except NotImplementedError:
+                    continue
+                found_text = text.getText(0, text.characterCount)
+                break
+        except Exception:  # an application that has gone away while it was read
+            continue
+    return found_text
 
 
 def press_until(env, key, what, done, tries=8):
