@@ -102,7 +102,8 @@ def locales(tesmira, texts, base_env):
                               lambda: visible_windows(env, "Tesmira"))[0]
             corner = window_corner(env, window)
             got = wait_for("the introduction over AT-SPI under " + locale,
-                           lambda: accessible_text("tesmira", "Úvod"), seconds=20, step=0.25)
+                           lambda: accessible_text("tesmira", "Úvod", program.pid), seconds=40,
+                           step=0.25)
             if shown(got) != shown(intro):
                 fail("under %s the introduction shows %r..., not the file's %r..."
                      % (locale, shown(got)[:80], shown(intro)[:80]))
@@ -111,9 +112,9 @@ def locales(tesmira, texts, base_env):
             click(env, corner, PLUS)
             want = "2%s5" % sep
             wait_for("the result %s under %s" % (want, locale),
-                     lambda: accessible_text("tesmira", "Výsledek") == want, seconds=20,
+                     lambda: accessible_text("tesmira", "Výsledek", program.pid) == want, seconds=40,
                      step=0.25)
-            got = accessible_text("tesmira", "Fragment programu")
+            got = accessible_text("tesmira", "Fragment programu", program.pid)
             if shown(got) != shown(explanation):
                 fail("under %s the explanation of + is not soucet.txt's text" % locale)
 
@@ -121,7 +122,7 @@ def locales(tesmira, texts, base_env):
             type_operand_x(env, corner, "1%s5" % other)
             click(env, corner, PLUS)
             answer_error_box(env)
-            if accessible_text("tesmira", "Výsledek") != want:
+            if accessible_text("tesmira", "Výsledek", program.pid) != want:
                 fail("under %s the refused operand changed the result" % locale)
             end_program(program, env["DISPLAY"], window)
             print("%s: window started, texts shown, %s accepted, %s refused"

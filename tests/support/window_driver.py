@@ -115,17 +115,18 @@ def end_program(program, display, window):
         fail("the program ended with status %d: %s" % (status, output))
 
 
-def accessible_text(app_name, field_name):
-    """The text of the named field of the named application, read over AT-SPI. Of several
-    applications of that name (one that has just ended may still be listed for a while, with
-    empty fields), the newest: the registry lists them in the order they came."""
+def accessible_text(app_name, field_name, pid=None):
+    """The text of the named field of the named application, read over AT-SPI; with `pid`,
+    only of the application that process runs: one that has just ended may still be listed
+    for a while, with its old texts."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
-    found_text = None
     for app in desktop:
         if app is None or app.name != app_name:
             continue
         try:
+            if pid is not None and app.get_process_id() != pid:
+                continue
             # The label beside a field has the same name; the field is the one that is editable.
             for found in pyatspi.findAllDescendants(
                     app, lambda a: a is not None and a.name == field_name
@@ -134,11 +135,10 @@ def accessible_text(app_name, field_name):
                     text = found.queryText()
                 except NotImplementedError:
                     continue
-                found_text = text.getText(0, text.characterCount)
-                break
+                return text.getText(0, text.characterCount)
         except Exception:  # an application that has gone away while it was read
             continue
-    return found_text
+    return None
 
 
 def press_until(env, key, what, done, tries=8):
