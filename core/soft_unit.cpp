@@ -379,53 +379,46 @@ Extended Session::RoundToInteger(const Extended& x) {
   return v.negative ? r.Negated() : r;
 }
 
-Extended Session::Sine(const Extended& x) {
+namespace {
+
+// One of the transcendental instructions, with the flags it raised added to the session's.
+template <typename Instruction, typename... Operands>
+Extended Raising(Session& session, x87::Rounding rounding, Instruction instruction,
+                 const Operands&... operands) {
   x87::Flags raised;
-  const Extended r = soft::Sine(x, raised, rounding_);
-  Raise(raised.ToStatus());
+  const Extended r = instruction(operands..., raised, rounding);
+  session.Raise(raised.ToStatus());
   return r;
+}
+
+}  // namespace
+
+Extended Session::Sine(const Extended& x) {
+  return Raising(*this, rounding_, soft::Sine, x);
 }
 
 Extended Session::Cosine(const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::Cosine(x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::Cosine, x);
 }
 
 Extended Session::ArcTangent(const Extended& y, const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::ArcTangent(y, x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::ArcTangent, y, x);
 }
 
 Extended Session::TwoToXMinusOne(const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::TwoToXMinusOne(x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::TwoToXMinusOne, x);
 }
 
 Extended Session::YLog2X(const Extended& y, const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::YLog2X(y, x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::YLog2X, y, x);
 }
 
 Extended Session::ExactSine(const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::ExactSine(x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::ExactSine, x);
 }
 
 Extended Session::ExactCosine(const Extended& x) {
-  x87::Flags raised;
-  const Extended r = soft::ExactCosine(x, raised, rounding_);
-  Raise(raised.ToStatus());
-  return r;
+  return Raising(*this, rounding_, soft::ExactCosine, x);
 }
 
 }  // namespace tesmira::soft
