@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "utf.h"
+
 namespace tesmira {
 
 TFormatSettings FormatSettings;
@@ -44,20 +46,10 @@ constexpr UnitRange kSpaces[] = {
     {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
 };
 
-// What cannot be seen or typed as a character of its own: controls (C0, DEL, C1), format
-// characters (Cf: bidi controls, zero-width ones, the soft hyphen, the byte-order mark), the
-// line and paragraph separators, surrogates and the noncharacters.
-constexpr UnitRange kUnseen[] = {
-    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C},
-    {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E},
-    {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xD800, 0xDFFF},
-    {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF},
-};
-
 }  // namespace
 
 SeparatorFault SeparatorFaultOf(char16_t c) {
-  if (InRanges(c, kUnseen)) return SeparatorFault::ControlCharacter;
+  if (IsUnseen(c)) return SeparatorFault::ControlCharacter;
   if (InRanges(c, kDecimalDigits) || InRanges(c, kSpaces) || c == u'+' || c == u'-' || c == u'E' ||
       c == u'e')
     return SeparatorFault::GrammarCharacter;

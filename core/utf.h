@@ -13,4 +13,10 @@ std::u16string FromUtf8(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
+// Whether a UTF-16 unit cannot be seen or typed as a character of its own: controls (C0, DEL,
+// C1), format characters (Cf: bidi controls, zero-width ones, the soft hyphen, the byte-order
+// mark), the line and paragraph separators, surrogates and the noncharacters.
+// IsUnseen(u'\u202E') -> true; IsUnseen(u',') -> false.
+bool IsUnseen(char16_t c);
+
 }  // namespace tesmira
