@@ -10,7 +10,7 @@
 #include "number_text.h"
 #include "observer.h"
 #include "policy.h"
-#include "x87_integer.h"
+#include "soft_fast.h"
 
 namespace tesmira {
 
@@ -35,7 +35,7 @@ class Plain {
 
   // fld qword is exact and raises no fault for a number.
   Extended Load(double x) { return std::isfinite(x) ? Widen(x) : arithmetic.Load(x); }
-  std::optional<double> StoreInIntegers(const Extended& x) { return x87_integer::Store(x); }
+  std::optional<double> StoreInIntegers(const Extended& x) { return soft::fast::Store(x); }
   Extended Parse(std::u16string_view text, const TFormatSettings& settings) {
     return ParseNumber(text, settings);
   }

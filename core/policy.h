@@ -3,9 +3,10 @@
 // The conversions and the operations are written once, over a policy that holds an arithmetic
 // and a report. UnitArithmetic takes each step on the unit the build chose (unit.h: the x87,
 // or the software model of it; the reference, and what a trace shows); IntegerArithmetic takes the
-// conversions' steps in integers with the same bits (the fast path). The report is an Observer
-// (observer.h), told every step, or Unreported, whose reports are empty and inline, so that a
-// computation nobody watches pays nothing for them.
+// conversions' steps through the software unit's common case (soft_fast.h), with the same bits on
+// either unit and without the flags, which the conversions do not read (the fast path). The report
+// is an Observer (observer.h), told every step, or Unreported, whose reports are empty and inline,
+// so that a computation nobody watches pays nothing for them.
 //
 // Every instruction of the unit goes through UnitArithmetic, and every session is a UnitSession,
 // so that the unit is exchanged in unit.h alone.
@@ -20,8 +21,8 @@
 #include "extended.h"
 #include "number_parts.h"
 #include "observer.h"
+#include "soft_fast.h"
 #include "unit.h"
-#include "x87_integer.h"
 
 namespace tesmira {
 
@@ -51,7 +52,7 @@ class UnitArithmetic {
   Extended Subtract(const Extended& a, const Extended& b) { return unit_.Subtract(a, b); }
   Extended Multiply(const Extended& a, const Extended& b) { return unit_.Multiply(a, b); }
   Extended Divide(const Extended& a, const Extended& b) { return unit_.Divide(a, b); }
-  Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
+  Extended Divide(const Extended& a, const soft::fast::Divisor& b) {
     return unit_.Divide(a, b.value);
   }
   Extended SquareRoot(const Extended& x) { return unit_.SquareRoot(x); }
@@ -89,20 +90,20 @@ class IntegerArithmetic {
  public:
   bool failed = false;
 
-  Extended Add(const Extended& a, const Extended& b) { return Taken(x87_integer::Add(a, b)); }
+  Extended Add(const Extended& a, const Extended& b) { return Taken(soft::fast::Add(a, b)); }
   Extended Multiply(const Extended& a, const Extended& b) {
-    return Taken(x87_integer::Multiply(a, b));
+    return Taken(soft::fast::Multiply(a, b));
   }
-  Extended Divide(const Extended& a, const x87_integer::Divisor& b) {
-    return Taken(x87_integer::Divide(a, b));
+  Extended Divide(const Extended& a, const soft::fast::Divisor& b) {
+    return Taken(soft::fast::Divide(a, b));
   }
   Extended RoundToInteger(const Extended& x) {
-    const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
+    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x);
     return i ? FromUnsigned(*i) : Taken(std::nullopt);
   }
   // Without building an Extended of the integer only to take it apart again.
   std::uint64_t RoundToUnsigned(const Extended& x) {
-    const std::optional<std::uint64_t> i = x87_integer::RoundToInteger(x);
+    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x);
     if (i) return *i;
     failed = true;
     return 1;

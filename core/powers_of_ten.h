@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "extended.h"
-#include "x87_integer.h"
+#include "soft_fast.h"
 
 namespace tesmira::conversion {
 
@@ -85,7 +85,7 @@ inline constexpr std::array<Extended, 10> kPowersC{{
     {0xAE3511626ED559F0, 0x7BCA},  // 1e4608
 }};
 
-using x87_integer::Divisor;
+using soft::fast::Divisor;
 
 // The same entries with their reciprocals, for the integer division by them.
 template <std::size_t N>

@@ -3,8 +3,10 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
+#include "soft_fast.h"
 #include "soft_rounding.h"
 #include "soft_rules.h"
 #include "soft_transcendental.h"
@@ -42,6 +44,25 @@ bool TakeSpecialOperands(const Extended& a, Kind ka, const Extended& b, Kind kb,
     return true;
   }
   return false;
+}
+
+// Whether the common case of soft_fast.h applies: positive normal operands, rounding to nearest.
+bool Common(x87::Rounding rounding, const Extended& x) {
+  return rounding == x87::Rounding::Nearest && !x.Negative() && x.IsNormal();
+}
+
+bool Common(x87::Rounding rounding, const Extended& a, const Extended& b) {
+  return Common(rounding, a) && !b.Negative() && b.IsNormal();
+}
+
+// A result of soft_fast.h, if it gave one, with the precision flag it calls for. `inexact` by
+// reference: it is read after the step that sets it, whatever the order of the arguments.
+template <typename T>
+bool TakeFast(const std::optional<T>& r, const bool& inexact, std::uint16_t& status, T& result) {
+  if (!r) return false;
+  if (inexact) status |= kPrecision;
+  result = *r;
+  return true;
 }
 
 Extended Invalid(std::uint16_t& status) {
@@ -145,6 +166,11 @@ Extended Session::Load(double d) {
 }
 
 double Session::Store(const Extended& x) {
+  if (Common(rounding_, x)) {
+    bool inexact = false;
+    double d;
+    if (TakeFast(fast::Store(x, inexact), inexact, status_, d)) return d;
+  }
   const std::uint64_t sign = std::uint64_t{x.Negative()} << 63;
   switch (Classify(x)) {
     case Kind::kUnsupported:
@@ -218,6 +244,11 @@ Extended Session::Ln2() {
 }
 
 Extended Session::Add(const Extended& a, const Extended& b) {
+  if (Common(rounding_, a, b)) {
+    bool inexact = false;
+    Extended r;
+    if (TakeFast(fast::Add(a, b, inexact), inexact, status_, r)) return r;
+  }
   return AddSigned(a, b, b.Negative(), rounding_, status_);
 }
 
@@ -226,6 +257,11 @@ Extended Session::Subtract(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Multiply(const Extended& a, const Extended& b) {
+  if (Common(rounding_, a, b)) {
+    bool inexact = false;
+    Extended r;
+    if (TakeFast(fast::Multiply(a, b, inexact), inexact, status_, r)) return r;
+  }
   const Kind ka = Classify(a), kb = Classify(b);
   Extended special;
   if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
@@ -249,6 +285,11 @@ Extended Session::Multiply(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Divide(const Extended& a, const Extended& b) {
+  if (Common(rounding_, a, b)) {
+    bool inexact = false;
+    Extended r;
+    if (TakeFast(fast::Divide(a, b, inexact), inexact, status_, r)) return r;
+  }
   const Kind ka = Classify(a), kb = Classify(b);
   Extended special;
   if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
@@ -353,6 +394,11 @@ Extended Session::Scale(const Extended& x, const Extended& n) {
 }
 
 Extended Session::RoundToInteger(const Extended& x) {
+  if (Common(rounding_, x)) {
+    bool inexact = false;
+    std::uint64_t i;
+    if (TakeFast(fast::RoundToInteger(x, inexact), inexact, status_, i)) return FromUnsigned(i);
+  }
   switch (Classify(x)) {
     case Kind::kUnsupported:
       return Invalid(status_);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "extended.h"
-#include "x87_integer.h"
 
 #if defined(__x86_64__)
 #include "x87.h"
@@ -589,41 +588,47 @@ TEST(SoftUnit, SameAnswersOnEveryMachine) {
   for (const Row& r : rows) EXPECT_EQ(Digest(r.step, r.draw, 10'000), r.digest) << r.name;
 }
 
-// The conversions' integer steps are the software unit's own arithmetic: wherever one gives a
-// result, it has the model's bits. This holds on every machine, so it checks the conversions'
-// fast path where there is no x87 to compare it with.
-TEST(SoftUnit, ConversionsIntegerStepsGiveTheModelsBits) {
+// The session's instructions take their common case (positive normal operands, to nearest)
+// through the fast steps that the conversions call directly. Rounding to nearest is symmetric, so
+// the same step on negated operands, which takes the general path, must give the negated bits and
+// the same flags. This holds on every machine: it checks the fast path where there is no x87 to
+// compare it with.
+TEST(SoftUnit, FastStepsAgreeWithTheGeneralPath) {
   std::mt19937_64 rng(24);
-  soft::Session s;
   const auto positive = [&](int low, int high) {
     return Extended::FromFields(
         false, static_cast<std::uint16_t>(Extended::kBias + Between(rng, low, high)),
-        Significand(rng) | std::uint64_t{1} << 63);  // normal: the steps take no other
+        Significand(rng) | std::uint64_t{1} << 63);
   };
+  using Binary = Extended (soft::Session::*)(const Extended&, const Extended&);
+  struct Step {
+    const char* name;
+    Binary step;
+    bool negate_both;  // a sum keeps its magnitude only with both terms negated
+  };
+  const Step steps[] = {{"Add", &soft::Session::Add, true},
+                        {"Multiply", &soft::Session::Multiply, false},
+                        {"Divide", &soft::Session::Divide, false}};
   for (int i = 0; i < 100'000; ++i) {
+    // Exponents reaching past the normal range on both sides, where the fast steps give way.
     const Extended a = positive(-16380, 16380);
     const Extended b = i % 2 ? positive(-70, 70) : positive(-16380, 16380);
-    if (const auto r = x87_integer::Add(a, b)) {
-      ASSERT_EQ(ToHex(*r), ToHex(s.Add(a, b)));
-    }
-    if (const auto r = x87_integer::Multiply(a, b)) {
-      ASSERT_EQ(ToHex(*r), ToHex(s.Multiply(a, b)));
-    }
-    if (const auto r = x87_integer::Divide(a, b)) {
-      ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
-    }
-    if (const auto r = x87_integer::Divide(a, x87_integer::Divisor::Of(b))) {
-      ASSERT_EQ(ToHex(*r), ToHex(s.Divide(a, b)));
+    for (const Step& step : steps) {
+      soft::Session fast, general;
+      const Extended r = (fast.*step.step)(a, b);
+      const Extended n = (general.*step.step)(a.Negated(), step.negate_both ? b.Negated() : b);
+      ASSERT_EQ(ToHex(r.Negated()), ToHex(n)) << step.name << " " << ToHex(a) << " " << ToHex(b);
+      ASSERT_EQ(fast.StatusWord(), general.StatusWord()) << step.name;
     }
     const Extended near_integer = positive(-2, 66);
-    if (const auto r = x87_integer::RoundToInteger(near_integer)) {
-      ASSERT_EQ(ToHex(FromUnsigned(*r)), ToHex(s.RoundToInteger(near_integer)));
-    }
+    soft::Session fast, general;
+    ASSERT_EQ(ToHex(fast.RoundToInteger(near_integer).Negated()),
+              ToHex(general.RoundToInteger(near_integer.Negated())));
     const Extended stored = positive(-1100, 1100);
-    if (const auto r = x87_integer::Store(stored)) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(*r), std::bit_cast<std::uint64_t>(s.Store(stored)))
-          << ToHex(stored);
-    }
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.Store(stored)) ^ std::uint64_t{1} << 63,
+              std::bit_cast<std::uint64_t>(general.Store(stored.Negated())))
+        << ToHex(stored);
+    ASSERT_EQ(fast.StatusWord(), general.StatusWord());
   }
 }
 

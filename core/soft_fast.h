@@ -1,10 +1,12 @@
-// The unit's fadd, fmul, fdiv, frndint and fstp qword, computed in integers.
+// The software unit's common case of fadd, fmul, fdiv, frndint and fstp qword: positive normal
+// operands, rounding to nearest (ties to even, the working setting), a result in the normal range.
 //
-// Under the working settings (64-bit significand, to nearest, ties to even) each of these is
-// correctly rounded, so integers give the unit's own bits without its slow loads and stores. They
-// take positive normal operands and give nothing where the unit's result would leave the normal
-// range, where underflow and overflow are the unit's to decide. Inline: they are the inner steps
-// of the conversions.
+// There no flag but precision can arise, so the steps need neither the operands' classes nor a
+// status word: the session's instructions (soft_unit.cpp) start here and raise precision from
+// `inexact`, and the conversions, which read no flags, call these directly as their fast path, on
+// either unit, as the x87's own loads and stores are slow. Outside the common case they give
+// nothing, and the session's general path, or the unit, takes the step. Inline: they are the inner
+// steps of the conversions.
 #pragma once
 
 #include <bit>
@@ -12,12 +14,11 @@
 #include <optional>
 
 #include "extended.h"
+#include "soft_rounding.h"
 
-namespace tesmira::x87_integer {
+namespace tesmira::soft::fast {
 
 namespace detail {
-
-using Wide = unsigned __int128;
 
 inline int Exponent(const Extended& x) {
   return x.BiasedExponent() - Extended::kBias;
@@ -36,16 +37,20 @@ inline std::optional<Extended> Rounded(std::uint64_t significand, bool round_up,
 
 }  // namespace detail
 
-// fadd: a + b, for a positive normal a and a b that is positive normal or zero.
-inline std::optional<Extended> Add(const Extended& a, const Extended& b) {
-  using detail::Wide;
+// fadd: a + b, for a positive normal a and a b that is positive normal or zero. `inexact`
+// tells whether the sum was rounded, wherever a result is given.
+inline std::optional<Extended> Add(const Extended& a, const Extended& b, bool& inexact) {
+  inexact = false;
   if (b.IsZero()) return a;
   const bool b_larger = detail::Exponent(b) > detail::Exponent(a);
   const Extended& large = b_larger ? b : a;
   const Extended& small = b_larger ? a : b;
   const int shift = detail::Exponent(large) - detail::Exponent(small);
   // Less than half of the larger one's last place: the sum rounds to the larger.
-  if (shift > 64) return large;
+  if (shift > 64) {
+    inexact = true;
+    return large;
+  }
   // The larger significand at bits 63 ... 126, the smaller below it by the exponents' difference.
   // At a difference of 64 its last bit falls off: as a sticky bit at bit 0 it still tells a tie
   // from a sum above it, below any rounding position.
@@ -56,25 +61,25 @@ inline std::optional<Extended> Add(const Extended& a, const Extended& b) {
   const auto kept = static_cast<std::uint64_t>(sum >> cut);
   const Wide rest = sum & ((Wide{1} << cut) - 1);
   const Wide half = Wide{1} << (cut - 1);
+  inexact = rest != 0;
   return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
                          detail::Exponent(large) + cut - 63);
 }
 
 // fmul: a * b.
-inline std::optional<Extended> Multiply(const Extended& a, const Extended& b) {
-  using detail::Wide;
+inline std::optional<Extended> Multiply(const Extended& a, const Extended& b, bool& inexact) {
   const Wide p = Wide{a.significand} * b.significand;  // from 2^126 to below 2^128
   const int cut = (p >> 127) != 0 ? 64 : 63;
   const auto kept = static_cast<std::uint64_t>(p >> cut);
   const Wide rest = p & ((Wide{1} << cut) - 1);
   const Wide half = Wide{1} << (cut - 1);
+  inexact = rest != 0;
   return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
                          detail::Exponent(a) + detail::Exponent(b) + cut - 63);
 }
 
 // fdiv: a / b.
-inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
-  using detail::Wide;
+inline std::optional<Extended> Divide(const Extended& a, const Extended& b, bool& inexact) {
   // The quotient of the significands lies between 1/2 and 2: shifted by 64 or by 63 it has
   // exactly 64 bits.
   int shift = 64;
@@ -82,6 +87,7 @@ inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
   if ((q >> 64) != 0) q = (Wide{a.significand} << --shift) / b.significand;
   const Wide twice_rest = 2 * ((Wide{a.significand} << shift) - q * b.significand);
   const auto kept = static_cast<std::uint64_t>(q);
+  inexact = twice_rest != 0;
   return detail::Rounded(
       kept, twice_rest > b.significand || (twice_rest == b.significand && (kept & 1) != 0),
       detail::Exponent(a) - detail::Exponent(b) + 63 - shift);
@@ -97,13 +103,12 @@ struct Divisor {
 
   static constexpr Divisor Of(const Extended& d) {
     // The quotient lies in [2^64, 2^65): its low 64 bits are v.
-    return Divisor{d, static_cast<std::uint64_t>(~detail::Wide{0} / d.significand)};
+    return Divisor{d, static_cast<std::uint64_t>(~Wide{0} / d.significand)};
   }
 };
 
 // fdiv: a / b, with b's reciprocal.
-inline std::optional<Extended> Divide(const Extended& a, const Divisor& b) {
-  using detail::Wide;
+inline std::optional<Extended> Divide(const Extended& a, const Divisor& b, bool& inexact) {
   const std::uint64_t d = b.value.significand;
   // The numerator a.significand * 2^shift as two words u1:u0 with u1 < d, so that the quotient
   // has 64 bits: shifted by 64 when a < b, else by 63.
@@ -125,26 +130,31 @@ inline std::optional<Extended> Divide(const Extended& a, const Divisor& b) {
   }
   // Ties to even: 2r against d, without computing 2r, which may not fit.
   const std::uint64_t beyond = d - r;
+  inexact = r != 0;
   return detail::Rounded(q, r > beyond || (r == beyond && (q & 1) != 0),
                          detail::Exponent(a) - detail::Exponent(b.value) + 63 - shift);
 }
 
-// frndint of a value from 1 up to 2^64, as an unsigned integer; nothing for other values.
-inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
+// frndint of a positive value from 1 up to 2^64, as an unsigned integer; nothing for other
+// values.
+inline std::optional<std::uint64_t> RoundToInteger(const Extended& v, bool& inexact) {
   const int e = detail::Exponent(v);
+  inexact = false;
   if (e < 0 || e > 63) return std::nullopt;
   if (e == 63) return v.significand;
   const std::uint64_t kept = v.significand >> (63 - e);
   // The fraction's bits moved to the top of a word: a half is then the top bit alone.
   const std::uint64_t fraction = v.significand << (e + 1);
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  inexact = fraction != 0;
   return kept + (fraction > kHalf || (fraction == kHalf && (kept & 1) != 0));
 }
 
 // fstp qword: x rounded to a double, for zero and for values whose double is normal; nothing
 // for the rest (a value below the smallest normal double is rounded at the subnormals'
 // precision, and overflow is the unit's to raise).
-inline std::optional<double> Store(const Extended& x) {
+inline std::optional<double> Store(const Extended& x, bool& inexact) {
+  inexact = false;
   const std::uint64_t sign = std::uint64_t{x.Negative()} << 63;
   if (x.IsZero()) return std::bit_cast<double>(sign);
   if (!x.IsNormal()) return std::nullopt;
@@ -153,6 +163,7 @@ inline std::optional<double> Store(const Extended& x) {
   // 53 of the 64 bits are kept; the 11 below decide the rounding.
   std::uint64_t kept = x.significand >> 11;
   const std::uint64_t rest = x.significand & 0x7FF;
+  inexact = rest != 0;
   if ((rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) && ++kept == std::uint64_t{1} << 53) {
     kept >>= 1;
     ++e;
@@ -162,4 +173,30 @@ inline std::optional<double> Store(const Extended& x) {
   return std::bit_cast<double>(sign | static_cast<std::uint64_t>(e + 1023) << 52 | fraction);
 }
 
-}  // namespace tesmira::x87_integer
+// The same steps where nobody asks whether they were exact (the conversions).
+inline std::optional<Extended> Add(const Extended& a, const Extended& b) {
+  bool inexact;
+  return Add(a, b, inexact);
+}
+inline std::optional<Extended> Multiply(const Extended& a, const Extended& b) {
+  bool inexact;
+  return Multiply(a, b, inexact);
+}
+inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
+  bool inexact;
+  return Divide(a, b, inexact);
+}
+inline std::optional<Extended> Divide(const Extended& a, const Divisor& b) {
+  bool inexact;
+  return Divide(a, b, inexact);
+}
+inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
+  bool inexact;
+  return RoundToInteger(v, inexact);
+}
+inline std::optional<double> Store(const Extended& x) {
+  bool inexact;
+  return Store(x, inexact);
+}
+
+}  // namespace tesmira::soft::fast

@@ -1,4 +1,4 @@
-#include "x87_integer.h"
+#include "soft_fast.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +51,11 @@ void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
   };
   x87::Session fpu;
   for (const Step& step :
-       {Step{" + ", x87_integer::Add, x87::Add}, Step{" * ", x87_integer::Multiply, x87::Multiply},
-        Step{" / ", x87_integer::Divide, x87::Divide},
+       {Step{" + ", soft::fast::Add, x87::Add}, Step{" * ", soft::fast::Multiply, x87::Multiply},
+        Step{" / ", soft::fast::Divide, x87::Divide},
         Step{" / (by its reciprocal) ",
              [](const Extended&x, const Extended&y) {
-               return x87_integer::Divide(x, x87_integer::Divisor::Of(y));
+               return soft::fast::Divide(x, soft::fast::Divisor::Of(y));
              },
              x87::Divide}}) {
     const std::optional<Extended> r = step.in_integers(a, b);
@@ -87,7 +87,7 @@ TEST(X87Integer, AddMultiplyAndDivideGiveTheUnitsBits) {
 // larger one's last bit: a tie, a sticky bit that breaks it, and one far below.
 TEST(X87Integer, AddAtTheEdgesOfTheSmallerOperand) {
   x87::Session fpu;
-  EXPECT_EQ(ToHex(*x87_integer::Add(Widen(10.0), Extended{})), ToHex(Widen(10.0)));
+  EXPECT_EQ(ToHex(*soft::fast::Add(Widen(10.0), Extended{})), ToHex(Widen(10.0)));
   for (const std::uint64_t large : {kTop, kTop | 1, ~std::uint64_t{0}})
     for (const std::uint64_t small : {kTop, kTop | 1, ~std::uint64_t{0}})
       for (const int shift : {62, 63, 64, 65, 66, 126, 127, 128, 200})
@@ -95,7 +95,7 @@ TEST(X87Integer, AddAtTheEdgesOfTheSmallerOperand) {
           Extended a = Normal(0x4100, large);
           Extended b = Normal(static_cast<std::uint16_t>(0x4100 - shift), small);
           if (swapped) std::swap(a, b);
-          EXPECT_EQ(ToHex(*x87_integer::Add(a, b)), ToHex(x87::Add(a, b)))
+          EXPECT_EQ(ToHex(*soft::fast::Add(a, b)), ToHex(x87::Add(a, b)))
               << ToHex(a) << " + " << ToHex(b);
         }
 }
@@ -118,7 +118,7 @@ TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
       {Widen(18446744073709551616.0), std::nullopt},           // 2^64
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(x87_integer::RoundToInteger(c.x), c.integer) << ToHex(c.x);
+    EXPECT_EQ(soft::fast::RoundToInteger(c.x), c.integer) << ToHex(c.x);
     if (!c.integer) continue;
     x87::Session fpu;
     EXPECT_EQ(ToHex(x87::RoundToInteger(c.x)), ToHex(FromUnsigned(*c.integer))) << ToHex(c.x);
@@ -133,7 +133,7 @@ TEST(X87Integer, StoreGivesTheUnitsDouble) {
     const double unit = x87::Store(x);
     const bool expected =
         x.IsZero() || (std::isnormal(unit) && x.BiasedExponent() >= Extended::kBias - 1022);
-    const std::optional<double> d = x87_integer::Store(x);
+    const std::optional<double> d = soft::fast::Store(x);
     if (d)
       EXPECT_EQ(DoubleToHex(*d), DoubleToHex(unit)) << ToHex(x);
     else
