@@ -15,6 +15,9 @@
 #include "errors.h"
 #include "format_settings.h"
 #include "generator.h"
+#if defined(__EMSCRIPTEN__)
+#include "node_host.h"
+#endif
 #include "operations.h"
 #include "trace_output.h"
 #include "unit.h"
@@ -204,6 +207,9 @@ int Main(int argc, char** argv) {
   x87::SetControlWord(x87::kWorkingControl);
 #endif
   GetFormatSettings(FormatSettings);
+#if defined(__EMSCRIPTEN__)
+  calc::TakeHostSeparators(FormatSettings);
+#endif
   TFormatSettings settings = FormatSettings;
 
   bool batch = false;
@@ -337,7 +343,16 @@ int main(int argc, char** argv) {
   std::setlocale(LC_MESSAGES, "");
   tesmira::BindCatalog(tesmira::CatalogBesideProgram());
   try {
+#if defined(__EMSCRIPTEN__)
+    // Under node, the arguments' own bytes in place of node's decoding of them.
+    std::vector<std::string> host = tesmira::calc::HostArguments(argc, argv);
+    std::vector<char*> args{argv[0]};
+    for (std::string& a : host) args.push_back(a.data());
+    args.push_back(nullptr);
+    return Main(static_cast<int>(host.size()) + 1, args.data());
+#else
     return Main(argc, argv);
+#endif
   } catch (const std::exception& e) {
     std::cerr << "tesmira-calc: " << e.what() << '\n';
     return 1;
