@@ -57,12 +57,6 @@ struct Outcome {
   std::uint16_t flags;
 };
 
-std::string Describe(const Outcome& o) {
-  char flags[8];
-  std::snprintf(flags, sizeof flags, "%02X", o.flags);
-  return ToHex(o.value) + " flags " + flags;
-}
-
 enum class Op { kAdd, kSubtract, kMultiply, kDivide, kSquareRoot, kRoundToInteger, kScale };
 
 struct Case {
@@ -635,6 +629,12 @@ TEST(SoftUnit, FastStepsAgreeWithTheGeneralPath) {
 #if defined(__x86_64__)
 
 // --- The comparison with the unit itself: one instruction, as run by each unit ----------------
+
+std::string Describe(const Outcome& o) {
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "%02X", o.flags);
+  return ToHex(o.value) + " flags " + flags;
+}
 
 using HardStep = Outcome (*)(const Extended&, const Extended&);
 
