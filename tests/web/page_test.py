@@ -367,6 +367,9 @@ class WebPage(unittest.TestCase):
                 "return !!navigator.serviceWorker.controller || (location.reload(), false)"), 20)
         except TimeoutException:
             self.fail("the service worker never took the page")
+        # From localhost the browser offers to install it as an app: its manifest and icons hold.
+        self.assertEqual(self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
+                         {"installabilityErrors": []})
         server.stop()
         p = Page(self.driver, url)
         p.press(4)
