@@ -35,7 +35,10 @@ class Plain {
 
   // fld qword is exact and raises no fault for a number.
   Extended Load(double x) { return std::isfinite(x) ? Widen(x) : arithmetic.Load(x); }
-  std::optional<double> StoreInIntegers(const Extended& x) { return soft::fast::Store(x); }
+  std::optional<double> StoreInIntegers(const Extended& x) {
+    bool inexact;  // the flags of an untraced row are the unit's to report
+    return soft::fast::Store(x, inexact);
+  }
   Extended Parse(std::u16string_view text, const TFormatSettings& settings) {
     return ParseNumber(text, settings);
   }

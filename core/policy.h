@@ -90,20 +90,22 @@ class IntegerArithmetic {
  public:
   bool failed = false;
 
-  Extended Add(const Extended& a, const Extended& b) { return Taken(soft::fast::Add(a, b)); }
+  Extended Add(const Extended& a, const Extended& b) {
+    return Taken(soft::fast::Add(a, b, inexact_));
+  }
   Extended Multiply(const Extended& a, const Extended& b) {
-    return Taken(soft::fast::Multiply(a, b));
+    return Taken(soft::fast::Multiply(a, b, inexact_));
   }
   Extended Divide(const Extended& a, const soft::fast::Divisor& b) {
-    return Taken(soft::fast::Divide(a, b));
+    return Taken(soft::fast::Divide(a, b, inexact_));
   }
   Extended RoundToInteger(const Extended& x) {
-    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x);
+    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x, inexact_);
     return i ? FromUnsigned(*i) : Taken(std::nullopt);
   }
   // Without building an Extended of the integer only to take it apart again.
   std::uint64_t RoundToUnsigned(const Extended& x) {
-    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x);
+    const std::optional<std::uint64_t> i = soft::fast::RoundToInteger(x, inexact_);
     if (i) return *i;
     failed = true;
     return 1;
@@ -111,6 +113,8 @@ class IntegerArithmetic {
   Extended BeyondTables(bool) { return Taken(std::nullopt); }
 
  private:
+  bool inexact_ = false;  // what each step says of its rounding, which the conversions never read
+
   Extended Taken(const std::optional<Extended>& r) {
     if (r) return *r;
     failed = true;

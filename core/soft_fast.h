@@ -173,30 +173,4 @@ inline std::optional<double> Store(const Extended& x, bool& inexact) {
   return std::bit_cast<double>(sign | static_cast<std::uint64_t>(e + 1023) << 52 | fraction);
 }
 
-// The same steps where nobody asks whether they were exact (the conversions).
-inline std::optional<Extended> Add(const Extended& a, const Extended& b) {
-  bool inexact;
-  return Add(a, b, inexact);
-}
-inline std::optional<Extended> Multiply(const Extended& a, const Extended& b) {
-  bool inexact;
-  return Multiply(a, b, inexact);
-}
-inline std::optional<Extended> Divide(const Extended& a, const Extended& b) {
-  bool inexact;
-  return Divide(a, b, inexact);
-}
-inline std::optional<Extended> Divide(const Extended& a, const Divisor& b) {
-  bool inexact;
-  return Divide(a, b, inexact);
-}
-inline std::optional<std::uint64_t> RoundToInteger(const Extended& v) {
-  bool inexact;
-  return RoundToInteger(v, inexact);
-}
-inline std::optional<double> Store(const Extended& x) {
-  bool inexact;
-  return Store(x, inexact);
-}
-
 }  // namespace tesmira::soft::fast

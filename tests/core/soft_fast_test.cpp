@@ -36,9 +36,9 @@ std::vector<Extended> EdgeOperands() {
   return v;
 }
 
-// Wherever the integer step gives a value it is the unit's. It gives none only where the exact
-// result lies outside the normal range: the unit's is then not normal, or rounded up to the
-// smallest normal value.
+// Wherever the fast step gives a value it is the unit's, and it is inexact where the unit raises
+// precision. It gives none only where the exact result lies outside the normal range: the unit's
+// is then not normal, or rounded up to the smallest normal value.
 bool OutsideOrAtTheBottom(const Extended& x) {
   return !x.IsNormal() || x == Normal(1, kTop);
 }
@@ -46,28 +46,33 @@ bool OutsideOrAtTheBottom(const Extended& x) {
 void ExpectTheUnitsBits(const Extended& a, const Extended& b) {
   struct Step {
     const char* sign;
-    std::optional<Extended> (*in_integers)(const Extended&, const Extended&);
+    std::optional<Extended> (*fast)(const Extended&, const Extended&, bool&);
     Extended (*on_unit)(const Extended&, const Extended&);
   };
   x87::Session fpu;
+  fpu.ReportEachStep();
   for (const Step& step :
        {Step{" + ", soft::fast::Add, x87::Add}, Step{" * ", soft::fast::Multiply, x87::Multiply},
         Step{" / ", soft::fast::Divide, x87::Divide},
         Step{" / (by its reciprocal) ",
-             [](const Extended&x, const Extended&y) {
-               return soft::fast::Divide(x, soft::fast::Divisor::Of(y));
+             [](const Extended&x, const Extended&y, bool&inexact) {
+               return soft::fast::Divide(x, soft::fast::Divisor::Of(y), inexact);
              },
              x87::Divide}}) {
-    const std::optional<Extended> r = step.in_integers(a, b);
+    bool inexact;
+    const std::optional<Extended> r = step.fast(a, b, inexact);
     const Extended unit = step.on_unit(a, b);
-    if (r)
+    const bool precision = fpu.TakeFlags().precision;
+    if (r) {
       EXPECT_EQ(ToHex(*r), ToHex(unit)) << ToHex(a) << step.sign << ToHex(b);
-    else
+      EXPECT_EQ(inexact, precision) << ToHex(a) << step.sign << ToHex(b);
+    } else {
       EXPECT_TRUE(OutsideOrAtTheBottom(unit)) << ToHex(a) << step.sign << ToHex(b);
+    }
   }
 }
 
-TEST(X87Integer, AddMultiplyAndDivideGiveTheUnitsBits) {
+TEST(SoftFast, AddMultiplyAndDivideGiveTheUnitsBits) {
   const std::vector<Extended> edges = EdgeOperands();
   for (const Extended& a : edges)
     for (const Extended& b : edges) ExpectTheUnitsBits(a, b);
@@ -85,9 +90,12 @@ TEST(X87Integer, AddMultiplyAndDivideGiveTheUnitsBits) {
 
 // Adding zero, and the sums whose smaller operand lies only just within, or just below, the
 // larger one's last bit: a tie, a sticky bit that breaks it, and one far below.
-TEST(X87Integer, AddAtTheEdgesOfTheSmallerOperand) {
+TEST(SoftFast, AddAtTheEdgesOfTheSmallerOperand) {
   x87::Session fpu;
-  EXPECT_EQ(ToHex(*soft::fast::Add(Widen(10.0), Extended{})), ToHex(Widen(10.0)));
+  fpu.ReportEachStep();
+  bool inexact;
+  EXPECT_EQ(ToHex(*soft::fast::Add(Widen(10.0), Extended{}, inexact)), ToHex(Widen(10.0)));
+  EXPECT_FALSE(inexact);
   for (const std::uint64_t large : {kTop, kTop | 1, ~std::uint64_t{0}})
     for (const std::uint64_t small : {kTop, kTop | 1, ~std::uint64_t{0}})
       for (const int shift : {62, 63, 64, 65, 66, 126, 127, 128, 200})
@@ -95,12 +103,13 @@ TEST(X87Integer, AddAtTheEdgesOfTheSmallerOperand) {
           Extended a = Normal(0x4100, large);
           Extended b = Normal(static_cast<std::uint16_t>(0x4100 - shift), small);
           if (swapped) std::swap(a, b);
-          EXPECT_EQ(ToHex(*soft::fast::Add(a, b)), ToHex(x87::Add(a, b)))
+          EXPECT_EQ(ToHex(*soft::fast::Add(a, b, inexact)), ToHex(x87::Add(a, b)))
               << ToHex(a) << " + " << ToHex(b);
+          EXPECT_EQ(inexact, fpu.TakeFlags().precision) << ToHex(a) << " + " << ToHex(b);
         }
 }
 
-TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
+TEST(SoftFast, RoundToIntegerTiesToEvenBelowTwoToThe64) {
   struct Case {
     Extended x;
     std::optional<std::uint64_t> integer;
@@ -118,26 +127,34 @@ TEST(X87Integer, RoundToIntegerTiesToEvenBelowTwoToThe64) {
       {Widen(18446744073709551616.0), std::nullopt},           // 2^64
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(soft::fast::RoundToInteger(c.x), c.integer) << ToHex(c.x);
+    bool inexact;
+    EXPECT_EQ(soft::fast::RoundToInteger(c.x, inexact), c.integer) << ToHex(c.x);
     if (!c.integer) continue;
     x87::Session fpu;
+    fpu.ReportEachStep();
     EXPECT_EQ(ToHex(x87::RoundToInteger(c.x)), ToHex(FromUnsigned(*c.integer))) << ToHex(c.x);
+    EXPECT_EQ(inexact, fpu.TakeFlags().precision) << ToHex(c.x);
   }
 }
 
 // fstp qword: wherever the integer store gives a double it is the unit's, and it gives one for
 // every value whose double is normal.
-TEST(X87Integer, StoreGivesTheUnitsDouble) {
+TEST(SoftFast, StoreGivesTheUnitsDouble) {
   const auto expect_the_units = [](const Extended& x) {
     x87::Session fpu;
+    fpu.ReportEachStep();
     const double unit = x87::Store(x);
+    const bool precision = fpu.TakeFlags().precision;
     const bool expected =
         x.IsZero() || (std::isnormal(unit) && x.BiasedExponent() >= Extended::kBias - 1022);
-    const std::optional<double> d = soft::fast::Store(x);
-    if (d)
+    bool inexact;
+    const std::optional<double> d = soft::fast::Store(x, inexact);
+    if (d) {
       EXPECT_EQ(DoubleToHex(*d), DoubleToHex(unit)) << ToHex(x);
-    else
+      EXPECT_EQ(inexact, precision) << ToHex(x);
+    } else {
       EXPECT_FALSE(expected) << ToHex(x);
+    }
   };
   // Ties either way, the carry into the next binade and out of the range, and both ends of the
   // normal doubles, with values just outside them.
