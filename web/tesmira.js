@@ -241,6 +241,10 @@
   function fit() {
     var s = Math.min(1, window.innerWidth / stage.offsetWidth, window.innerHeight / stage.offsetHeight);
     stage.style.transform = s < 1 ? "scale(" + s + ")" : "";
+    // A transform leaves the stage's place in the layout at full size, which would scroll: the
+    // margins take the difference back.
+    stage.style.marginRight = s < 1 ? -stage.offsetWidth * (1 - s) + "px" : "";
+    stage.style.marginBottom = s < 1 ? -stage.offsetHeight * (1 - s) + "px" : "";
   }
 
   // ---- Start. ----

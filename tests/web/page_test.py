@@ -190,6 +190,29 @@ class WebPage(unittest.TestCase):
         self.assertEqual(order[:4], ["Edit1", "Edit2", "Memo1", "Button1"])
         self.assertEqual(order[-2:], ["Edit3", "Memo2"])
 
+    def test_scales_down_to_a_smaller_viewport(self):
+        # A tablet's viewport: the window shrinks as a whole, keeping its proportions, and the
+        # page does not scroll; a larger one leaves it at its size.
+        self.driver.set_window_size(640, 480)
+        try:
+            self.page()
+            # The boxes as drawn, the scaling included (WebDriver's rects leave it out).
+            w, stage, view = self.driver.execute_script(
+                "const box = id => document.getElementById(id).getBoundingClientRect();"
+                "const e = document.documentElement;"
+                "return [box('window'), box('stage'),"
+                " [innerWidth, innerHeight, e.scrollWidth, e.scrollHeight]]")
+            self.assertLess(w["width"], 792)
+            self.assertAlmostEqual(w["width"] / w["height"], 792 / 566, places=2)
+            self.assertLessEqual(stage["right"], view[0] + 0.5)
+            self.assertLessEqual(stage["bottom"], view[1] + 0.5)
+            self.assertLessEqual(view[2], view[0])
+            self.assertLessEqual(view[3], view[1])
+        finally:
+            self.driver.set_window_size(1000, 800)
+        w = self.page().el("window").rect
+        self.assertEqual((w["width"], w["height"]), (792, 566))
+
     def test_rows_equal_the_driver(self):
         p = self.page()
         pairs = [("1", "3"), ("0.1", "0.2"), ("-2.5", "1E300"), ("1e308", "1e-10"), ("0", "0"),
