@@ -23,11 +23,11 @@ command -v npm >/dev/null || web_pkgs+=(npm)
 
 # The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
 arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
-# The ARM Qt and xcb the window links; moc, rcc and the Qt CMake package's tools stay the x86-64
-# ones of qt6-base-dev-tools. Multiarch wants a library installed for both architectures at the
-# same version, so installing these moves some 66 x86-64 packages (util-linux, systemd, libssl3,
-# zlib1g, mesa, glib, ...) to Debian 12's current point release; hence an option of its own,
-# which a developer's machine takes only when asked (CI, on a clean machine, takes it).
+# The ARM Qt and xcb the window links; moc and rcc stay the x86-64 ones of qt6-base-dev-tools.
+# Multiarch wants a library installed for both architectures at the same version, so installing
+# these upgrades the x86-64 packages that are older than Debian 12's current point release (66
+# where it was first tried: util-linux, systemd, libssl3, zlib1g, mesa, glib, ...); hence an
+# option of its own, which a developer's machine takes only when asked, and CI takes.
 arm64_window_pkgs=(qt6-base-dev:arm64 libxcb1-dev:arm64)
 
 with_tests=0
