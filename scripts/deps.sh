@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tesmira need.
 # Quick when everything is already there: apt is only called for what is missing.
-#   bash scripts/deps.sh [--test] [--web] [--arm64]
+#   bash scripts/deps.sh [--test] [--web] [--arm64] [--arm64-window]
 # --test adds what the tests need; --web what the web page's build and browser tests need; --arm64 what cross-building for 64-bit ARM and running its
-# tests under qemu needs (the arm64 architecture is added to dpkg for the ARM libraries).
+# tests under qemu needs (the arm64 architecture is added to dpkg for the ARM libraries);
+# --arm64-window that and the ARM Qt libraries, to cross-build the window and its package too.
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
@@ -22,16 +23,24 @@ command -v npm >/dev/null || web_pkgs+=(npm)
 
 # The cross compiler and qemu, and the ARM builds of the libraries the core's tests link.
 arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64)
+# The ARM Qt and xcb the window links; moc and rcc stay the x86-64 ones of qt6-base-dev-tools.
+# Multiarch wants a library installed for both architectures at the same version, so installing
+# these upgrades the x86-64 packages that are older than Debian 12's current point release (66
+# where it was first tried: util-linux, systemd, libssl3, zlib1g, mesa, glib, ...); hence an
+# option of its own, which a developer's machine takes only when asked, and CI takes.
+arm64_window_pkgs=(qt6-base-dev:arm64 libxcb1-dev:arm64)
 
 with_tests=0
 with_web=0
 with_arm64=0
+with_arm64_window=0
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=1 ;;
     --web) with_web=1 ;;
     --arm64) with_arm64=1 ;;
-    *) echo "usage: bash scripts/deps.sh [--test] [--web] [--arm64]" >&2; exit 2 ;;
+    --arm64-window) with_arm64=1 with_arm64_window=1 ;;
+    *) echo "usage: bash scripts/deps.sh [--test] [--web] [--arm64] [--arm64-window]" >&2; exit 2 ;;
   esac
 done
 # Root installs by itself; anyone else through sudo.
@@ -42,6 +51,7 @@ want=("${build_pkgs[@]}")
 [ $with_tests -eq 1 ] && want+=("${test_pkgs[@]}")
 [ $with_web -eq 1 ] && want+=("${web_pkgs[@]}")
 [ $with_arm64 -eq 1 ] && want+=("${arm64_pkgs[@]}")
+[ $with_arm64_window -eq 1 ] && want+=("${arm64_window_pkgs[@]}")
 
 # The ARM packages need the architecture; apt must then read its lists again.
 if [ $with_arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then

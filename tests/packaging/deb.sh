@@ -4,8 +4,12 @@
 # texts, and a packaged (stripped) program that still runs. The package is left in WORK_DIR for
 # the checks that install it or run lintian on it.
 # Usage: deb.sh BUILD_DIR WORK_DIR SOURCE_TEXTS_DIR HAVE_PROGRAMS(0|1)
+# A cross build names the package's architecture in TESMIRA_DEB_ARCH (else this machine's) and
+# the command that runs its programs in TESMIRA_EMULATOR (words separated by ";").
 set -euo pipefail
 build=$1 work=$2 texts_src=$3 have_programs=$4
+arch=${TESMIRA_DEB_ARCH:-$(dpkg --print-architecture)}
+IFS=';' read -ra emulator <<<"${TESMIRA_EMULATOR:-}"
 if [ "$have_programs" != 1 ]; then
   echo "SKIP: the package is built only with both programs and without sanitizers"
   exit 77
@@ -42,8 +46,8 @@ for lang in "" /en; do
 done
 
 [ "$(dpkg-deb -f "$deb" Package)" = tesmira ] || fail "package name is not tesmira"
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
-  fail "architecture is not $(dpkg --print-architecture)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  fail "architecture is $(dpkg-deb -f "$deb" Architecture), not $arch"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries come from shlibdeps; the font is named by hand.
 for lib in libc6 libstdc++6 libqt6widgets6 fonts-liberation2; do
@@ -60,7 +64,22 @@ grep -qx 'Path=/usr/share/tesmira/texts' "$desktop" ||
   fail "packaged desktop entry does not start in /usr/share/tesmira/texts: $(grep ^Path= "$desktop")"
 grep -qx 'Exec=/usr/libexec/tesmira/tesmira-menu' "$desktop" ||
   fail "packaged desktop entry does not start the launcher: $(grep ^Exec= "$desktop")"
-[ "$("$work/root/usr/bin/tesmira-calc" + 1 2)" = 3 ] || fail "packaged tesmira-calc does not compute 1 + 2"
+# The programs are built for the machine the package names, as file(1) words it.
+case $arch in
+amd64) machine=x86-64 ;;
+arm64) machine="ARM aarch64" ;;
+*) machine="" ;;
+esac
+for program in tesmira tesmira-calc; do
+  kind=$(file -b "$work/root/usr/bin/$program")
+  if [ -z "$machine" ]; then
+    fail "no machine known for the architecture $arch"
+  elif [[ $kind != *"ELF 64-bit"*", $machine,"* ]]; then
+    fail "packaged $program is not a program for $machine: $kind"
+  fi
+done
+[ "$("${emulator[@]}" "$work/root/usr/bin/tesmira-calc" + 1 2)" = 3 ] ||
+  fail "packaged tesmira-calc does not compute 1 + 2"
 
 [ $failed = 0 ] && echo "$(basename "$deb") holds every file; Depends: $depends"
 exit $failed

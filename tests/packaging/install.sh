@@ -4,8 +4,11 @@
 # The menu entry must start the program through the installed launcher, and the Czech and the
 # English texts must each include every explanation file that the operation table names.
 # Usage: install.sh BUILD_DIR PREFIX SOURCE_TEXTS_DIR HAVE_PROGRAMS(0|1)
+# A cross build names the command that runs its programs in TESMIRA_EMULATOR (words separated
+# by ";").
 set -euo pipefail
 build=$1 prefix=$2 texts_src=$3 have_programs=$4
+IFS=';' read -ra emulator <<<"${TESMIRA_EMULATOR:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/expected-files.sh"
 id=org.tesmira.Tesmira
@@ -68,7 +71,7 @@ if [ "$have_programs" = 1 ]; then
   # The installed driver tells which file each of the nineteen rows explains itself with.
   answers=$(for row in $(seq 1 19); do
     printf '{"run": %d, "x": "1", "y": "1", "sep": "."}\n' "$row"
-  done | "$prefix/bin/tesmira-calc" --batch)
+  done | "${emulator[@]}" "$prefix/bin/tesmira-calc" --batch)
   files=$(sed -n 's/.*"file" *: *"\([^"]*\)".*/\1/p' <<<"$answers")
   [ "$(wc -l <<<"$files")" = 19 ] || fail "tesmira-calc named no file for some rows: $answers"
   for f in $files; do
