@@ -8,7 +8,6 @@ In one headless Chromium: the time until the page is ready for a button, beside 
 local server; a press to its result written, the median of 200 presses; the site's size and
 its WebAssembly's.
 """
-import base64
 import os
 import re
 import shutil
@@ -24,7 +23,7 @@ folder = tempfile.mkdtemp(prefix="tesmira-measure-")
 site = os.path.join(folder, "site")
 shutil.copytree(SITE, site)
 page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
-floor = re.sub(r"<script src=\"[^\"]+\"></script>\n", "", page).replace(
+floor = re.sub(r"<script[^>]*>.*?</script>\n", "", page, flags=re.S).replace(
     "</body>", "<script>addEventListener('load', function () { performance.mark('tesmira-ready'); "
     "document.body.dataset.ready = '1'; });</script>\n</body>")
 open(os.path.join(site, "floor.html"), "w", encoding="utf-8").write(floor)
@@ -64,9 +63,11 @@ d.quit()
 server.stop()
 
 size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(SITE) for f in fs)
-core = open(os.path.join(SITE, "tesmira-core.js"), encoding="utf-8").read()
-wasm = len(base64.b64decode(re.search(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", core).group(1)))
+core = os.path.getsize(os.path.join(SITE, "tesmira-core.js"))
+wasm = os.path.getsize(os.path.join(SITE, "tesmira-core.wasm"))
+folder_core = os.path.getsize(os.path.join(SITE, "folder-core.js"))
 print(f"ready: page {page_ms:.1f} ms, floor {floor_ms:.1f} ms, ratio {page_ms / floor_ms:.2f}")
 print(f"press to result: median {statistics.median(presses):.3f} ms, max {max(presses):.3f} ms")
-print(f"site {size} bytes, tesmira-core.js {len(core)} bytes, WebAssembly {wasm} bytes")
+print(f"site {size} bytes, tesmira-core.js {core} bytes, WebAssembly {wasm} bytes, "
+      f"its copy for file:// (folder-core.js) {folder_core} bytes")
 shutil.rmtree(folder, ignore_errors=True)
