@@ -31,10 +31,18 @@ function TesmiraCoreStart() {
   var compiled = location.protocol === "file:" ? fromFolder()
     : Promise.resolve(typeof TesmiraCoreModule !== "undefined" ? TesmiraCoreModule : null)
         .then(function (module) { return module || fetched(); });
+  // Instantiated as soon as it is compiled, in the same task: instantiating a compiled module
+  // takes well under a millisecond, and waiting for a task of its own would put the page's first
+  // layout before the core's start.
   return TesmiraModule({
     instantiateWasm: function (imports, receive) {
-      compiled.then(function (module) { return WebAssembly.instantiate(module, imports); })
-        .then(function (instance) { receive(instance); }, function (e) { console.error(e); });
+      compiled.then(function (module) {
+        try {
+          return new WebAssembly.Instance(module, imports);
+        } catch (e) {
+          return WebAssembly.instantiate(module, imports);  // a browser that refuses it so
+        }
+      }).then(function (instance) { receive(instance); }, function (e) { console.error(e); });
       return {};
     }
   }).then(function (module) {
