@@ -32,8 +32,8 @@ function TesmiraCoreStart() {
     : Promise.resolve(typeof TesmiraCoreModule !== "undefined" ? TesmiraCoreModule : null)
         .then(function (module) { return module || fetched(); });
   // Instantiated as soon as it is compiled, in the same task: instantiating a compiled module
-  // takes well under a millisecond, and waiting for a task of its own would put the page's first
-  // layout before the core's start.
+  // takes well under a millisecond, and a task of its own can wait behind the page's layout
+  // and paint.
   return TesmiraModule({
     instantiateWasm: function (imports, receive) {
       compiled.then(function (module) {
