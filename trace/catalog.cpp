@@ -5,6 +5,8 @@
 #ifdef __EMSCRIPTEN__
 #include <clocale>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "mo_catalog.h"
 #else
@@ -24,6 +26,12 @@ std::string& CatalogFolder() {
   return folder;
 }
 
+// The catalogs bound from their bytes: language and .mo file.
+std::vector<std::pair<std::string, std::string>>& CatalogBytes() {
+  static std::vector<std::pair<std::string, std::string>> catalogs;
+  return catalogs;
+}
+
 const MoCatalog* CurrentCatalog() {
   static std::string language;
   static std::optional<MoCatalog> catalog;
@@ -33,7 +41,10 @@ const MoCatalog* CurrentCatalog() {
   if (wanted != language) {
     language = wanted;
     catalog.reset();
-    if (language != "C" && language != "POSIX" && !CatalogFolder().empty())
+    if (language == "C" || language == "POSIX") return nullptr;
+    for (const auto& [bound, bytes] : CatalogBytes())
+      if (bound == language) catalog = MoCatalog::FromBytes(bytes);
+    if (!catalog && !CatalogFolder().empty())
       catalog = MoCatalog::FromFile(CatalogFolder() + "/" + language + "/LC_MESSAGES/" +
                                     kTextDomain + ".mo");
   }
@@ -64,6 +75,10 @@ const char* TrIn(const char* context, const char* message) {
 
 void BindCatalog(const std::string& directory) {
   if (!directory.empty()) CatalogFolder() = directory;
+}
+
+void BindCatalogBytes(const std::string& language, std::string bytes) {
+  CatalogBytes().emplace_back(language, std::move(bytes));
 }
 
 #else

@@ -30,6 +30,11 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 // Reads the catalogs from `directory` (holding cs/LC_MESSAGES/tesmira.mo, ...), as UTF-8.
 void BindCatalog(const std::string& directory);
+#ifdef __EMSCRIPTEN__
+// Takes the catalog of `language` ("cs") from the bytes of its .mo file, for the web page's
+// core, which carries its catalogs inside and no file system; preferred to the folder's.
+void BindCatalogBytes(const std::string& language, std::string bytes);
+#endif
 // The catalogs' folder of an installed program and of the build tree alike: share/locale
 // beside the folder that holds the running program ("/usr/bin/x" -> "/usr/share/locale").
 // Empty when the program's path is unknown.

@@ -1,8 +1,9 @@
 #include "mo_catalog.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 
 namespace tesmira {
 
@@ -155,10 +156,15 @@ std::optional<std::uint64_t> PluralIndex(std::string_view expression, std::uint6
 }
 
 std::optional<MoCatalog> MoCatalog::FromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // C's stdio rather than a stream: the WebAssembly build then carries no iostreams and locales.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                           &std::fclose);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(in.get())) return std::nullopt;
   return FromBytes(std::move(bytes));
 }
 

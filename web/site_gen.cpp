@@ -1,6 +1,7 @@
 // Writes the web page's parts from the window's layout table: the controls as HTML in tab
 // order, their places and sizes as CSS, and the shipped texts as a script for pages opened
-// from a folder, where the browser reads no files beside them.
+// from a folder, where the browser reads no files beside them (and their names alone for the
+// offline worker).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -158,20 +159,34 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-// The text files of one set, as base64 of their bytes so that the page decodes them by the
-// same rules as the files it reads.
-std::string TextSet(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> TextFiles(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.is_regular_file() && entry.path().extension() == ".txt")
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The text files of one set, as base64 of their bytes so that the page decodes them by the
+// same rules as the files it reads.
+std::string TextSet(const std::filesystem::path& folder) {
   std::string out = "{";
-  for (const auto& file : files) {
+  for (const auto& file : TextFiles(folder)) {
     if (out.size() > 1) out += ",";
     out += "\n\"" + file.filename().string() + "\":\"" + Base64(Read(file)) + "\"";
   }
   return out + "}";
+}
+
+// The names of one set's text files, as a JSON array.
+std::string TextNames(const std::filesystem::path& folder) {
+  std::string out = "[";
+  for (const auto& file : TextFiles(folder)) {
+    if (out.size() > 1) out += ",";
+    out += "\"" + file.filename().string() + "\"";
+  }
+  return out + "]";
 }
 
 void Replace(std::string& text, std::string_view mark, const std::string& with) {
@@ -204,6 +219,11 @@ int main(int argc, char** argv) {
         << "// The shipped texts, for a page opened from its folder.\nvar TesmiraBuiltinTexts = "
            "{\"cs\": "
         << TextSet(argv[3]) << ",\n\"en\": " << TextSet(argv[4]) << "};\n";
+    // The worker that keeps the site for offline use needs only the names.
+    std::ofstream(out_dir / "text-names.js", std::ios::binary)
+        << "// The shipped texts' names, for the worker that keeps the site.\nvar TesmiraTextNames "
+           "= {\"cs\": "
+        << TextNames(argv[3]) << ", \"en\": " << TextNames(argv[4]) << "};\n";
   } catch (const std::exception& e) {
     std::cerr << "tesmira-site-gen: " << e.what() << '\n';
     return 1;

@@ -37,6 +37,20 @@
   // ---- The texts: files beside the page, a chosen folder, or the built-in copies. ----
   var fromFolder = location.protocol === "file:";
   var chosenFiles = null, chosenName = "";
+  var builtinTexts = null;  // loaded at the first read from the folder, never when served
+
+  function builtinSet() {
+    if (!builtinTexts) {
+      builtinTexts = new Promise(function (done, fail) {
+        var s = document.createElement("script");
+        s.src = "builtin-texts.js";
+        s.onload = function () { done(TesmiraBuiltinTexts); };
+        s.onerror = fail;
+        document.head.appendChild(s);
+      });
+    }
+    return builtinTexts;
+  }
 
   function bytesOfBase64(text) {
     var raw = atob(text), bytes = new Uint8Array(raw.length);
@@ -74,10 +88,11 @@
       return file.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
     }
     if (fromFolder) {
-      var set = TesmiraBuiltinTexts[lang];
-      if (!Object.prototype.hasOwnProperty.call(set, name))
-        return Promise.reject(openError(name));
-      return Promise.resolve(decodeText(bytesOfBase64(set[name])));
+      return builtinSet().then(function (sets) {
+        var set = sets[lang];
+        if (!Object.prototype.hasOwnProperty.call(set, name)) throw openError(name);
+        return decodeText(bytesOfBase64(set[name]));
+      }, function () { throw openError(name); });
     }
     var url = new URL(textFolder() + encodeURIComponent(name), location.href);
     return fetch(url, { cache: "no-cache" }).then(function (r) {
@@ -92,12 +107,21 @@
   }
 
   // A textarea keeps LF for CR LF, so the panel's text is compared in that form: a text equal
-  // to the panel's is not set again, and the caret, selection and scroll stay.
+  // to the panel's is not set again, and the caret, selection and scroll stay. A new text
+  // shows from its top; the scroll is put back only in a panel that has been scrolled, since
+  // setting it makes the browser lay the page out there and then.
+  var scrolled = {};
+  ["Memo1", "Memo2"].forEach(function (id) {
+    $(id).addEventListener("scroll", function () { scrolled[id] = true; }, { passive: true });
+  });
   function setPanel(memo, text) {
     var shown = text.replace(/\r\n/g, "\n");
     if (memo.value === shown) return;
     memo.value = shown;
-    memo.scrollTop = 0;
+    if (scrolled[memo.id]) {
+      memo.scrollTop = 0;
+      scrolled[memo.id] = false;
+    }
     memo.setSelectionRange(0, 0);
   }
 
@@ -128,7 +152,7 @@
   // ---- The rows. ----
   // What the explanation panel shows after a press: "explanation", "steps" or "anatomy".
   var shown = "explanation", lastFile = null, exactField = null, exactText = "";
-  var work = Promise.resolve();  // presses run in order, each with its file read
+  var work;  // presses run in order, each with its file read, after the start (set below)
 
   function setExact(field, text) {
     if (exactField && exactField !== field) exactField.removeAttribute("title");
@@ -248,6 +272,61 @@
   }
 
   // ---- Start. ----
+  // The controls answer from the first moment: a press made while the core is still starting
+  // waits in the queue of presses, behind the start, and is answered as soon as the core is
+  // there.
+  document.documentElement.lang = lang;
+  $("ShowSteps").textContent = words.steps;
+  $("MenuSteps").textContent = words.steps;
+  $("ShowAnatomy").textContent = words.anatomy;
+  $("MenuAnatomy").textContent = words.anatomy;
+  $("ShowExact").textContent = words.exact;
+  $("SwitchLanguage").textContent = words.other;
+  $("SwitchLanguage").lang = words.otherLang;
+  $("ChooseFolder").textContent = words.choose;
+  if (fromFolder) {
+    $("textsource").hidden = false;
+    $("textsource-line").textContent = words.builtin;
+  }
+
+  Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
+    b.addEventListener("click", function () {
+      var row = Number(b.dataset.row);
+      queue(function () { return press(row); });
+    });
+  });
+  document.addEventListener("keydown", function (e) {
+    if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
+    if (e.key === "F3" && !dialog.open) { e.preventDefault(); queue(toggleAnatomy); }
+  });
+  $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
+  $("ShowAnatomy").addEventListener("click", function () { queue(toggleAnatomy); });
+  $("ShowExact").addEventListener("click", function () {
+    $("exactline").textContent = exactText;
+    $("exactline").hidden = !exactText;
+  });
+  $("SwitchLanguage").addEventListener("click", function () {
+    params.set("lang", words.otherLang);
+    location.search = params.toString();
+  });
+  $("ChooseFolder").addEventListener("click", function () { $("FolderInput").click(); });
+  $("FolderInput").addEventListener("change", function () {
+    var files = {}, list = $("FolderInput").files, top = "";
+    for (var i = 0; i < list.length; i++) {
+      var parts = (list[i].webkitRelativePath || list[i].name).split("/");
+      if (parts.length <= 2) { files[parts[parts.length - 1]] = list[i]; top = parts.length === 2 ? parts[0] : top; }
+    }
+    chosenFiles = files;
+    chosenName = top;
+    $("textsource-line").textContent = words.chosen + top;
+    queue(function () {
+      return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
+    });
+  });
+  setPanel($("Memo1"), win.dataset.placeholder);
+  window.addEventListener("resize", fit);
+  requestAnimationFrame(fit);  // before the first frame, with the layout that frame makes anyway
+
   function start(req) {
     request = req;
     ask({ lang: lang });
@@ -256,79 +335,28 @@
       ask({ seed: Number(seed) });
     else
       ask({ seed: crypto.getRandomValues(new Uint32Array(1))[0] });
-    document.documentElement.lang = lang;
-    $("ShowSteps").textContent = words.steps;
-    $("MenuSteps").textContent = words.steps;
-    $("ShowAnatomy").textContent = words.anatomy;
-    $("MenuAnatomy").textContent = words.anatomy;
-    $("ShowExact").textContent = words.exact;
-    $("SwitchLanguage").textContent = words.other;
-    $("SwitchLanguage").lang = words.otherLang;
-    $("ChooseFolder").textContent = words.choose;
-    if (fromFolder) {
-      $("textsource").hidden = false;
-      $("textsource-line").textContent = words.builtin;
-    }
-
-    Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
-      b.addEventListener("click", function () {
-        var row = Number(b.dataset.row);
-        queue(function () { return press(row); });
-      });
-    });
-    document.addEventListener("keydown", function (e) {
-      if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
-      if (e.key === "F3" && !dialog.open) { e.preventDefault(); queue(toggleAnatomy); }
-    });
-    $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
-    $("ShowAnatomy").addEventListener("click", function () { queue(toggleAnatomy); });
-    $("ShowExact").addEventListener("click", function () {
-      $("exactline").textContent = exactText;
-      $("exactline").hidden = !exactText;
-    });
-    $("SwitchLanguage").addEventListener("click", function () {
-      params.set("lang", words.otherLang);
-      location.search = params.toString();
-    });
-    $("ChooseFolder").addEventListener("click", function () { $("FolderInput").click(); });
-    $("FolderInput").addEventListener("change", function () {
-      var files = {}, list = $("FolderInput").files, top = "";
-      for (var i = 0; i < list.length; i++) {
-        var parts = (list[i].webkitRelativePath || list[i].name).split("/");
-        if (parts.length <= 2) { files[parts[parts.length - 1]] = list[i]; top = parts.length === 2 ? parts[0] : top; }
-      }
-      chosenFiles = files;
-      chosenName = top;
-      $("textsource-line").textContent = words.chosen + top;
-      queue(function () {
-        return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
-      });
-    });
-
-    setPanel($("Memo1"), win.dataset.placeholder);
-    queue(function () {
-      return introduction.then(function (text) { setPanel($("Memo2"), text); },
-                               function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
-    }).then(function () {
-      document.body.dataset.ready = "1";
-      performance.mark("tesmira-ready");
-    });
     setInterval(creditStep, Number(win.dataset.interval));
-    window.addEventListener("resize", fit);
-    fit();
-    // The app's manifest and its worker need a server; from a folder the browser refuses both.
-    if (location.protocol !== "file:") {
-      var link = document.createElement("link");
-      link.rel = "manifest";
-      link.href = "manifest.webmanifest";
-      document.head.appendChild(link);
-    }
-    if ("serviceWorker" in navigator && window.isSecureContext && location.protocol !== "file:")
+    return introduction.then(function (text) { setPanel($("Memo2"), text); },
+                             function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
+  }
+
+  // Once ready: the app's manifest and its worker, which need a server (from a folder the
+  // browser refuses both), and whose worker would otherwise fetch the whole site for its cache
+  // while the page starts.
+  function ready() {
+    document.body.dataset.ready = "1";
+    performance.mark("tesmira-ready");
+    if (location.protocol === "file:") return;
+    var link = document.createElement("link");
+    link.rel = "manifest";
+    link.href = "manifest.webmanifest";
+    document.head.appendChild(link);
+    if ("serviceWorker" in navigator && window.isSecureContext)
       navigator.serviceWorker.register("sw.js").catch(function () { /* the page works without */ });
   }
 
   // The introduction is read while the core starts; a file not opened waits for the core to
   // word its dialog.
   var introduction = readText(win.dataset.introduction);
-  TesmiraCoreStart().then(start);
+  work = TesmiraCoreStart().then(start).then(ready, function (e) { console.error(e); });
 })();

@@ -4,11 +4,11 @@
     measure.py SITE
 
 In one headless Chromium: the time until the page is ready for a button, beside a floor page
-(the same HTML and CSS without the core and its script), each the median of 15 loads from a
-local server; a press to its result written, the median of 200 presses; the site's size and
-its WebAssembly's.
+(the same HTML and CSS without the core and its scripts), each the median of 15 loads from a
+local server, taking turns; the page both without its worker (a first visit) and through it
+(a returning visitor); a press to its result written, the median of 200
+presses; the site's size and its WebAssembly's.
 """
-import base64
 import os
 import re
 import shutil
@@ -24,27 +24,37 @@ folder = tempfile.mkdtemp(prefix="tesmira-measure-")
 site = os.path.join(folder, "site")
 shutil.copytree(SITE, site)
 page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
-floor = re.sub(r"<script src=\"[^\"]+\"></script>\n", "", page).replace(
+floor = re.sub(r"<script[^>]*>.*?</script>\n", "", page, flags=re.S).replace(
     "</body>", "<script>addEventListener('load', function () { performance.mark('tesmira-ready'); "
     "document.body.dataset.ready = '1'; });</script>\n</body>")
 open(os.path.join(site, "floor.html"), "w", encoding="utf-8").write(floor)
-server = t.Server(site)
+# The floor from an origin of its own, so that the page's worker never serves it, and the page
+# twice: as a returning visitor meets it, through its worker, and as on a first visit, from a
+# copy without the worker's script. The loads take turns, so that the other work on the machine
+# weighs on all alike.
+bare = os.path.join(folder, "bare")
+shutil.copytree(site, bare)
+os.remove(os.path.join(bare, "sw.js"))
+server, floor_server, bare_server = t.Server(site), t.Server(site), t.Server(bare)
 d = t.browser()
 d.set_script_timeout(120)
 
 READY = "return performance.getEntriesByName('tesmira-ready')[0].startTime"
 
 
-def ready_ms(name):
-    times = []
-    for _ in range(15):
-        d.get(server.url + name + "?seed=1")
-        t.WebDriverWait(d, 20).until(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
-        times.append(d.execute_script(READY))
-    return statistics.median(times)
+def ready_ms(url):
+    d.get(url + "?seed=1")
+    t.WebDriverWait(d, 20).until(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
+    return d.execute_script(READY)
 
 
-floor_ms, page_ms = ready_ms("floor.html"), ready_ms("index.html")
+floor_times, page_times, bare_times = [], [], []
+for _ in range(15):
+    floor_times.append(ready_ms(floor_server.url + "floor.html"))
+    page_times.append(ready_ms(server.url + "index.html"))
+    bare_times.append(ready_ms(bare_server.url + "index.html"))
+floor_ms, page_ms = statistics.median(floor_times), statistics.median(page_times)
+bare_ms = statistics.median(bare_times)
 presses = d.execute_async_script("""
   var done = arguments[0], times = [], b = document.getElementById('Button4');
   function one(i) {
@@ -62,11 +72,16 @@ presses = d.execute_async_script("""
   one(0);""")
 d.quit()
 server.stop()
+floor_server.stop()
+bare_server.stop()
 
 size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(SITE) for f in fs)
-core = open(os.path.join(SITE, "tesmira-core.js"), encoding="utf-8").read()
-wasm = len(base64.b64decode(re.search(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", core).group(1)))
-print(f"ready: page {page_ms:.1f} ms, floor {floor_ms:.1f} ms, ratio {page_ms / floor_ms:.2f}")
+core = os.path.getsize(os.path.join(SITE, "tesmira-core.js"))
+wasm = os.path.getsize(os.path.join(SITE, "tesmira-core.wasm"))
+folder_core = os.path.getsize(os.path.join(SITE, "folder-core.js"))
+print(f"ready: floor {floor_ms:.1f} ms; page without its worker {bare_ms:.1f} ms, "
+      f"ratio {bare_ms / floor_ms:.2f}; through its worker {page_ms:.1f} ms, ratio {page_ms / floor_ms:.2f}")
 print(f"press to result: median {statistics.median(presses):.3f} ms, max {max(presses):.3f} ms")
-print(f"site {size} bytes, tesmira-core.js {len(core)} bytes, WebAssembly {wasm} bytes")
+print(f"site {size} bytes, tesmira-core.js {core} bytes, WebAssembly {wasm} bytes, "
+      f"its copy for file:// (folder-core.js) {folder_core} bytes")
 shutil.rmtree(folder, ignore_errors=True)

@@ -47,12 +47,15 @@ def batch(lines):
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     requests_seen = []
+    wasm_delay = 0  # seconds the module waits before it is served, to catch a page mid-start
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
         QuietHandler.requests_seen.append(self.path)
+        if self.path.endswith(".wasm") and QuietHandler.wasm_delay:
+            time.sleep(QuietHandler.wasm_delay)
         super().do_GET()
 
 
@@ -101,7 +104,8 @@ def decoded(path):
 class Page:
     def __init__(self, driver, url):
         self.d = driver
-        self.d.get(url)
+        if url is not None:  # None: the page already loading
+            self.d.get(url)
         self.wait(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
 
     def wait(self, cond, timeout=10):
@@ -235,6 +239,25 @@ class WebPage(unittest.TestCase):
                         p.close_dialog()
                         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"),
                                          f"Button{row}")
+
+    def test_presses_during_the_start(self):
+        # Presses made before the core has started wait for it, in order, and none is lost.
+        QuietHandler.wasm_delay = 2
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        try:
+            self.driver.get(self.server.url + "index.html?lang=en")
+            self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
+            self.driver.find_element(By.ID, "Button4").click()
+            self.driver.find_element(By.ID, "Button1").click()
+            self.assertEqual(self.driver.execute_script("return document.getElementById('Edit3').value"), "")
+        finally:
+            QuietHandler.wasm_delay = 0
+            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        p = Page(self.driver, None)
+        p.wait(lambda d: p.value("Edit3") == "2")
+        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
+        self.assertIsNone(p.dialog_text())
 
     def test_steps_and_exact_value(self):
         for lang, locale in (("en", "C"), ("cs", "cs_CZ.UTF-8")):
