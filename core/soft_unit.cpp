@@ -55,14 +55,14 @@ bool Common(x87::Rounding rounding, const Extended& a, const Extended& b) {
   return Common(rounding, a) && !b.Negative() && b.IsNormal();
 }
 
-// A result of soft_fast.h, if it gave one, with the precision flag it calls for. `inexact` by
-// reference: it is read after the step that sets it, whatever the order of the arguments.
-template <typename T>
-bool TakeFast(const std::optional<T>& r, const bool& inexact, std::uint16_t& status, T& result) {
-  if (!r) return false;
-  if (inexact) status |= kPrecision;
-  result = *r;
-  return true;
+// A step of soft_fast.h, which tells whether it rounded: its result, if it gave one, with the
+// precision flag that calls for.
+template <typename Step>
+auto Fast(Step step, std::uint16_t& status) {
+  bool inexact = false;
+  const auto r = step(inexact);
+  if (r && inexact) status |= kPrecision;
+  return r;
 }
 
 Extended Invalid(std::uint16_t& status) {
@@ -166,11 +166,8 @@ Extended Session::Load(double d) {
 }
 
 double Session::Store(const Extended& x) {
-  if (Common(rounding_, x)) {
-    bool inexact = false;
-    double d;
-    if (TakeFast(fast::Store(x, inexact), inexact, status_, d)) return d;
-  }
+  if (Common(rounding_, x))
+    if (const auto r = Fast([&](bool& i) { return fast::Store(x, i); }, status_)) return *r;
   const std::uint64_t sign = std::uint64_t{x.Negative()} << 63;
   switch (Classify(x)) {
     case Kind::kUnsupported:
@@ -244,11 +241,8 @@ Extended Session::Ln2() {
 }
 
 Extended Session::Add(const Extended& a, const Extended& b) {
-  if (Common(rounding_, a, b)) {
-    bool inexact = false;
-    Extended r;
-    if (TakeFast(fast::Add(a, b, inexact), inexact, status_, r)) return r;
-  }
+  if (Common(rounding_, a, b))
+    if (const auto r = Fast([&](bool& i) { return fast::Add(a, b, i); }, status_)) return *r;
   return AddSigned(a, b, b.Negative(), rounding_, status_);
 }
 
@@ -257,11 +251,8 @@ Extended Session::Subtract(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Multiply(const Extended& a, const Extended& b) {
-  if (Common(rounding_, a, b)) {
-    bool inexact = false;
-    Extended r;
-    if (TakeFast(fast::Multiply(a, b, inexact), inexact, status_, r)) return r;
-  }
+  if (Common(rounding_, a, b))
+    if (const auto r = Fast([&](bool& i) { return fast::Multiply(a, b, i); }, status_)) return *r;
   const Kind ka = Classify(a), kb = Classify(b);
   Extended special;
   if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
@@ -285,11 +276,8 @@ Extended Session::Multiply(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Divide(const Extended& a, const Extended& b) {
-  if (Common(rounding_, a, b)) {
-    bool inexact = false;
-    Extended r;
-    if (TakeFast(fast::Divide(a, b, inexact), inexact, status_, r)) return r;
-  }
+  if (Common(rounding_, a, b))
+    if (const auto r = Fast([&](bool& i) { return fast::Divide(a, b, i); }, status_)) return *r;
   const Kind ka = Classify(a), kb = Classify(b);
   Extended special;
   if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
@@ -394,11 +382,9 @@ Extended Session::Scale(const Extended& x, const Extended& n) {
 }
 
 Extended Session::RoundToInteger(const Extended& x) {
-  if (Common(rounding_, x)) {
-    bool inexact = false;
-    std::uint64_t i;
-    if (TakeFast(fast::RoundToInteger(x, inexact), inexact, status_, i)) return FromUnsigned(i);
-  }
+  if (Common(rounding_, x))
+    if (const auto r = Fast([&](bool& i) { return fast::RoundToInteger(x, i); }, status_))
+      return FromUnsigned(*r);
   switch (Classify(x)) {
     case Kind::kUnsupported:
       return Invalid(status_);
