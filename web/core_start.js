@@ -3,21 +3,12 @@
 // Served, the module has been streaming in and compiling since the page's head began
 // (TesmiraCoreModule, set there); should that fail (a server that does not send .wasm as
 // application/wasm), it is fetched and compiled here. Opened from the folder, where the browser
-// fetches nothing, the module comes from folder-core.js, loaded only then.
-function TesmiraCoreStart() {
-  function loadScript(src) {
-    return new Promise(function (done, fail) {
-      var s = document.createElement("script");
-      s.src = src;
-      s.onload = done;
-      s.onerror = function () { fail(new Error("cannot load " + src)); };
-      document.head.appendChild(s);
-    });
-  }
+// fetches nothing, the module comes from folder-core.js, loaded only then. `page` lends the page's
+// loadScript and bytesOfBase64.
+function TesmiraCoreStart(page) {
   function fromFolder() {
-    return loadScript("folder-core.js").then(function () {
-      var raw = atob(TesmiraFolderCore), bytes = new Uint8Array(raw.length);
-      for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return page.loadScript("folder-core.js").then(function () {
+      var bytes = page.bytesOfBase64(TesmiraFolderCore);
       var plain = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
       return new Response(plain).arrayBuffer();
     }).then(function (b) { return WebAssembly.compile(b); });

@@ -39,15 +39,21 @@
   var chosenFiles = null, chosenName = "";
   var builtinTexts = null;  // loaded at the first read from the folder, never when served
 
+  // A classic script of the folder, loaded on demand (from file:// the browser runs scripts but
+  // reads no files); the core's start uses it too.
+  function loadScript(src) {
+    return new Promise(function (done, fail) {
+      var s = document.createElement("script");
+      s.src = src;
+      s.onload = done;
+      s.onerror = function () { fail(new Error("cannot load " + src)); };
+      document.head.appendChild(s);
+    });
+  }
+
   function builtinSet() {
     if (!builtinTexts) {
-      builtinTexts = new Promise(function (done, fail) {
-        var s = document.createElement("script");
-        s.src = "builtin-texts.js";
-        s.onload = function () { done(TesmiraBuiltinTexts); };
-        s.onerror = fail;
-        document.head.appendChild(s);
-      });
+      builtinTexts = loadScript("builtin-texts.js").then(function () { return TesmiraBuiltinTexts; });
     }
     return builtinTexts;
   }
@@ -358,5 +364,5 @@
   // The introduction is read while the core starts; a file not opened waits for the core to
   // word its dialog.
   var introduction = readText(win.dataset.introduction);
-  work = TesmiraCoreStart().then(start).then(ready, function (e) { console.error(e); });
+  work = TesmiraCoreStart({ loadScript: loadScript, bytesOfBase64: bytesOfBase64 }).then(start).then(ready, function (e) { console.error(e); });
 })();

@@ -66,19 +66,11 @@ Answer Press(const Json& request) {
   return a;
 }
 
-Answer Steps() {
+// The steps or the anatomy of the last computation; null before the first.
+Answer TextOfLast(std::u16string (*text)(const LastComputation&)) {
   Answer a;
   if (last)
-    a["text"] = ToUtf8(StepsText(*last));
-  else
-    a["text"] = nullptr;
-  return a;
-}
-
-Answer Anatomy() {
-  Answer a;
-  if (last)
-    a["text"] = ToUtf8(AnatomyText(*last));
+    a["text"] = ToUtf8(text(*last));
   else
     a["text"] = nullptr;
   return a;
@@ -120,9 +112,9 @@ std::string Request(std::string_view line) {
     if (request.contains("press"))
       a = Press(request);
     else if (request.contains("steps"))
-      a = Steps();
+      a = TextOfLast(StepsText);
     else if (request.contains("anatomy_of_last"))
-      a = Anatomy();
+      a = TextOfLast(AnatomyText);
     else if (request.contains("open_error"))
       a = OpenError(request);
     else
