@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "extended.h"
@@ -223,13 +224,22 @@ struct Failures {
   }
 };
 
-void ExpectCorrectlyRounded(const char* name, const std::vector<Extended>& args,
-                            const std::function<Extended(const Extended&, Flags&, Rounding)>& soft,
-                            const std::function<Extended(const Extended&, Rounding)>& reference) {
+// The two operands of fyl2x and fpatan, y first, as a failure names them.
+std::string Hex(const std::pair<Extended, Extended>& yx) {
+  return Hex(yx.first) + ", " + Hex(yx.second);
+}
+
+// Each argument (an Extended, or a pair of them) in both roundings against the correctly rounded
+// reference; the accurate path's count reported, and no argument left undecided.
+template <typename Arg>
+void ExpectCorrectlyRounded(
+    const char* name, const std::vector<Arg>& args,
+    const std::type_identity_t<std::function<Extended(const Arg&, Flags&, Rounding)>>& soft,
+    const std::type_identity_t<std::function<Extended(const Arg&, Rounding)>>& reference) {
   Failures f;
   soft::TakePathCounts();
   for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero}) {
-    for (const Extended& x : args) {
+    for (const Arg& x : args) {
       Flags flags;
       const Extended got = soft(x, flags, r);
       const Extended want = reference(x, r);
@@ -354,24 +364,10 @@ TEST(SoftTranscendentalTest, YLog2XMatchesCorrectRounding) {
     }
     args.emplace_back(Make(s.Coin(), s.Int(-200, 200), s.Bits()), x);
   }
-  Failures f;
-  soft::TakePathCounts();
-  for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero})
-    for (const auto& [y, x] : args) {
-      Flags flags;
-      const Extended got = soft::YLog2X(y, x, flags, r);
-      const Extended want = YLog2XReference(y, x, r);
-      if (!(got == want))
-        f.Add("fyl2x(" + Hex(y) + ", " + Hex(x) + ") = " + Hex(got) + ", correctly rounded " +
-              Hex(want));
-    }
-  const soft::PathCounts c = soft::TakePathCounts();
-  std::printf("fyl2x: %llu calls, %llu took the accurate path, %llu undecided\n",
-              static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(c.accurate),
-              static_cast<unsigned long long>(c.undecided));
-  RecordProperty("fyl2x_accurate_path", std::to_string(c.accurate));
-  EXPECT_EQ(f.count, 0);
-  EXPECT_EQ(c.undecided, 0u);
+  ExpectCorrectlyRounded(
+      "fyl2x", args,
+      [](const auto& yx, Flags& f, Rounding r) { return soft::YLog2X(yx.first, yx.second, f, r); },
+      [](const auto& yx, Rounding r) { return YLog2XReference(yx.first, yx.second, r); });
 }
 
 TEST(SoftTranscendentalTest, ArcTangentMatchesCorrectRounding) {
@@ -384,24 +380,12 @@ TEST(SoftTranscendentalTest, ArcTangentMatchesCorrectRounding) {
     const int ey = i % 8 == 0 ? s.Int(-16000, 16000) : ex + s.Int(-8, 8);
     args.emplace_back(Make(s.Coin(), ey, s.Bits()), Make(s.Coin(), ex, s.Bits()));
   }
-  Failures f;
-  soft::TakePathCounts();
-  for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero})
-    for (const auto& [y, x] : args) {
-      Flags flags;
-      const Extended got = soft::ArcTangent(y, x, flags, r);
-      const Extended want = ArcTangentReference(y, x, r);
-      if (!(got == want))
-        f.Add("fpatan(" + Hex(y) + ", " + Hex(x) + ") = " + Hex(got) + ", correctly rounded " +
-              Hex(want));
-    }
-  const soft::PathCounts c = soft::TakePathCounts();
-  std::printf("fpatan: %llu calls, %llu took the accurate path, %llu undecided\n",
-              static_cast<unsigned long long>(c.calls), static_cast<unsigned long long>(c.accurate),
-              static_cast<unsigned long long>(c.undecided));
-  RecordProperty("fpatan_accurate_path", std::to_string(c.accurate));
-  EXPECT_EQ(f.count, 0);
-  EXPECT_EQ(c.undecided, 0u);
+  ExpectCorrectlyRounded(
+      "fpatan", args,
+      [](const auto& yx, Flags& f, Rounding r) {
+        return soft::ArcTangent(yx.first, yx.second, f, r);
+      },
+      [](const auto& yx, Rounding r) { return ArcTangentReference(yx.first, yx.second, r); });
 }
 
 }  // namespace
