@@ -43,6 +43,8 @@ for arg in "$@"; do
     *) echo "usage: bash scripts/deps.sh [--test] [--web] [--arm64] [--arm64-window]" >&2; exit 2 ;;
   esac
 done
+# apt-get waits up to ten minutes for another apt or dpkg to finish instead of failing at once.
+apt_wait=(-o DPkg::Lock::Timeout=600)
 # Root installs by itself; anyone else through sudo.
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -56,7 +58,7 @@ want=("${build_pkgs[@]}")
 # The ARM packages need the architecture; apt must then read its lists again.
 if [ $with_arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
-  $sudo apt-get update -q
+  $sudo apt-get "${apt_wait[@]}" update -q
 fi
 
 missing=()
@@ -65,8 +67,8 @@ for p in "${want[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo apt-get "${apt_wait[@]}" update -q
+  $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # Locales the tests switch between, each as its line in /etc/locale.gen and the name that

@@ -73,12 +73,50 @@ std::size_t CutBefore(std::u16string_view text, std::size_t at) {
   return at;
 }
 
-std::u16string Isolated(std::u16string_view quote) {
-  std::u16string out(1, kFirstStrongIsolate);
-  out += ShownQuote(quote);
-  out += kPopDirectionalIsolate;
-  return out;
+// Whether the text holds a letter of a right-to-left script: the blocks of Hebrew, Arabic,
+// Syriac, Thaana, N'Ko, Samaritan and Mandaic, their presentation forms, and the right-to-left
+// scripts of the other planes.
+bool HoldsRightToLeft(std::u16string_view text) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRightToLeft[] = {
+      {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFE}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t units;
+    const char32_t c = CodePointAt(text, i, units);
+    if (std::any_of(std::begin(kRightToLeft), std::end(kRightToLeft),
+                    [c](const Range& r) { return c >= r.first && c <= r.last; }))
+      return true;
+    i += units;
+  }
+  return false;
 }
+
+// A message with its quotes as the box shows them. Only a quote that holds a right-to-left
+// letter is isolated, and then the whole text is marked left to right, so that the quote
+// cannot turn the English sentence around; every other message stays the message itself, for
+// a screen reader, a copy and a comparison alike.
+class BoxText {
+ public:
+  void Text(std::u16string_view text) { out_ += text; }
+  void Quote(std::u16string_view quote) {
+    if (!HoldsRightToLeft(quote)) {
+      out_ += ShownQuote(quote);
+      return;
+    }
+    marked_ = true;
+    out_ += kFirstStrongIsolate;
+    out_ += ShownQuote(quote);
+    out_ += kPopDirectionalIsolate;
+  }
+  std::u16string Done() && { return marked_ ? kLeftToRightMark + std::move(out_) : std::move(out_); }
+
+ private:
+  std::u16string out_;
+  bool marked_ = false;
+};
 
 // The format's text before and after its first "%s".
 bool SplitFormat(MessageId id, std::u16string_view& before, std::u16string_view& after) {
@@ -131,17 +169,17 @@ std::u16string ShownQuote(std::u16string_view quote) {
 }
 
 std::u16string ErrorBoxText(std::u16string_view text) {
-  std::u16string out(1, kLeftToRightMark);
+  BoxText out;
   std::u16string_view before, after;
   // "'%s' is not a valid floating point value", with the dialog's period or without.
   if (SplitFormat(MessageId::InvalidFloat, before, after) && text.starts_with(before)) {
     std::u16string_view rest = text.substr(before.size());
     for (const std::u16string_view end : {std::u16string(after) + u".", std::u16string(after)}) {
       if (rest.size() >= end.size() && rest.ends_with(end)) {
-        out += before;
-        out += Isolated(rest.substr(0, rest.size() - end.size()));
-        out += end;
-        return out;
+        out.Text(before);
+        out.Quote(rest.substr(0, rest.size() - end.size()));
+        out.Text(end);
+        return std::move(out).Done();
       }
     }
   }
@@ -153,14 +191,14 @@ std::u16string ErrorBoxText(std::u16string_view text) {
     const std::u16string_view rest = text.substr(before.size());
     const auto at = rest.rfind(glue);
     if (glue.empty() || at == std::u16string_view::npos) continue;
-    out += before;
-    out += Isolated(rest.substr(0, at));
-    out += glue;
-    out += Isolated(rest.substr(at + glue.size()));
-    return out;
+    out.Text(before);
+    out.Quote(rest.substr(0, at));
+    out.Text(glue);
+    out.Quote(rest.substr(at + glue.size()));
+    return std::move(out).Done();
   }
-  out += text;
-  return out;
+  out.Text(text);
+  return std::move(out).Done();
 }
 
 }  // namespace tesmira

@@ -23,9 +23,10 @@ bool IsInvisibleCharacter(char32_t c);
 // quote of 2,000,000 digits -> its first 80, " … 1,999,840 characters left out … ", its last 80.
 std::u16string ShownQuote(std::u16string_view quote);
 
-// The box's text for a dialog text (ErrorDialogText): laid out left to right whatever it
-// holds, each quote of the message's format isolated (U+2068 ... U+2069) and shown as
-// ShownQuote gives it. A text that is none of the quoting messages is only made left to right.
+// The box's text for a dialog text (ErrorDialogText): each quote of the message's format shown
+// as ShownQuote gives it. Where a quote holds a right-to-left letter, that quote is isolated
+// (U+2068 ... U+2069) and the text begins with U+200E, so it still reads left to right; any
+// other text is the message itself, with no marks: "'abc' is not a valid floating point value."
 std::u16string ErrorBoxText(std::u16string_view dialog_text);
 
 }  // namespace tesmira

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the package that deb.sh built into this machine with dpkg, starts tesmira from its
+# Installs the package that deb.sh built into this machine with apt-get, starts tesmira from its
 # menu entry under Xvfb in an English and in a Czech session, and removes the package again:
 # afterwards nothing that dpkg -L listed is left that was not there before. Needs root, as in CI.
+# apt-get waits for the dpkg lock where dpkg itself fails at once while another apt runs.
 # A tesmira package that an interrupted earlier run left installed is removed first.
 # Usage: dpkg.sh DEB_WORK_DIR HAVE_PROGRAMS(0|1)
 set -euo pipefail
@@ -21,10 +22,12 @@ debs=("$work"/*.deb)
 deb=${debs[0]}
 texts=/usr/share/tesmira/texts
 
+apt=(apt-get -y -q -o DPkg::Lock::Timeout=600)
+export DEBIAN_FRONTEND=noninteractive
 installed() { dpkg-query -W -f='${Status}' tesmira 2>/dev/null | grep -q ' installed$'; }
 if installed; then
   echo "tesmira $(dpkg-query -W -f='${Version}' tesmira) is installed already; removing it first"
-  dpkg -r tesmira >"$work/dpkg-r-before.log" 2>&1 || { cat "$work/dpkg-r-before.log"; exit 1; }
+  "${apt[@]}" remove tesmira >"$work/dpkg-r-before.log" 2>&1 || { cat "$work/dpkg-r-before.log"; exit 1; }
 fi
 
 # Which of the package's paths exist before it is installed: directories that others share.
@@ -38,11 +41,13 @@ fail() {
 }
 remove() {
   installed || return 0
-  dpkg -r tesmira >"$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log"; fail "dpkg -r failed"; }
+  "${apt[@]}" remove tesmira >"$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log"; fail "apt-get remove failed"; }
 }
 trap remove EXIT
 
-dpkg -i "$deb" >"$work/dpkg-i.log" 2>&1 || { cat "$work/dpkg-i.log"; fail "dpkg -i failed"; exit 1; }
+# A path, not a name, so apt-get installs this file (its dependencies are installed already).
+"${apt[@]}" --no-install-recommends install "$(realpath "$deb")" >"$work/dpkg-i.log" 2>&1 ||
+  { cat "$work/dpkg-i.log"; fail "apt-get install failed"; exit 1; }
 dpkg -L tesmira >"$work/list.txt"
 while read -r f; do
   grep -qx "/usr/$f" "$work/list.txt" || fail "dpkg -L does not list /usr/$f"
@@ -59,11 +64,11 @@ done
 
 remove
 trap - EXIT
-installed && fail "tesmira is still installed after dpkg -r"
+installed && fail "tesmira is still installed after apt-get remove"
 while read -r p; do
   [ -e "$p" ] || [ -L "$p" ] || continue
-  grep -qxF "$p" "$work/before.txt" || fail "left behind after dpkg -r: $p"
+  grep -qxF "$p" "$work/before.txt" || fail "left behind after apt-get remove: $p"
 done <"$work/paths.txt"
 
-[ $failed = 0 ] && echo "installed with dpkg -i, started from the menu entry, removed with dpkg -r"
+[ $failed = 0 ] && echo "installed with apt-get, started from the menu entry, removed with apt-get remove"
 exit $failed

@@ -146,8 +146,7 @@ class DialogTest : public QObject {
     CloseBoxSoon(seen);
     Application->ShowException(EConvertError(u"'<b>1' is not a valid floating point value"));
     QVERIFY(seen.found);
-    QCOMPARE(seen.text,
-             QStringLiteral("\u200E'\u2068<b>1\u2069' is not a valid floating point value."));
+    QCOMPARE(seen.text, QStringLiteral("'<b>1' is not a valid floating point value."));
     QCOMPARE(seen.format, Qt::PlainText);
     QCOMPARE(seen.label_format, Qt::PlainText);
     QCOMPARE(seen.title, Q(Application->Title()));
@@ -156,52 +155,53 @@ class DialogTest : public QObject {
     QCOMPARE(seen.modality, Qt::ApplicationModal);
   }
 
-  // The box reads left to right whatever the quote holds: the quote is isolated, its invisible
-  // characters shown, and a long one shortened in the middle, saying so.
+  // The box shows the message itself, its quotes' invisible characters marked and a long one
+  // shortened in the middle, saying so; only a quote with a right-to-left letter is isolated,
+  // and then the text is marked left to right.
   void box_text_isolates_and_shows_the_quote_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     const QString tail = QStringLiteral("' is not a valid floating point value.");
-    QTest::newRow("plain") << "'abc" + tail << "\u200E'\u2068abc\u2069" + tail;
+    QTest::newRow("plain") << "'abc" + tail << "'abc" + tail;
     QTest::newRow("right-to-left override")
-        << "'\u202Eabc" + tail << "\u200E'\u2068\u27E8U+202E\u27E9abc\u2069" + tail;
+        << "'\u202Eabc" + tail << "'\u27E8U+202E\u27E9abc" + tail;
     QTest::newRow("Arabic operand") << "'\u0633\u0644\u0627\u0645" + tail
                                     << "\u200E'\u2068\u0633\u0644\u0627\u0645\u2069" + tail;
-    QTest::newRow("zero-width space")
-        << "'1\u200B" + tail << "\u200E'\u20681\u27E8U+200B\u27E9\u2069" + tail;
+    QTest::newRow("Hebrew beside digits") << "'1\u05D0" + tail << "\u200E'\u20681\u05D0\u2069" + tail;
+    QTest::newRow("Arabic behind a bidi control")
+        << "'\u202E\u0628" + tail << "\u200E'\u2068\u27E8U+202E\u27E9\u0628\u2069" + tail;
+    QTest::newRow("zero-width space") << "'1\u200B" + tail << "'1\u27E8U+200B\u27E9" + tail;
     QTest::newRow("tab, line separator, byte-order mark, soft hyphen")
         << "'\t\u2028\uFEFF\u00AD" + tail
-        << "\u200E'\u2068\u27E8U+0009\u27E9\u27E8U+2028\u27E9\u27E8U+FEFF\u27E9\u27E8U+"
-           "00AD\u27E9\u2069" +
-               tail;
+        << "'\u27E8U+0009\u27E9\u27E8U+2028\u27E9\u27E8U+FEFF\u27E9\u27E8U+00AD\u27E9" + tail;
     QTest::newRow("tag character beyond the plane")
-        << "'a\U000E0041" + tail << "\u200E'\u2068a\u27E8U+E0041\u27E9\u2069" + tail;
-    QTest::newRow("a visible astral letter stays")
-        << "'\U0001D400" + tail << "\u200E'\u2068\U0001D400\u2069" + tail;
-    QTest::newRow("without the period")
-        << "'x' is not a valid floating point value"
-        << "\u200E'\u2068x\u2069' is not a valid floating point value";
+        << "'a\U000E0041" + tail << "'a\u27E8U+E0041\u27E9" + tail;
+    QTest::newRow("a visible astral letter stays") << "'\U0001D400" + tail << "'\U0001D400" + tail;
+    QTest::newRow("without the period") << "'x' is not a valid floating point value"
+                                        << "'x' is not a valid floating point value";
     QTest::newRow("2 MB operand") << "'" + QString(2000000, '7') + tail
-                                  << "\u200E'\u2068" + QString(80, '7') +
+                                  << "'" + QString(80, '7') +
                                          " \u2026 1,999,840 characters left out \u2026 " +
-                                         QString(80, '7') + "\u2069" + tail;
+                                         QString(80, '7') + tail;
     QTest::newRow("at the length shown whole")
         << "'" + QString(kLongestShownQuote, '7') + tail
-        << "\u200E'\u2068" + QString(kLongestShownQuote, '7') + "\u2069" + tail;
+        << "'" + QString(kLongestShownQuote, '7') + tail;
     // 79 letters and 100 astral ones, 279 units: the cut moves off each pair's middle, and
     // the count is of characters, not units.
     const QString astral = QStringLiteral("\U0001D400");
     QTest::newRow("a cut never splits a surrogate pair")
         << "'" + QString(79, 'a') + astral.repeated(100) + tail
-        << "\u200E'\u2068" + QString(79, 'a') + " \u2026 60 characters left out \u2026 " +
-               astral.repeated(40) + "\u2069" + tail;
+        << "'" + QString(79, 'a') + " \u2026 60 characters left out \u2026 " +
+               astral.repeated(40) + tail;
     QTest::newRow("file path and the system's text")
+        << QStringLiteral("Cannot open file \"/tmp/a\". No such file or directory.")
+        << QStringLiteral("Cannot open file \"/tmp/a\". No such file or directory.");
+    QTest::newRow("right-to-left path, the system's text left alone")
         << QStringLiteral("Cannot open file \"/tmp/\u05D0\". No such file or directory.")
         << QStringLiteral(
-               "\u200ECannot open file \"\u2068/tmp/\u05D0\u2069\". \u2068No such file or "
-               "directory.\u2069");
+               "\u200ECannot open file \"\u2068/tmp/\u05D0\u2069\". No such file or directory.");
     QTest::newRow("no quote") << "Floating point division by zero."
-                              << "\u200EFloating point division by zero.";
+                              << "Floating point division by zero.";
   }
   void box_text_isolates_and_shows_the_quote() {
     QFETCH(QString, text);

@@ -391,7 +391,7 @@ class WindowTest : public QObject {
     });
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     // The box lays it out left to right.
-    QCOMPARE(seen, QStringLiteral("\u200EFloating point division by zero."));
+    QCOMPARE(seen, QStringLiteral("Floating point division by zero."));
     QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
   }
