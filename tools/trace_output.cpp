@@ -10,6 +10,7 @@
 #include "anatomy_text.h"
 #include "errors.h"
 #include "summary.h"
+#include "trace.h"
 #include "utf.h"
 
 namespace tesmira::calc {
@@ -43,7 +44,7 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
   for (const std::string& line : StoryLines(trace, settings.DecimalSeparator)) out << line << '\n';
   if (status == 0)
     out << InPupilFormat(OutcomeLine(outcome), settings.DecimalSeparator,
-                         {"\"" + ToUtf8(outcome.text) + "\""})
+                         {Quoted(ToUtf8(outcome.text))})
         << '\n';
   out.flush();
   if (!out) {

@@ -12,6 +12,7 @@
 #include "extended.h"
 #include "operations.h"
 #include "summary.h"
+#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -181,7 +182,7 @@ std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const
   if (title.empty())
     title = Fill(name == "x" ? Tr("Operand x, stored from the text %s")
                              : Tr("Operand y, stored from the text %s"),
-                 {"\"" + text + "\""});
+                 {Quoted(text)});
   return DoubleAnatomyLines(title, a);
 }
 
@@ -304,7 +305,7 @@ std::vector<std::string> ComputationAnatomyLines(const std::vector<TraceStep>& s
   if (lines.empty()) lines.emplace_back(Tr("No number was computed."));
   std::vector<std::string> kept;
   for (const TraceStep& s : steps) {
-    if (s.step == "text") kept.push_back("\"" + FieldOr(s, "text") + "\"");
+    if (s.step == "text") kept.push_back(Quoted(FieldOr(s, "text")));
     if (s.step == "error") kept.push_back(FieldOr(s, "message"));
   }
   for (std::string& line : lines) line = InPupilFormat(line, separator, kept);
@@ -331,13 +332,13 @@ std::vector<std::string> TextAnatomyLines(std::u16string_view text, const TForma
   ok = StoredFinite(scan.store_x, d);
   if (ok) {
     lines = OperandLines(trace.steps(), *scan.store_x, "x",
-                         Fill(Tr("The text %s"), {"\"" + ToUtf8(text) + "\""}));
+                         Fill(Tr("The text %s"), {Quoted(ToUtf8(text))}));
   } else if (scan.error != nullptr) {
     lines.push_back(Fill(Tr("The text %1$s is not stored: the step %2$s fails: %3$s: %4$s"),
-                         {"\"" + ToUtf8(text) + "\"", FieldOr(*scan.error, "at"),
+                         {Quoted(ToUtf8(text)), FieldOr(*scan.error, "at"),
                           FieldOr(*scan.error, "kind"), FieldOr(*scan.error, "message")}));
   }
-  const std::vector<std::string> kept{"\"" + ToUtf8(text) + "\"",
+  const std::vector<std::string> kept{Quoted(ToUtf8(text)),
                                       scan.error ? FieldOr(*scan.error, "message") : ""};
   for (std::string& line : lines) line = InPupilFormat(line, settings.DecimalSeparator, kept);
   return lines;

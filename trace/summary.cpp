@@ -82,10 +82,6 @@ bool IsZeroDecimal(const std::string& decimal) {
   return decimal.find_first_not_of("-0.") == std::string::npos;
 }
 
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
 std::string PhaseWord(const std::string& phase) {
   if (phase == "summary") return TrIn("phase", "summary");
   if (phase == "compute") return TrIn("phase", "compute");

@@ -118,7 +118,7 @@ std::string PhaseWord(const std::string& phase) {
 }
 
 std::string Quoted(std::u16string_view text) {
-  return "\"" + ToUtf8(text) + "\"";
+  return tesmira::Quoted(ToUtf8(text));
 }
 
 // A character of an operand text as a person can see it, also a space or a control character.
@@ -715,6 +715,15 @@ void Trace::Failed(const Exception& error) {
   s.fields.push_back({"at_phase", at_phase});
   s.fields.push_back({"kind", std::string(error.ClassName())});
   s.fields.push_back({"message", ToUtf8(error.Message)});
+}
+
+std::string Quoted(std::string_view utf8) {
+  // Appended, not "\"" + text: GCC 12 warns falsely (-Wrestrict) on the insert that the
+  // other form makes.
+  std::string quoted(1, '"');
+  quoted += utf8;
+  quoted += '"';
+  return quoted;
 }
 
 std::string OutcomeLine(const OperationOutcome& outcome) {

@@ -111,7 +111,9 @@ class BoxText {
     out_ += ShownQuote(quote);
     out_ += kPopDirectionalIsolate;
   }
-  std::u16string Done() && { return marked_ ? kLeftToRightMark + std::move(out_) : std::move(out_); }
+  std::u16string Done() && {
+    return marked_ ? kLeftToRightMark + std::move(out_) : std::move(out_);
+  }
 
  private:
   std::u16string out_;

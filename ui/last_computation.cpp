@@ -9,6 +9,7 @@
 #include "exact.h"
 #include "extended.h"
 #include "summary.h"
+#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -33,7 +34,7 @@ std::u16string StepsText(const LastComputation& record) {
   if (record.outcome) {
     if (!text.empty()) text += "\r\n";
     text += InPupilFormat(OutcomeLine(*record.outcome), separator,
-                          {"\"" + ToUtf8(record.outcome->text) + "\""});
+                          {Quoted(ToUtf8(record.outcome->text))});
   }
   return FromUtf8(text);
 }

@@ -184,7 +184,9 @@ std::string TextNames(const std::filesystem::path& folder) {
   std::string out = "[";
   for (const auto& file : TextFiles(folder)) {
     if (out.size() > 1) out += ",";
-    out += "\"" + file.filename().string() + "\"";
+    out += '"';
+    out += file.filename().string();
+    out += '"';
   }
   return out + "]";
 }

@@ -167,7 +167,8 @@ class DialogTest : public QObject {
         << "'\u202Eabc" + tail << "'\u27E8U+202E\u27E9abc" + tail;
     QTest::newRow("Arabic operand") << "'\u0633\u0644\u0627\u0645" + tail
                                     << "\u200E'\u2068\u0633\u0644\u0627\u0645\u2069" + tail;
-    QTest::newRow("Hebrew beside digits") << "'1\u05D0" + tail << "\u200E'\u20681\u05D0\u2069" + tail;
+    QTest::newRow("Hebrew beside digits")
+        << "'1\u05D0" + tail << "\u200E'\u20681\u05D0\u2069" + tail;
     QTest::newRow("Arabic behind a bidi control")
         << "'\u202E\u0628" + tail << "\u200E'\u2068\u27E8U+202E\u27E9\u0628\u2069" + tail;
     QTest::newRow("zero-width space") << "'1\u200B" + tail << "'1\u27E8U+200B\u27E9" + tail;
@@ -183,16 +184,15 @@ class DialogTest : public QObject {
                                   << "'" + QString(80, '7') +
                                          " \u2026 1,999,840 characters left out \u2026 " +
                                          QString(80, '7') + tail;
-    QTest::newRow("at the length shown whole")
-        << "'" + QString(kLongestShownQuote, '7') + tail
-        << "'" + QString(kLongestShownQuote, '7') + tail;
+    QTest::newRow("at the length shown whole") << "'" + QString(kLongestShownQuote, '7') + tail
+                                               << "'" + QString(kLongestShownQuote, '7') + tail;
     // 79 letters and 100 astral ones, 279 units: the cut moves off each pair's middle, and
     // the count is of characters, not units.
     const QString astral = QStringLiteral("\U0001D400");
     QTest::newRow("a cut never splits a surrogate pair")
         << "'" + QString(79, 'a') + astral.repeated(100) + tail
-        << "'" + QString(79, 'a') + " \u2026 60 characters left out \u2026 " +
-               astral.repeated(40) + tail;
+        << "'" + QString(79, 'a') + " \u2026 60 characters left out \u2026 " + astral.repeated(40) +
+               tail;
     QTest::newRow("file path and the system's text")
         << QStringLiteral("Cannot open file \"/tmp/a\". No such file or directory.")
         << QStringLiteral("Cannot open file \"/tmp/a\". No such file or directory.");
