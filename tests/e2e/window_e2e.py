@@ -14,8 +14,7 @@ import tempfile
 import time
 
 from window_driver import (SKIP, accessible_text, end_program, fail, failure_shot, press_until,
-                           run, visible_windows, wait_for)
-from xserver import XServer, XServerError
+                           private_display, run, visible_windows, wait_for)
 
 
 def pixel(env, shot, x, y):
@@ -58,86 +57,79 @@ def main():
         fail("run me inside dbus-run-session")
     os.makedirs(out_dir, exist_ok=True)
 
-    try:
-        server = XServer()
-    except XServerError as e:
-        fail(str(e))
-    display = server.display
-    runtime = tempfile.mkdtemp(prefix="tesmira-e2e-")
-    os.chmod(runtime, 0o700)
-    env = server.client_env(os.environ, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
-                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    failure_shot.update(path=os.path.join(out_dir, "window_e2e_failure.png"), env=env)
-    program = None
-    try:
-        program = subprocess.Popen([tesmira], cwd=texts, env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    with private_display("tesmira-e2e-", LC_ALL="C.UTF-8", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                         QT_ACCESSIBILITY="1") as (server, env):
+        display = server.display
+        failure_shot.update(path=os.path.join(out_dir, "window_e2e_failure.png"), env=env)
+        program = None
+        try:
+            program = subprocess.Popen([tesmira], cwd=texts, env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
-        window = wait_for("the window to be mapped",
-                          lambda: visible_windows(env, "Tesmira"))[0]
-        info = run(env, "xwininfo", "-id", window).stdout
-        width = int(re.search(r"Width: (\d+)", info).group(1))
-        height = int(re.search(r"Height: (\d+)", info).group(1))
-        left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-        top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-        # No window manager runs here, so there is no frame: the client is the whole 800 x 600.
-        if (width, height) != (800, 600):
-            fail("window is %dx%d, not 800x600" % (width, height))
+            window = wait_for("the window to be mapped",
+                              lambda: visible_windows(env, "Tesmira"))[0]
+            info = run(env, "xwininfo", "-id", window).stdout
+            width = int(re.search(r"Width: (\d+)", info).group(1))
+            height = int(re.search(r"Height: (\d+)", info).group(1))
+            left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+            top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+            # No window manager runs here, so there is no frame: the client is the whole 800 x 600.
+            if (width, height) != (800, 600):
+                fail("window is %dx%d, not 800x600" % (width, height))
 
-        # Let the marquee type a few characters, then look at the window.
-        time.sleep(1.5)
-        shot = os.path.join(out_dir, "window_e2e.png")
-        run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top), shot)
-        result_colour = pixel(env, shot, 77 + 100, 78 + 10)
-        if result_colour != (192, 220, 192):
-            fail("the result field is %s, not the pale green (192, 220, 192)" % (result_colour,))
+            # Let the marquee type a few characters, then look at the window.
+            time.sleep(1.5)
+            shot = os.path.join(out_dir, "window_e2e.png")
+            run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top), shot)
+            result_colour = pixel(env, shot, 77 + 100, 78 + 10)
+            if result_colour != (192, 220, 192):
+                fail("the result field is %s, not the pale green (192, 220, 192)" % (result_colour,))
 
-        # 1 + 1, clicked as a person would.
-        run(env, "xdotool", "mousemove", str(left + 40 + 20), str(top + 137 + 20), "click", "1")
-        result = wait_for("the result 2 over AT-SPI",
-                          lambda: accessible_text("tesmira", "Výsledek") == "2" and "2",
-                          seconds=20, step=0.25)
-        explanation = accessible_text("tesmira", "Fragment programu") or ""
-        expected = open(os.path.join(texts, "soucet.txt"), encoding="utf-8-sig").read()
-        first_line = expected.splitlines()[0].strip() if expected.strip() else ""
-        if first_line and first_line not in explanation:
-            fail("the explanation panel does not show soucet.txt")
-        run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
-            os.path.join(out_dir, "window_e2e_after_click.png"))
+            # 1 + 1, clicked as a person would.
+            run(env, "xdotool", "mousemove", str(left + 40 + 20), str(top + 137 + 20), "click", "1")
+            result = wait_for("the result 2 over AT-SPI",
+                              lambda: accessible_text("tesmira", "Výsledek") == "2" and "2",
+                              seconds=20, step=0.25)
+            explanation = accessible_text("tesmira", "Fragment programu") or ""
+            expected = open(os.path.join(texts, "soucet.txt"), encoding="utf-8-sig").read()
+            first_line = expected.splitlines()[0].strip() if expected.strip() else ""
+            if first_line and first_line not in explanation:
+                fail("the explanation panel does not show soucet.txt")
+            run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
+                os.path.join(out_dir, "window_e2e_after_click.png"))
 
-        # 1 / 0: the error box takes the input; once closed, the keyboard is back on the
-        # button, so Enter presses it again and the box returns; the result stays.
-        run(env, "xdotool", "mousemove", str(left + 77 + 100), str(top + 35 + 10), "click", "1",
-            "key", "ctrl+a", "type", "0")
-        run(env, "xdotool", "mousemove", str(left + 181 + 20), str(top + 138 + 20), "click", "1")
-        # Real key events throughout: a synthetic press to a window that its own release
-        # then finds gone leaves the toolkit's keyboard state thinking the key is still down.
-        wait_for("the error box", lambda: visible_windows(env, "tesmira"))
-        press_until(env, "Return", "the error box closing",
-                    lambda: not visible_windows(env, "tesmira"))
-        press_until(env, "Return", "the focused button pressing again",
-                    lambda: visible_windows(env, "tesmira"))
-        press_until(env, "Return", "the error box closing",
-                    lambda: not visible_windows(env, "tesmira"))
-        if accessible_text("tesmira", "Výsledek") != "2":
-            fail("the result field lost its earlier result after the error")
+            # 1 / 0: the error box takes the input; once closed, the keyboard is back on the
+            # button, so Enter presses it again and the box returns; the result stays.
+            run(env, "xdotool", "mousemove", str(left + 77 + 100), str(top + 35 + 10), "click", "1",
+                "key", "ctrl+a", "type", "0")
+            run(env, "xdotool", "mousemove", str(left + 181 + 20), str(top + 138 + 20), "click", "1")
+            # Real key events throughout: a synthetic press to a window that its own release
+            # then finds gone leaves the toolkit's keyboard state thinking the key is still down.
+            wait_for("the error box", lambda: visible_windows(env, "tesmira"))
+            press_until(env, "Return", "the error box closing",
+                        lambda: not visible_windows(env, "tesmira"))
+            press_until(env, "Return", "the focused button pressing again",
+                        lambda: visible_windows(env, "tesmira"))
+            press_until(env, "Return", "the error box closing",
+                        lambda: not visible_windows(env, "tesmira"))
+            if accessible_text("tesmira", "Výsledek") != "2":
+                fail("the result field lost its earlier result after the error")
 
-        # Closing the window ends the program at once.
-        end_program(program, display, window)
-        print("window 800x600, result field pale green, 1 + 1 = %s, closed cleanly" % result)
+            # Closing the window ends the program at once.
+            end_program(program, display, window)
+            print("window 800x600, result field pale green, 1 + 1 = %s, closed cleanly" % result)
 
-        start_without_introduction(tesmira, env, display)
-        print("without the introduction: the error box first, then the window")
-        return 0
-    finally:
-        if program is not None and program.poll() is None:
-            program.kill()
-            program.wait()
-            print("the program said: " + program.stdout.read())
-        elif program is not None and program.returncode != 0:
-            print("the program ended with status %d and said: %s"
-                  % (program.returncode, program.stdout.read()))
-        server.stop()
+            start_without_introduction(tesmira, env, display)
+            print("without the introduction: the error box first, then the window")
+            return 0
+        finally:
+            if program is not None and program.poll() is None:
+                program.kill()
+                program.wait()
+                print("the program said: " + program.stdout.read())
+            elif program is not None and program.returncode != 0:
+                print("the program ended with status %d and said: %s"
+                      % (program.returncode, program.stdout.read()))
 
 
 if __name__ == "__main__":

@@ -24,9 +24,8 @@ import sys
 import tempfile
 import time
 
-from window_driver import (SKIP, accessible_text, click, end_program, fail, run, visible_windows,
-                           wait_for, window_corner)
-from xserver import XServer, XServerError
+from window_driver import (SKIP, accessible_text, click, end_program, fail, private_display, run,
+                           visible_windows, wait_for, window_corner)
 
 # Places of the controls in the window (the form's layout table), as offsets from its corner.
 OPERAND_X = (77 + 70, 8 + 10)
@@ -306,24 +305,13 @@ def main():
     if not os.path.exists(os.path.join(texts, "uvodTesmira.txt")):
         print("SKIP: %s holds no uvodTesmira.txt" % texts)
         return SKIP
-    try:
-        server = XServer()
-    except XServerError as e:
-        fail(str(e))
-    runtime = tempfile.mkdtemp(prefix="tesmira-env-")
-    os.chmod(runtime, 0o700)
-    env = server.client_env(os.environ, XDG_RUNTIME_DIR=runtime,
-                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    try:
+    with private_display("tesmira-env-", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                         QT_ACCESSIBILITY="1") as (_, env):
         if case == "locales":
             if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
                 fail("run me inside dbus-run-session")
             return locales(tesmira, texts, env)
         return writes(tesmira, texts, env, with_bus=(case == "writes"))
-    finally:
-        server.stop()
-        shutil.rmtree(runtime, ignore_errors=True)
-
 
 if __name__ == "__main__":
     sys.exit(main())

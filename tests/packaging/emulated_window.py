@@ -10,11 +10,9 @@ Usage: emulated_window.py DEB_WORK_DIR
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from window_driver import end_program, fail, visible_windows, wait_for
-from xserver import XServer, XServerError
+from window_driver import end_program, fail, private_display, visible_windows, wait_for
 
 
 def main():
@@ -27,42 +25,34 @@ def main():
     if not os.path.exists(program):
         fail("no packaged program %s: deb.sh unpacks the package there" % program)
 
-    try:
-        server = XServer()
-    except XServerError as e:
-        fail(str(e))
-    runtime = tempfile.mkdtemp(prefix="tesmira-emulated-")
-    os.chmod(runtime, 0o700)
-    env = server.client_env(os.environ, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
-                            QT_QPA_PLATFORM="xcb")
-    started = None
-    try:
-        started = subprocess.Popen(emulator + [program], cwd=texts, env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    with private_display("tesmira-emulated-", LC_ALL="C.UTF-8") as (server, env):
+        started = None
+        try:
+            started = subprocess.Popen(emulator + [program], cwd=texts, env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
-        # An error dialog is titled by the program's file name.
-        def main_window():
-            if started.poll() is not None:
-                fail("the program ended with status %d before its window opened: %s"
-                     % (started.returncode, started.stdout.read()))
+            # An error dialog is titled by the program's file name.
+            def main_window():
+                if started.poll() is not None:
+                    fail("the program ended with status %d before its window opened: %s"
+                         % (started.returncode, started.stdout.read()))
+                if visible_windows(env, "tesmira"):
+                    fail("an error dialog opened before the main window: a text was not read")
+                return visible_windows(env, "Tesmira")
+
+            # Emulated, the program starts several times slower than natively.
+            window = wait_for("the main window \"Tesmira\"", main_window, seconds=90)[0]
+            # An error dialog raised while the window is made would be mapped by now.
+            time.sleep(1)
             if visible_windows(env, "tesmira"):
-                fail("an error dialog opened before the main window: a text was not read")
-            return visible_windows(env, "Tesmira")
-
-        # Emulated, the program starts several times slower than natively.
-        window = wait_for("the main window \"Tesmira\"", main_window, seconds=90)[0]
-        # An error dialog raised while the window is made would be mapped by now.
-        time.sleep(1)
-        if visible_windows(env, "tesmira"):
-            fail("an error dialog opened beside the main window: a text was not read")
-        end_program(started, server.display, window)
-        print("the packaged %s opened its window under %s in %s and ended when it was closed"
-              % (program, " ".join(emulator), texts))
-    finally:
-        if started is not None and started.poll() is None:
-            started.kill()
-            started.wait()
-        server.stop()
+                fail("an error dialog opened beside the main window: a text was not read")
+            end_program(started, server.display, window)
+            print("the packaged %s opened its window under %s in %s and ended when it was closed"
+                  % (program, " ".join(emulator), texts))
+        finally:
+            if started is not None and started.poll() is None:
+                started.kill()
+                started.wait()
     return 0
 
 

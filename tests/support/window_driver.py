@@ -5,11 +5,17 @@ by title, clicks and types with real X events, reads its fields over the accessi
 A failure prints FAIL and ends the script with status 1; SKIP is the status CTest counts as a
 skipped test.
 """
+import contextlib
 import ctypes
+import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
+
+from xserver import XServer, XServerError
 
 SKIP = 77
 
@@ -32,6 +38,25 @@ def fail(message, *logs):
                        capture_output=True, timeout=30)
         print("screenshot: " + failure_shot["path"])
     sys.exit(1)
+
+
+@contextlib.contextmanager
+def private_display(prefix, **settings):
+    """A private Xvfb and a private runtime folder: yields (server, env), env being this
+    process's environment with DISPLAY naming the server, XDG_RUNTIME_DIR the folder and
+    `settings` on top; stops the server and removes the folder afterwards. Fails when no server
+    would start."""
+    try:
+        server = XServer()
+    except XServerError as e:
+        fail(str(e))
+    runtime = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(runtime, 0o700)
+    try:
+        yield server, server.client_env(os.environ, XDG_RUNTIME_DIR=runtime, **settings)
+    finally:
+        server.stop()
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 def wait_for(what, probe, seconds=20.0, step=0.1, logs=()):
