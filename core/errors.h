@@ -75,9 +75,9 @@ TESMIRA_MATH_ERROR_KIND(EUnderflow, Underflow)
 #undef TESMIRA_MATH_ERROR_KIND
 
 // The text the error dialog shows for a message: a full stop is added unless the message is empty
-// or its last UTF-16 unit is "." or one below it (such as "!" or ")"). ErrorDialogText(u"Floating
-// point overflow")
-// -> "Floating point overflow."; ErrorDialogText(u"Out of memory.") stays as it is.
+// or its last UTF-16 unit is "." or one below it (such as "!" or ")"):
+//   ErrorDialogText(u"Floating point overflow") -> "Floating point overflow."
+//   ErrorDialogText(u"Out of memory.") -> "Out of memory."
 std::u16string ErrorDialogText(std::u16string_view message);
 
 // The conversion error for an operand text, quoted whole and unchanged.

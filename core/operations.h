@@ -4,9 +4,9 @@
 // - RunOperation, the plain path, takes the conversions' steps, the loads and the stores in
 //   integers wherever they give the unit's bits, and reads the unit's flags once at the end. It
 //   serves tesmira-calc, its --batch requests, the fuzzers and the benchmarks.
-// - TraceOperation, the traced path, takes every step on the x87 unit and reports each to an
-//   observer. The window always computes this way, as it records every press for F2; so does
-//   tesmira-calc --trace and a batch "trace" request.
+// - TraceOperation, the traced path, takes every step on the build's unit (the x87, or the
+//   software model of it) and reports each to an observer. The window always computes this way, as
+//   it records every press for F2; so does tesmira-calc --trace and a batch "trace" request.
 // The tests check that the two give the same bits: the trace tests for whole rows, the property
 // tests and the fuzzers for the conversions.
 #pragma once

@@ -12,10 +12,8 @@ namespace tesmira {
 
 #if defined(TESMIRA_SOFTWARE_UNIT)
 using Unit = soft::Session;
-inline constexpr bool kHardwareUnit = false;
 #else
 using Unit = x87::Session;
-inline constexpr bool kHardwareUnit = true;
 #endif
 
 }  // namespace tesmira

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "error_dialog.h"
 #include "form1.h"
+#include "form1_layout.h"
 #include "format_settings.h"
 #include "generator.h"
 #include "operations.h"
@@ -111,34 +112,22 @@ class WindowTest : public QObject {
     }
   }
 
-  // Places, sizes and captions as the form data gives them, including the one-pixel offsets.
-  void layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 58, 13) << "Operand x";
-    QTest::newRow("Label3") << "Label3" << QRect(8, 78, 51, 13) << "Výsledek";
-    QTest::newRow("Edit2") << "Edit2" << QRect(77, 35, 145, 21) << "1";
-    QTest::newRow("Edit3") << "Edit3" << QRect(77, 78, 145, 21) << "";
-    QTest::newRow("Memo1") << "Memo1" << QRect(264, 8, 520, 406) << "";
-    QTest::newRow("Memo2") << "Memo2" << QRect(8, 432, 777, 126) << "";
-    QTest::newRow("Button3") << "Button3" << QRect(134, 138, 41, 41) << "*";
-    QTest::newRow("Button10") << "Button10" << QRect(87, 232, 41, 41) << "cos";
-    QTest::newRow("Button16") << "Button16" << QRect(181, 279, 41, 41) << "frac(x)";
-    QTest::newRow("Button18") << "Button18" << QRect(134, 326, 88, 41) << "Round(x)";
-    QTest::newRow("Button19") << "Button19" << QRect(40, 373, 182, 41) << "Random ---------> x";
-  }
+  // Every control where the layout table puts it, with the one-pixel offsets, and with its
+  // first text: a label's, an operand field's, a button's caption from its operation row.
   void layout() {
-    QFETCH(QString, name);
-    QFETCH(QRect, place);
-    QFETCH(QString, caption);
     Start();
-    auto* control = Form1->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
-    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
-    if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->text(), caption);
+    for (const layout::ControlRow& row : layout::kForm1Controls) {
+      if (row.kind == layout::Kind::Timer) continue;
+      const QString name = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+      auto* control = Form1->findChild<QWidget*>(name);
+      QVERIFY2(control != nullptr, qPrintable(name));
+      QCOMPARE(control->geometry(), QRect(row.left, row.top, row.width, row.height));
+      const QString text = Q(row.text);
+      if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), Q(kOperationTable[row.operation - 1].caption));
+      if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), text);
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->text(), text);
+    }
   }
 
   // Fonts at 11 pixels, Tahoma or its installed stand-in; every caption fits its control.
