@@ -272,26 +272,30 @@ bool Unreduced(double x) {
 
 template <typename Steps>
 Extended Sum(Steps& fpu, double x, double y) {
-  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
-  return fpu.Add(fpu.Load(x), b);
+  const Extended a = fpu.Load(x);
+  const Extended b = fpu.Load(y);
+  return fpu.Add(a, b);
 }
 
 template <typename Steps>
 Extended Difference(Steps& fpu, double x, double y) {
-  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
-  return fpu.Subtract(fpu.Load(x), b);
+  const Extended a = fpu.Load(x);
+  const Extended b = fpu.Load(y);
+  return fpu.Subtract(a, b);
 }
 
 template <typename Steps>
 Extended Product(Steps& fpu, double x, double y) {
-  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
-  return fpu.Multiply(fpu.Load(x), b);
+  const Extended a = fpu.Load(x);
+  const Extended b = fpu.Load(y);
+  return fpu.Multiply(a, b);
 }
 
 template <typename Steps>
 Extended Quotient(Steps& fpu, double x, double y) {
-  const Extended b = fpu.Load(y);  // y first on every machine, as the trace shows it
-  return fpu.Divide(fpu.Load(x), b);
+  const Extended a = fpu.Load(x);
+  const Extended b = fpu.Load(y);
+  return fpu.Divide(a, b);
 }
 
 template <typename Steps>
@@ -311,8 +315,9 @@ Extended AbsoluteValue(Steps& fpu, double x, double) {
 
 template <typename Steps>
 Extended Reciprocal(Steps& fpu, double x, double) {
-  const Extended b = fpu.Load(x);  // in this order on every machine, as the trace shows it
-  return fpu.Divide(fpu.One(), b);
+  const Extended a = fpu.Load(x);
+  const Extended one = fpu.One();
+  return fpu.Divide(one, a);
 }
 
 template <typename Steps>
@@ -330,8 +335,9 @@ Extended Cosine(Steps& fpu, double x, double) {
 
 template <typename Steps>
 Extended ArcTangent(Steps& fpu, double x, double) {
-  const Extended one = fpu.One();  // in this order on every machine, as the trace shows it
-  return fpu.ArcTangent(fpu.Load(x), one);
+  const Extended a = fpu.Load(x);
+  const Extended one = fpu.One();
+  return fpu.ArcTangent(a, one);
 }
 
 template <typename Steps>
@@ -345,8 +351,9 @@ Extended Tangent(Steps& fpu, double x, double) {
 template <typename Steps>
 // e^x = 2^(x log2 e), split into an integer n and a fraction f with |f| <= 0.5.
 Extended Exponential(Steps& fpu, double x, double) {
-  const Extended l2e = fpu.Log2e();  // in this order on every machine, as the trace shows it
-  const Extended t = fpu.Multiply(fpu.Load(x), l2e);
+  const Extended a = fpu.Load(x);
+  const Extended l2e = fpu.Log2e();
+  const Extended t = fpu.Multiply(a, l2e);
   const Extended n = fpu.RoundToInteger(t);
   const Extended f = fpu.Subtract(t, n);
   const Extended one = fpu.One();
@@ -356,8 +363,9 @@ Extended Exponential(Steps& fpu, double x, double) {
 
 template <typename Steps>
 Extended NaturalLogarithm(Steps& fpu, double x, double) {
-  const Extended b = fpu.Load(x);  // in this order on every machine, as the trace shows it
-  return fpu.YLog2X(fpu.Ln2(), b);
+  const Extended a = fpu.Load(x);
+  const Extended ln2 = fpu.Ln2();
+  return fpu.YLog2X(ln2, a);
 }
 
 template <typename Steps>

@@ -13,7 +13,6 @@
 #include "generator.h"
 #include "line_reader.h"
 #include "number_text.h"
-#include "trace.h"
 #include "trace_output.h"
 #include "unit.h"
 #include "utf.h"
@@ -88,7 +87,8 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
   else if (row.is_string())
     op = ResolveRow(FromUtf8(row.get_ref<const std::string&>()));
   if (op == nullptr)
-    Reject(Quoted(kind) + " must be a row number from 1 to 19 or a button caption");
+    Reject(std::string(1, '"').append(kind).append(
+        "\" must be a row number from 1 to 19 or a button caption"));
 
   std::u16string x, y = u"1";
   if (const Json* v = Member(request, "x"))

@@ -8,9 +8,9 @@
 
 #include "anatomy.h"
 #include "anatomy_text.h"
+#include "catalog.h"
 #include "errors.h"
 #include "summary.h"
-#include "trace.h"
 #include "utf.h"
 
 namespace tesmira::calc {
@@ -44,7 +44,7 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
   for (const std::string& line : StoryLines(trace, settings.DecimalSeparator)) out << line << '\n';
   if (status == 0)
     out << InPupilFormat(OutcomeLine(outcome), settings.DecimalSeparator,
-                         {Quoted(ToUtf8(outcome.text))})
+                         {Quote(ToUtf8(outcome.text))})
         << '\n';
   out.flush();
   if (!out) {

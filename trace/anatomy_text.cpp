@@ -12,7 +12,6 @@
 #include "extended.h"
 #include "operations.h"
 #include "summary.h"
-#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -54,19 +53,22 @@ std::string Grouped(const std::string& bits) {
   return out;
 }
 
-// lead.fraction x 2^e, without the fraction's trailing zeros.
-std::string BinaryValue(int lead, std::string fraction, int exponent) {
+// [-]lead.fraction x 2^e, without the fraction's trailing zeros; the sign is the value's own.
+std::string BinaryValue(bool negative, int lead, std::string fraction, int exponent) {
   fraction.erase(fraction.find_last_not_of('0') + 1);
-  return std::to_string(lead) + (fraction.empty() ? "" : "." + fraction) + " x 2^" +
-         std::to_string(exponent);
+  return (negative ? "-" : "") + std::to_string(lead) + (fraction.empty() ? "" : "." + fraction) +
+         " x 2^" + std::to_string(exponent);
 }
 
-// Exact while short, else six significant digits after "about", as the steps write amounts.
-std::string Short(const Exact& v) {
+// Exact while short, else six significant digits after "about", as the steps write amounts;
+// with `plus`, a positive amount has its sign, after the word ("about +0.008").
+std::string Short(const Exact& v, bool plus = false) {
   DigitForm d = DigitFormOf(v);
-  if (d.digits.size() <= 12 && d.exponent >= -5 && d.exponent < 17) return DecimalText(d, 60);
+  const std::string sign = plus && Sign(v) > 0 ? "+" : "";
+  if (d.digits.size() <= 12 && d.exponent >= -5 && d.exponent < 17)
+    return sign + DecimalText(d, 60);
   const bool about = RoundToSignificant(d, 6);
-  const std::string text = DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
+  const std::string text = sign + DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
@@ -182,7 +184,7 @@ std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const
   if (title.empty())
     title = Fill(name == "x" ? Tr("Operand x, stored from the text %s")
                              : Tr("Operand y, stored from the text %s"),
-                 {Quoted(text)});
+                 {Quote(text)});
   return DoubleAnatomyLines(title, a);
 }
 
@@ -201,10 +203,10 @@ std::vector<std::string> DoubleAnatomyLines(std::string_view title, const Double
     lines.push_back(Fill(Tr("  value: %s"), {a.exact}));
     return lines;
   }
-  lines.push_back(
-      Fill(Tr("  value: %s"),
-           {a.bits << 1 == 0 ? a.exact
-                             : BinaryValue(a.lead, Bits(a.fraction, 52), a.exponent.value_or(0))}));
+  lines.push_back(Fill(Tr("  value: %s"),
+                       {a.bits << 1 == 0 ? a.exact
+                                         : BinaryValue(a.negative, a.lead, Bits(a.fraction, 52),
+                                                       a.exponent.value_or(0))}));
   lines.push_back(Fill(Tr("  exact decimal value: %s"), {a.exact}));
   const auto hex = [](const DoubleNeighbour& n) { return DoubleToHex(n.value); };
   lines.push_back(NeighbourLine(
@@ -215,11 +217,8 @@ std::vector<std::string> DoubleAnatomyLines(std::string_view title, const Double
       Tr("  the double above: %1$s (%2$s), beyond the finite doubles"), a.above, a.gap_above, hex));
   if (a.ulp) lines.push_back(Fill(Tr("  ulp at this value: %s"), {PowerOfTwo(*a.ulp)}));
   if (a.text_ulp) {
-    const std::string d = Short(*a.text_ulp);
-    lines.push_back(
-        Fill(Tr("  distance from the text's exact value: %s ulp"), {Sign(*a.text_ulp) > 0 ? "+" + d
-                                                                    : Sign(*a.text_ulp) == 0 ? "0"
-                                                                                             : d}));
+    lines.push_back(Fill(Tr("  distance from the text's exact value: %s ulp"),
+                         {Sign(*a.text_ulp) == 0 ? "0" : Short(*a.text_ulp, true)}));
   }
   return lines;
 }
@@ -237,8 +236,8 @@ std::vector<std::string> ExtendedAnatomyLines(std::string_view title, const Exte
     lines.push_back(Fill(Tr("  value: %s"), {a.exact}));
     return lines;
   }
-  lines.push_back(
-      Fill(Tr("  value: %s"), {BinaryValue(a.integer_bit, Bits(a.fraction, 63), *a.exponent)}));
+  lines.push_back(Fill(Tr("  value: %s"), {BinaryValue(a.negative, a.integer_bit,
+                                                       Bits(a.fraction, 63), *a.exponent)}));
   lines.push_back(Fill(Tr("  exact decimal value: %s"), {a.exact}));
   const auto hex = [](const ExtendedNeighbour& n) { return ToHex(n.value); };
   lines.push_back(NeighbourLine(
@@ -286,8 +285,7 @@ std::vector<std::string> ComputationAnatomyLines(const std::vector<TraceStep>& s
   if (scan.before_store != nullptr) {
     Extended x;
     if (ExtendedFromHex(scan.before_store->value, x))
-      Append(lines,
-             ExtendedAnatomyLines(Tr("The unit's 80-bit result before the store"), AnatomyOf(x)));
+      Append(lines, ExtendedAnatomyLines(Tr("The 80-bit result before the store"), AnatomyOf(x)));
   }
   if (scan.error == nullptr && StoredFinite(scan.store_result, d))
     Append(lines, DoubleAnatomyLines(Tr("ResultValue, the stored result"), AnatomyOf(d)));
@@ -297,15 +295,14 @@ std::vector<std::string> ComputationAnatomyLines(const std::vector<TraceStep>& s
                           : phase == "y" ? Tr("operand y")
                                          : Tr("the stored result");
     std::vector<std::string> why{
-        Fill(Tr("Missing: %1$s, since the computation fails at the step %2$s: %3$s: %4$s"),
-             {missing, FieldOr(*scan.error, "at"), FieldOr(*scan.error, "kind"),
-              FieldOr(*scan.error, "message")})};
+        Fill(Tr("Missing: %1$s, since the computation ends %2$s with the error %3$s"),
+             {missing, FailurePlace(*scan.error), Quote(FieldOr(*scan.error, "message"))})};
     Append(lines, why);
   }
   if (lines.empty()) lines.emplace_back(Tr("No number was computed."));
   std::vector<std::string> kept;
   for (const TraceStep& s : steps) {
-    if (s.step == "text") kept.push_back(Quoted(FieldOr(s, "text")));
+    if (s.step == "text") kept.push_back(Quote(FieldOr(s, "text")));
     if (s.step == "error") kept.push_back(FieldOr(s, "message"));
   }
   for (std::string& line : lines) line = InPupilFormat(line, separator, kept);
@@ -332,13 +329,13 @@ std::vector<std::string> TextAnatomyLines(std::u16string_view text, const TForma
   ok = StoredFinite(scan.store_x, d);
   if (ok) {
     lines = OperandLines(trace.steps(), *scan.store_x, "x",
-                         Fill(Tr("The text %s"), {Quoted(ToUtf8(text))}));
+                         Fill(Tr("The text %s"), {Quote(ToUtf8(text))}));
   } else if (scan.error != nullptr) {
-    lines.push_back(Fill(Tr("The text %1$s is not stored: the step %2$s fails: %3$s: %4$s"),
-                         {Quoted(ToUtf8(text)), FieldOr(*scan.error, "at"),
-                          FieldOr(*scan.error, "kind"), FieldOr(*scan.error, "message")}));
+    lines.push_back(Fill(
+        Tr("The text %1$s is not stored: it ends %2$s with the error %3$s"),
+        {Quote(ToUtf8(text)), FailurePlace(*scan.error), Quote(FieldOr(*scan.error, "message"))}));
   }
-  const std::vector<std::string> kept{Quoted(ToUtf8(text)),
+  const std::vector<std::string> kept{Quote(ToUtf8(text)),
                                       scan.error ? FieldOr(*scan.error, "message") : ""};
   for (std::string& line : lines) line = InPupilFormat(line, settings.DecimalSeparator, kept);
   return lines;

@@ -154,4 +154,8 @@ std::string CatalogBesideProgram() {
   return path + "/share/locale";
 }
 
+std::string Quote(std::string_view text) {
+  return Fill(TrIn("quote", "\"%s\""), {text});
+}
+
 }  // namespace tesmira

@@ -28,6 +28,9 @@ const char* TrIn(const char* context, const char* message);
 // printf would, but byte for byte (an argument may hold NUL); "%%" is one "%".
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+// The text in the quotation marks of the user's language: "x" in English, „x“ in Czech.
+std::string Quote(std::string_view text);
+
 // Reads the catalogs from `directory` (holding cs/LC_MESSAGES/tesmira.mo, ...), as UTF-8.
 void BindCatalog(const std::string& directory);
 #ifdef __EMSCRIPTEN__

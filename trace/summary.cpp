@@ -82,6 +82,10 @@ bool IsZeroDecimal(const std::string& decimal) {
   return decimal.find_first_not_of("-0.") == std::string::npos;
 }
 
+std::string Quoted(const std::string& text) {
+  return Quote(text);
+}
+
 std::string PhaseWord(const std::string& phase) {
   if (phase == "summary") return TrIn("phase", "summary");
   if (phase == "compute") return TrIn("phase", "compute");
@@ -121,6 +125,102 @@ struct Story {
   }
 };
 
+// A finite value to the nearest double or so: enough for the size of an error.
+double Approximately(const Extended& x) {
+  if (!x.IsFinite()) return HUGE_VAL;
+  const double m = std::ldexp(static_cast<double>(x.significand),
+                              static_cast<int>(x.BiasedExponent()) - Extended::kBias - 63);
+  return x.Negative() ? -m : m;
+}
+
+// A positive amount to one significant digit, as the fields write numbers: "3E-5".
+std::string OneDigit(double v) {
+  int exponent = static_cast<int>(std::floor(std::log10(v)));
+  long digit = std::lround(v / std::pow(10.0, exponent));
+  if (digit == 10) {
+    digit = 1;
+    ++exponent;
+  }
+  return std::to_string(digit) + (exponent == 0 ? "" : "E" + std::to_string(exponent));
+}
+
+// What the computation did to the value before the store, for the first step that rounded.
+// frndint rounds to an integer, which is exact in 80 bits; sin_exact and cos_exact are the
+// program's own integer arithmetic, not the unit's.
+std::string UnitLine(const TraceStep* rounded_at, const TraceStep* rounded_later,
+                     const std::string& before, const std::string& rounding) {
+  if (rounded_at == nullptr)
+    return Fill(Tr("Every step of the computation is exact in 80 bits; the result before the "
+                   "store is %s."),
+                {before});
+  const std::string& step = rounded_at->step;
+  if (step == "frndint") {
+    const char* way =
+        rounding == "toward zero" ? Tr("toward zero") : Tr("to nearest, ties to even");
+    if (rounded_later == nullptr)
+      return Fill(Tr("The step frndint rounds the value to the integer %1$s (%2$s); the other "
+                     "steps are exact in 80 bits, and the result before the store is %3$s."),
+                  {rounded_at->exact, way, before});
+    return Fill(Tr("The step frndint rounds the value to the integer %1$s (%2$s); the first "
+                   "rounding to 80 bits follows at the step %3$s, and the result before the store "
+                   "is %4$s."),
+                {rounded_at->exact, way, rounded_later->step, before});
+  }
+  if (step == "sin_exact" || step == "cos_exact")
+    return Fill(step == "sin_exact"
+                    ? Tr("The program computes the sine itself, in integers, at the step "
+                         "sin_exact: it takes away multiples of the exact π and rounds once to 80 "
+                         "bits; the result before the store is %s.")
+                    : Tr("The program computes the cosine itself, in integers, at the step "
+                         "cos_exact: it takes away multiples of the exact π and rounds once to 80 "
+                         "bits; the result before the store is %s."),
+                {before});
+  return Fill(Tr("The first rounding, to the 64 significant bits of an 80-bit number, is at the "
+                 "step %1$s; the result before the store is %2$s."),
+              {step, before});
+}
+
+// fsin and fcos take away multiples of π/2 with the unit's π of 66 binary digits, π - π' =
+// 4.0445e-21, so the argument they reduce is off by d = n (π - π') / 2 for n multiples taken
+// away, and their result r by about d sqrt(1 - r^2). Where that is more than a few ulp of the
+// result, the exact store does not make the result right.
+void TellArgumentReduction(Story& story, const std::vector<TraceStep>& steps,
+                           const TraceStep* store_result) {
+  constexpr double kHalfPiGap = 4.0445e-21 / 2;
+  for (const TraceStep& s : steps) {
+    if (&s == store_result) break;
+    if (s.phase != "compute" || (s.step != "fsin" && s.step != "fcos")) continue;
+    const auto* operands = [&]() -> const std::vector<std::string>* {
+      for (const TraceField& f : s.fields)
+        if (f.name == "operands") return std::get_if<std::vector<std::string>>(&f.value);
+      return nullptr;
+    }();
+    Extended argument, result;
+    if (operands == nullptr || operands->empty() || !ExtendedFromHex(operands->front(), argument) ||
+        !ExtendedFromHex(s.value, result))
+      continue;
+    const double a = Approximately(argument), r = Approximately(result);
+    const double n = std::nearbyint(a / 1.5707963267948966);
+    if (n == 0 || r == 0 || !std::isfinite(a)) continue;
+    const double relative =
+        std::fabs(n) * kHalfPiGap * std::sqrt(std::max(0.0, 1 - r * r)) / std::fabs(r);
+    // Four ulp of a double, so that what the sentence tells is not the store's own rounding.
+    if (relative < 0x1p-51) continue;
+    story.Say("reduction",
+              Fill(s.step == "fsin"
+                       ? Tr("The step fsin does not give the true sine here: it takes away "
+                            "multiples of π/2 with the unit's π of 66 binary digits, about "
+                            "4 * 10^-21 less than π, which for this argument is a relative error "
+                            "of about %s; an exact store keeps that error.")
+                       : Tr("The step fcos does not give the true cosine here: it takes away "
+                            "multiples of π/2 with the unit's π of 66 binary digits, about "
+                            "4 * 10^-21 less than π, which for this argument is a relative error "
+                            "of about %s; an exact store keeps that error."),
+                   {OneDigit(relative)}));
+    return;
+  }
+}
+
 void TellOperand(Story& story, const std::string& name, const std::string& text,
                  const TraceStep& store) {
   const std::string* distance = TextField(store, "text_ulp");
@@ -155,7 +255,7 @@ void TellStore(Story& story, const TraceStep& store) {
     line = Fill(Tr("The store into ResultValue is exact: %s."), {store.exact});
   else if (ulps == "0.5")
     line = Fill(Tr("The store into ResultValue rounds it %1$s by half an ulp: it lay halfway "
-                   "between two doubles, and the one whose last bit is even is kept: %2$s."),
+                   "between two doubles, and the one that ends in the bit 0 is kept: %2$s."),
                 {way, store.exact});
   else
     line = Fill(Tr("The store into ResultValue rounds it %1$s by %2$s ulp to the nearest "
@@ -167,11 +267,11 @@ void TellStore(Story& story, const TraceStep& store) {
   if (IsSubnormalDouble(store.value))
     story.Say("subnormal",
               HasFlag(store, "UE")
-                  ? Tr("It is a subnormal double: smaller than 2^-1022, it holds fewer "
-                       "significant bits than a normal double, and the unit reports underflow, "
-                       "which is no error.")
-                  : Tr("It is a subnormal double: smaller than 2^-1022, it holds fewer "
-                       "significant bits than a normal double."));
+                  ? Tr("It is a subnormal double: smaller than 2^-1022 in absolute value, it "
+                       "holds fewer significant bits than a normal double, and the store reports "
+                       "underflow, which is no error.")
+                  : Tr("It is a subnormal double: smaller than 2^-1022 in absolute value, it "
+                       "holds fewer significant bits than a normal double."));
 }
 
 void TellFormat(Story& story, const TraceStep* digits15, const TraceStep& layout,
@@ -216,10 +316,12 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
   const TraceStep *store_x = nullptr, *store_y = nullptr, *store_result = nullptr;
   const TraceStep *draw = nullptr, *digits15 = nullptr, *layout = nullptr, *error = nullptr;
   const TraceStep *fistp = nullptr, *before_store = nullptr;
-  const TraceStep* rounded_at = nullptr;  // the first unit step that rounded
+  const TraceStep* rounded_at = nullptr;     // the first unit step that rounded
+  const TraceStep* rounded_later = nullptr;  // the first one after a frndint that did
   bool computed = false, loaded_y = false;
   std::int64_t row = 0;
-  std::string integer_rounding = "nearest", fistp_rounding;
+  // The rounding in force at a fistp and at the first step that rounded.
+  std::string integer_rounding = "nearest", fistp_rounding, first_rounding;
   for (const TraceStep& s : steps) {
     if (s.step == "text" && s.phase == "x") text_x = FieldOr(s, "text");
     if (s.step == "text" && s.phase == "y") text_y = FieldOr(s, "text");
@@ -247,7 +349,13 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
     if (s.step == "operation") row = NumberField(s, "row").value_or(0);
     if (TextField(s, "name") != nullptr && s.step != "fild") {
       computed = true;
-      if (rounded_at == nullptr && HasFlag(s, "PE")) rounded_at = &s;
+      if (HasFlag(s, "PE")) {
+        if (rounded_at == nullptr) {
+          rounded_at = &s;
+          first_rounding = integer_rounding;
+        } else if (rounded_later == nullptr && rounded_at->step == "frndint")
+          rounded_later = &s;
+      }
     }
     if (!s.value.empty()) before_store = &s;
   }
@@ -256,8 +364,8 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
   if (draw != nullptr) {
     TraceStep& s = story.Say(
         "draw", Fill(Tr("The draw takes GeneratorSeed from %1$s to %2$s and writes "
-                        "the fraction %2$s * 2^-32 into OperandX: %3$s, which a "
-                        "double holds exactly."),
+                        "the fraction %2$s * 2^-32 into OperandX: %3$s, and a double "
+                        "holds it exactly."),
                      {std::to_string(NumberField(*draw, "seed_before").value_or(0)),
                       std::to_string(NumberField(*draw, "seed_after").value_or(0)), draw->exact}));
     s.value = draw->value;
@@ -274,26 +382,21 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
 
   if (fistp != nullptr && fistp != rounded_at && !HasFlag(*fistp, "IE")) {
     story.Say("integer",
-              Fill(Tr("The unit stores the value as the 64-bit integer %s exactly and loads it "
-                      "back."),
+              Fill(Tr("The step fistp stores the value as the 64-bit integer %s exactly, and the "
+                      "step fild loads that integer back."),
                    {std::to_string(NumberField(*fistp, "integer").value_or(0))}));
   } else if (fistp != nullptr && !HasFlag(*fistp, "IE")) {
-    story.Say("integer", Fill(Tr("The unit rounds the value to the 64-bit integer %2$s (%1$s) and "
-                                 "loads it back exactly."),
+    story.Say("integer", Fill(Tr("The step fistp rounds the value to the 64-bit integer %2$s "
+                                 "(%1$s), and the step fild loads that integer back exactly."),
                               {fistp_rounding == "toward zero" ? Tr("toward zero")
                                                                : Tr("to nearest, ties to even"),
                                std::to_string(NumberField(*fistp, "integer").value_or(0))}));
   } else if (computed && before_store != nullptr && store_result != nullptr) {
     TraceStep& s =
-        story.Say("unit", rounded_at == nullptr
-                              ? Fill(Tr("Every step in the unit is exact in 80 bits; the result "
-                                        "before the store is %s."),
-                                     {before_store->exact})
-                              : Fill(Tr("The unit rounds to 80 bits, the first time at the step "
-                                        "%1$s; the result before the store is %2$s."),
-                                     {rounded_at->step, before_store->exact}));
+        story.Say("unit", UnitLine(rounded_at, rounded_later, before_store->exact, first_rounding));
     s.value = before_store->value;
     s.exact = before_store->exact;
+    TellArgumentReduction(story, steps, store_result);
   }
   if (store_result != nullptr && error == nullptr) TellStore(story, *store_result);
   if (layout != nullptr && error == nullptr)
@@ -305,9 +408,8 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
   if (error != nullptr) {
     const std::string at = FieldOr(*error, "at"), at_phase = FieldOr(*error, "at_phase");
     const std::string message = FieldOr(*error, "message");
-    TraceStep& s = story.Say(
-        "error", Fill(Tr("The computation fails at the step %1$s (%2$s) with %3$s: %4$s."),
-                      {at, PhaseWord(at_phase), FieldOr(*error, "kind"), message}));
+    TraceStep& s = story.Say("error", Fill(Tr("The computation ends %1$s with the error %2$s."),
+                                           {FailurePlace(*error), Quoted(message)}));
     s.fields.push_back({"message", message});
     const TraceStep* failed = nullptr;
     for (const TraceStep& step : steps) {
@@ -315,12 +417,41 @@ std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
       if (step.step == at && step.phase == at_phase) failed = &step;
     }
     if (failed != nullptr) {
-      TraceStep& w = story.Say("failed", Fill(Tr("That step reads: %s"), {failed->line}));
+      TraceStep& w = story.Say("failed", Fill(Tr("The record of that step: %s"), {failed->line}));
       for (const TraceField& f : failed->fields)
         if (f.name == "text" || f.name == "message") w.fields.push_back(f);
     }
   }
   return std::move(story.steps);
+}
+
+std::string FailurePlace(const TraceStep& error) {
+  const std::string at = FieldOr(error, "at"), phase = FieldOr(error, "at_phase");
+  const bool operand = phase == "x" || phase == "y";
+  if (operand && at == "grammar") return Fill(Tr("in reading the text of operand %s"), {phase});
+  if (operand && at == "digits")
+    return Fill(Tr("in putting together the digits of operand %s"), {phase});
+  if (operand && (at == "multiply" || at == "divide" || at == "scale"))
+    return Fill(Tr("in scaling operand %s by a power of ten"), {phase});
+  if (operand && at == "extended") return Fill(Tr("at the 80-bit value of operand %s"), {phase});
+  if (operand && at == "store")
+    return Fill(phase == "x" ? Tr("at the store of operand x into OperandX")
+                             : Tr("at the store of operand y into OperandY"),
+                {});
+  if (phase == "compute" && at == "store") return Tr("at the store of the result into ResultValue");
+  if (phase == "compute") return Fill(Tr("at the step %s"), {at});
+  return Fill(Tr("at the step %1$s (%2$s)"), {at, PhaseWord(phase)});
+}
+
+// Whether what starts at `at`, after ", ", is a list's next item: a number, or a name given a
+// value ("D = 0"). A clause ("0.5, which ...") is not.
+bool ListGoesOn(std::string_view line, std::size_t at) {
+  const auto digit = [&](std::size_t i) {
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
+  };
+  if (digit(at) || (at < line.size() && line[at] == '-' && digit(at + 1))) return true;
+  const std::size_t space = line.find(' ', at);
+  return space != std::string_view::npos && space > at && line.substr(space, 3) == " = ";
 }
 
 std::string InPupilFormat(std::string_view line, char16_t separator,
@@ -343,7 +474,7 @@ std::string InPupilFormat(std::string_view line, char16_t separator,
     if (!keep[i] && c == '.' && i > 0 && digit(i - 1) && digit(i + 1)) {
       out += sep;
     } else if (!keep[i] && separator == u',' && c == ',' && i > 0 && digit(i - 1) &&
-               i + 1 < line.size() && line[i + 1] == ' ') {
+               i + 1 < line.size() && line[i + 1] == ' ' && ListGoesOn(line, i + 2)) {
       out += ';';
     } else {
       out += c;

@@ -18,6 +18,10 @@ namespace tesmira {
 // Numbers are written with a point; StoryLines and StorySteps put them in the pupil's format.
 std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps);
 
+// Where a computation failed, in words that fit "The computation ends ... with the error":
+// "at the step fdiv", "in reading the text of operand x". `error` is the trace's error step.
+std::string FailurePlace(const TraceStep& error);
+
 // The line with its numbers written with `separator` in place of the point, and where that
 // separator is a comma, a list after a number separated by "; " instead of ", ". The texts in
 // `kept` (a typed operand, an error message) stay as they are, whatever they hold. With a point,

@@ -17,19 +17,22 @@ namespace tesmira {
 
 namespace {
 
-// A number for a line of text: exact when it is short, else rounded to six digits.
-std::string Brief(const Exact& v) {
+// A number for a line of text: exact when it is short, else rounded to six digits. `sign` goes
+// before the digits, after the word "about".
+std::string Brief(const Exact& v, std::string_view sign = {}) {
   DigitForm d = DigitFormOf(v);
   // The exponent of d1.d2 d3 ...
   const auto exponent = [&d] { return d.exponent - 1; };
-  if (d.digits.size() <= 12 && exponent() >= -6 && exponent() < 16) return DecimalText(d, 60);
+  if (d.digits.size() <= 12 && exponent() >= -6 && exponent() < 16)
+    return std::string(sign) + DecimalText(d, 60);
   const bool about = RoundToSignificant(d, 6);
-  const std::string text = DecimalText(d, exponent() >= -6 && exponent() < 7 ? 60 : 0);
+  const std::string text =
+      std::string(sign) + DecimalText(d, exponent() >= -6 && exponent() < 7 ? 60 : 0);
   return about ? Fill(Tr("about %s"), {text}) : text;
 }
 
 std::string Signed(const Exact& v) {
-  return Sign(v) > 0 ? "+" + Brief(v) : Brief(v);
+  return Brief(v, Sign(v) > 0 ? "+" : "");
 }
 
 // The bits that decide a value's exact decimal.
@@ -118,7 +121,7 @@ std::string PhaseWord(const std::string& phase) {
 }
 
 std::string Quoted(std::u16string_view text) {
-  return tesmira::Quoted(ToUtf8(text));
+  return Quote(ToUtf8(text));
 }
 
 // A character of an operand text as a person can see it, also a space or a control character.
@@ -715,15 +718,6 @@ void Trace::Failed(const Exception& error) {
   s.fields.push_back({"at_phase", at_phase});
   s.fields.push_back({"kind", std::string(error.ClassName())});
   s.fields.push_back({"message", ToUtf8(error.Message)});
-}
-
-std::string Quoted(std::string_view utf8) {
-  // Appended, not "\"" + text: GCC 12 warns falsely (-Wrestrict) on the insert that the
-  // other form makes.
-  std::string quoted(1, '"');
-  quoted += utf8;
-  quoted += '"';
-  return quoted;
 }
 
 std::string OutcomeLine(const OperationOutcome& outcome) {

@@ -115,7 +115,4 @@ class Trace final : public Observer {
 // the explanation file, as "outcome: result field "0.3", explanation file soucet.txt".
 std::string OutcomeLine(const OperationOutcome& outcome);
 
-// A text as the steps quote it: 0,3 -> "0,3".
-std::string Quoted(std::string_view utf8);
-
 }  // namespace tesmira

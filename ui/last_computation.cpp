@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "anatomy_text.h"
+#include "catalog.h"
 #include "errors.h"
 #include "exact.h"
 #include "extended.h"
 #include "summary.h"
-#include "trace.h"
 #include "utf.h"
 
 namespace tesmira {
@@ -34,7 +34,7 @@ std::u16string StepsText(const LastComputation& record) {
   if (record.outcome) {
     if (!text.empty()) text += "\r\n";
     text += InPupilFormat(OutcomeLine(*record.outcome), separator,
-                          {Quoted(ToUtf8(record.outcome->text))});
+                          {Quote(ToUtf8(record.outcome->text))});
   }
   return FromUtf8(text);
 }

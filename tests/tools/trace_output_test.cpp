@@ -275,8 +275,8 @@ TEST(Anatomy, ErrorsAndUsage) {
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.err, "Floating point overflow.\n");
   EXPECT_EQ(bad.out,
-            "The text \"1E400\" is not stored: the step store fails: EOverflow: Floating point "
-            "overflow\n");
+            "The text \"1E400\" is not stored: it ends at the store of operand x into OperandX "
+            "with the error \"Floating point overflow\"\n");
   EXPECT_EQ(RunCalc({"--anatomy"}).exit_code, 2);
   EXPECT_EQ(RunCalc({"--anatomy", "1", "2"}).exit_code, 2);
   EXPECT_EQ(RunCalc({"--anatomy", "--trace", "1"}).exit_code, 2);

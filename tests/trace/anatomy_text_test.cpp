@@ -55,6 +55,12 @@ TEST(AnatomyText, StatesTheBitsValueAndNeighboursOfEachKindOfDouble) {
         "  the double below: -4.940656458412465441765687928682213723650...E-324 "
         "(8000000000000001), 2^-1074 = about 4.94066E-324 lower"}},
       {-0.0, {"x: double 8000000000000000 (negative zero)", "  sign bit 1: minus", "  value: -0"}},
+      // A negative value has its sign in the binary value too.
+      {-2.5,
+       {"x: double C004000000000000 (normal)", "  sign bit 1: minus", "  value: -1.01 x 2^1"}},
+      {-tiny,
+       {"x: double 8000000000000001 (subnormal)",
+        "  value: -0.0000000000000000000000000000000000000000000000000001 x 2^-1022"}},
       {tiny,
        {"x: double 0000000000000001 (subnormal)",
         "  value: 0.0000000000000000000000000000000000000000000000000001 x 2^-1022",
@@ -107,7 +113,7 @@ TEST(AnatomyText, TheComputationsNumbersInTheFieldsSeparator) {
        {"Operand x, stored from the text \"0,1\": double 3FB999999999999A (normal)",
         "  distance from the text's exact value: +0,4 ulp",
         "Operand y, stored from the text \"0,2\": double 3FC999999999999A (normal)",
-        "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
+        "The 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
         "  significand bits, the integer bit first (64): 1001 1001 1001 1001 1001 1001 1001 1001 "
         "1001 1001 1001 1001 1001 1100 0000 0000",
         "ResultValue, the stored result: double 3FD3333333333334 (normal)",
@@ -124,14 +130,14 @@ TEST(AnatomyText, AfterAnErrorTheNumbersBeforeItAndWhatIsMissing) {
     const char* last;
   } const cases[] = {
       {4, u"1", u"0", "Operand x, stored from the text \"1\": double 3FF0000000000000 (normal)",
-       "Missing: the stored result, since the computation fails at the step fdiv: EZeroDivide: "
-       "Floating point division by zero"},
+       "Missing: the stored result, since the computation ends at the step fdiv with the error "
+       "\"Floating point division by zero\""},
       {1, u"1", u"2.5.", "Operand x, stored from the text \"1\": double 3FF0000000000000 (normal)",
-       "Missing: operand y, since the computation fails at the step grammar: EConvertError: "
-       "'2.5.' is not a valid floating point value"},
+       "Missing: operand y, since the computation ends in reading the text of operand y with the "
+       "error \"'2.5.' is not a valid floating point value\""},
       {1, u"1E400", u"1",
-       "Missing: operand x, since the computation fails at the step store: EOverflow: Floating "
-       "point overflow",
+       "Missing: operand x, since the computation ends at the store of operand x into OperandX "
+       "with the error \"Floating point overflow\"",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -154,8 +160,27 @@ TEST(AnatomyText, OfATextAsTheDriverGivesIt) {
   lines = TextAnatomyLines(u"0.1", kComma, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(lines.front(),
-            "The text \"0.1\" is not stored: the step grammar fails: EConvertError: '0.1' is not a "
-            "valid floating point value");
+            "The text \"0.1\" is not stored: it ends in reading the text of operand x with the "
+            "error \"'0.1' is not a valid floating point value\"");
+  // A distance given roughly has its sign after the word, on the number.
+  lines = TextAnatomyLines(u"4.9E-324", kPoint, ok);
+  EXPECT_TRUE(Has(lines, "  distance from the text's exact value: about +0.00822896 ulp"))
+      << All(lines);
+  lines = TextAnatomyLines(u"5E-324", kPoint, ok);
+  EXPECT_TRUE(Has(lines, "  distance from the text's exact value: about -0.0120113 ulp"))
+      << All(lines);
+}
+
+TEST(AnatomyText, TheNegativeResultOfTheUnitHasItsSign) {
+  Trace trace;
+  TraceOperation(15, u"-2.5", u"1", kPoint, trace);
+  const std::vector<std::string> lines = ComputationAnatomyLines(trace.steps(), u'.');
+  EXPECT_TRUE(Has(lines,
+                  "The 80-bit result before the store: 80-bit value C0008000000000000000 "
+                  "(normal)"))
+      << All(lines);
+  EXPECT_TRUE(Has(lines, "  value: -1 x 2^1")) << All(lines);
+  EXPECT_TRUE(Has(lines, "  value: -1.01 x 2^1")) << All(lines);
 }
 
 }  // namespace

@@ -53,14 +53,14 @@ const std::vector<SummaryCase>& Cases() {
        "1",
        "13",
        {"operand", "operand", "unit", "store", "format"},
-       {"stored exactly: the double is 13.", "Every step in the unit is exact",
+       {"stored exactly: the double is 13.", "Every step of the computation is exact in 80 bits",
         "The store into ResultValue is exact: 13.", "that text is the stored value exactly"}},
       {"a rounding in the unit, and the 15-digit rounding up",
        6,
        "2",
        "1",
        {"operand", "unit", "store", "format"},
-       {"rounds to 80 bits, the first time at the step fsqrt",
+       {"The first rounding, to the 64 significant bits of an 80-bit number, is at the step fsqrt",
         "1.414213562373095048763788073031832936976...E0", "by about 0.435547 ulp",
         "\"1.4142135623731\", rounded to 15 significant digits", "the 16th is 5 (5 or more)"}},
       {"a subnormal result",
@@ -68,7 +68,52 @@ const std::vector<SummaryCase>& Cases() {
        "1E-300",
        "1E-10",
        {"operand", "operand", "unit", "store", "subnormal", "format"},
-       {"rounds it down by about 0.0630798 ulp", "reports underflow", "\"9.99999999999997E-311\""}},
+       {"rounds it down by about 0.0630798 ulp", "2^-1022 in absolute value",
+        "the store reports underflow", "\"9.99999999999997E-311\""}},
+      {"a negative subnormal result: smaller in absolute value",
+       3,
+       "-1E-300",
+       "1E-23",
+       {"operand", "operand", "unit", "store", "subnormal", "format"},
+       {"smaller than 2^-1022 in absolute value"}},
+      {"the integer part of a non-integer: frndint rounds to an integer, exactly",
+       15,
+       "-2.5",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"The step frndint rounds the value to the integer -2 (toward zero); the other steps are "
+        "exact in 80 bits, and the result before the store is -2."}},
+      {"the fractional part of a non-integer",
+       16,
+       "-2.5",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"the integer -2 (toward zero)", "the result before the store is -0.5."}},
+      {"a sine from 2^63 on, computed by the program, not the unit",
+       9,
+       "1E22",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"The program computes the sine itself, in integers, at the step sin_exact"}},
+      {"fsin near a multiple of pi: the unit's pi named, the exact store not taken for right",
+       9,
+       "3.141592653589793",
+       "1",
+       {"operand", "unit", "reduction", "store", "format"},
+       {"fsin does not give the true sine here", "π of 66 binary digits",
+        "relative error of about 3E-5", "The store into ResultValue is exact"}},
+      {"fcos near pi/2",
+       10,
+       "1.5707963267948966",
+       "1",
+       {"operand", "unit", "reduction", "store", "format"},
+       {"fcos does not give the true cosine here", "relative error of about 3E-5"}},
+      {"fsin far from a multiple of pi/2: no such sentence",
+       9,
+       "1",
+       "1",
+       {"operand", "unit", "store", "format"},
+       {"at the step fsin"}},
       {"a negative zero, shown as 0",
        3,
        "-0",
@@ -81,13 +126,14 @@ const std::vector<SummaryCase>& Cases() {
        "1",
        "1",
        {"operand", "unit", "store", "format"},
-       {"the first time at the step fldln2", "\"0\", which is its exact value."}},
+       {"is at the step fldln2", "\"0\", which is its exact value."}},
       {"an integer row",
        18,
        "2.5",
        "1",
        {"operand", "integer", "store", "format"},
-       {"64-bit integer 2 (toward zero)", "is exact: 2."}},
+       {"64-bit integer 2 (toward zero)", "the step fild loads that integer back exactly",
+        "is exact: 2."}},
       {"a draw",
        17,
        "1",
@@ -100,20 +146,22 @@ const std::vector<SummaryCase>& Cases() {
        "1",
        "0",
        {"operand", "operand", "error", "failed"},
-       {"fails at the step fdiv (compute) with EZeroDivide", "r1 = fdiv x / y = INF"}},
+       {"ends at the step fdiv with the error \"Floating point division by zero\".",
+        "The record of that step: r1 = fdiv x / y = INF"}},
       {"an error in the text",
        1,
        "abc",
        "1",
        {"error", "failed"},
-       {"fails at the step grammar (x) with EConvertError: 'abc' is not a valid floating point "
-        "value."}},
+       {"ends in reading the text of operand x with the error \"'abc' is not a valid floating "
+        "point value\"."}},
       {"an error at the store of an operand",
        1,
        "1E400",
        "1",
        {"error", "failed"},
-       {"the step store (x) with EOverflow", "overflow"}},
+       {"ends at the store of operand x into OperandX with the error \"Floating point overflow\"",
+        "overflow"}},
   };
   return cases;
 }
@@ -187,11 +235,65 @@ TEST(Summary, InCzechUnderTheCzechCatalog) {
   unsetenv("LANGUAGE");
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0],
-            "shrnutí: Text \"0,1\" operandu x nelze uložit přesně: uložené číslo double leží 0,4 "
+            "shrnutí: Text „0,1“ operandu x nelze uložit přesně: uložené číslo double leží 0,4 "
             "ulp nad ním: 0,1000000000000000055511151231257827021181583404541015625.");
   EXPECT_NE(lines[3].find("zaokrouhlí nahoru o půl ulp"), std::string::npos) << lines[3];
-  EXPECT_NE(lines[4].find("\"0,3\""), std::string::npos) << lines[4];
+  EXPECT_NE(lines[3].find("zůstane to, které končí bitem 0"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[4].find("„0,3“"), std::string::npos) << lines[4];
   ExpectTheStepsValues(story, trace, ',');
+}
+
+// The program's Czech: no identifiers or English step names in a sentence, Czech quotation
+// marks, and a comma before a clause kept a comma.
+TEST(Summary, CzechSentencesAsAPupilReadsThem) {
+  struct Case {
+    SummaryCase run;
+    std::vector<const char*> states;
+    std::vector<const char*> never;
+  };
+  const Case cases[] = {
+      {{"division by zero", 4, "1", "0", {}, {}},
+       {"Výpočet skončí v kroku fdiv chybou „Floating point division by zero“.", "Záznam kroku: "},
+       {"EZeroDivide", "(výpočet)", "\""}},
+      {{"a text that is no number", 1, "abc", "1", {}, {}},
+       {"Výpočet skončí při rozboru textu operandu x chybou „'abc' is not a valid floating point "
+        "value“."},
+       {"grammar (x)", "EConvertError"}},
+      {{"an operand too large", 1, "1E400", "1", {}, {}},
+       {"při uložení operandu x do OperandX chybou „Floating point overflow“"},
+       {"store (x)", "EOverflow"}},
+      {{"Round(x)", 18, "2.5", "1", {}, {}},
+       {"Krok fistp zaokrouhlí hodnotu na 64bitové celé číslo 2 (směrem k nule) a krok fild to "
+        "celé číslo přesně načte zpět."},
+       {"ji načte"}},
+      {{"Int(x) of a non-integer", 15, "-2.5", "1", {}, {}},
+       {"Krok frndint zaokrouhlí hodnotu na celé číslo -2 (směrem k nule); ostatní kroky jsou v "
+        "80 bitech přesné"},
+       {"na 80 bitů, poprvé"}},
+      {{"the draw", 17, "1", "1", {}, {}, 5},
+       {"0,1568996966816484928131103515625, a ten lze jako double uložit přesně."},
+       {"; a ten", "drží"}},
+      {{"the summary names no x87 for a step", 6, "2", "1", {}, {}},
+       {"Poprvé se zaokrouhluje v kroku fsqrt"},
+       {"x87"}},
+  };
+  setenv("LANGUAGE", "cs", 1);
+  if (std::setlocale(LC_ALL, "cs_CZ.UTF-8") == nullptr) GTEST_SKIP() << "no Czech locale";
+  BindCatalog(TESMIRA_LOCALE_DIR);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.what);
+    Trace trace;
+    Story(c.run, kComma, trace);
+    std::string summary;
+    for (const std::string& line : StoryLines(trace, u','))
+      if (line.starts_with("shrnutí: ")) summary += line + "\n";
+    for (const char* piece : c.states)
+      EXPECT_NE(summary.find(piece), std::string::npos) << piece << "\n" << summary;
+    for (const char* piece : c.never)
+      EXPECT_EQ(summary.find(piece), std::string::npos) << piece << "\n" << summary;
+  }
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LANGUAGE");
 }
 
 TEST(PupilFormat, CommasForPointsAndSemicolonsForListsButTypedTextsKept) {
@@ -210,6 +312,13 @@ TEST(PupilFormat, CommasForPointsAndSemicolonsForListsButTypedTextsKept) {
       {"text \"2.5\" is 2.5", u',', {"\"2.5\""}, "text \"2.5\" is 2,5"},
       {"d1 ... d15 = 3", u',', {}, "d1 ... d15 = 3"},
       {"x = 1.25", u'/', {}, "x = 1/25"},
+      // Only a list's items are parted by "; ": a clause after a number keeps its comma.
+      {"x = 1, y = 2.5, -3", u',', {}, "x = 1; y = 2,5; -3"},
+      {"0.0625, which a double holds", u',', {}, "0,0625, which a double holds"},
+      {"exact through digit 3, rounded from digit 4 on",
+       u',',
+       {},
+       "exact through digit 3, rounded from digit 4 on"},
   };
   for (const Case& c : cases) EXPECT_EQ(InPupilFormat(c.line, c.separator, c.kept), c.expected);
 }

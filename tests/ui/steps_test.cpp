@@ -316,7 +316,7 @@ class StepsTest : public QObject {
   }
 
   // F3 takes apart each number of the last computation: the operands with their distance from
-  // the text, the unit's 80-bit result and the stored result, each with its neighbours; F2 then
+  // the text, the 80-bit result and the stored result, each with its neighbours; F2 then
   // shows the steps, and the key of what is shown gives the explanation back.
   void f3_shows_the_anatomy_and_toggles_with_f2() {
     Start();
@@ -327,7 +327,7 @@ class StepsTest : public QObject {
                                             "3FB999999999999A (normal)"));
     for (const char* piece :
          {"  distance from the text's exact value: +0.4 ulp",
-          "The unit's 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
+          "The 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
           "ResultValue, the stored result: double 3FD3333333333334 (normal)",
           "  the double above: 0.300000000000000099920072216264088638126850128173828125 "
           "(3FD3333333333335), 2^-54 = about 5.55112E-17 higher"})
@@ -343,8 +343,9 @@ class StepsTest : public QObject {
     Run(4, QStringLiteral("1"), QStringLiteral("0"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     QCOMPARE(PanelLines().last(),
-             QStringLiteral("Missing: the stored result, since the computation fails at the step "
-                            "fdiv: EZeroDivide: Floating point division by zero"));
+             QStringLiteral(
+                 "Missing: the stored result, since the computation ends at the step fdiv with "
+                 "the error \"Floating point division by zero\""));
     QVERIFY(PanelLines().contains(
         QStringLiteral("Operand y, stored from the text \"0\": double 0000000000000000 (zero)")));
   }
@@ -360,13 +361,13 @@ class StepsTest : public QObject {
     // Line -5 is the summary's first, five lines before the steps.
     QTest::newRow("summary") << 1 << "0,1"
                              << "0,2" << -5
-                             << "shrnutí: Text \"0,1\" operandu x nelze uložit přesně: uložené "
+                             << "shrnutí: Text „0,1“ operandu x nelze uložit přesně: uložené "
                                 "číslo double leží 0,4 ulp nad ním: "
                                 "0,1000000000000000055511151231257827021181583404541015625.";
     QTest::newRow("reading x") << 1 << "0,1"
                                << "0,2" << 1
-                               << "x: rozbor textu: bez znaménka; číslice celé části \"0\"; "
-                                  "oddělovač \",\", desetinné číslice \"1\"; bez exponentu; "
+                               << "x: rozbor textu: bez znaménka; číslice celé části „0“; "
+                                  "oddělovač „,“, desetinné číslice „1“; bez exponentu; "
                                   "přečteno až do konce";
     QTest::newRow("store into OperandX")
         << 1 << "0,1"
@@ -386,7 +387,7 @@ class StepsTest : public QObject {
            "(na d17 a d18 se nehledí); bez nul na konci: 3";
     QTest::newRow("outcome") << 1 << "0,1"
                              << "0,2" << 29
-                             << "výsledek: text \"0,3\" v poli „Výsledek“, soubor s vysvětlením "
+                             << "výsledek: text „0,3“ v poli „Výsledek“, soubor s vysvětlením "
                                 "soucet.txt";
     QTest::newRow("error") << 4 << "1"
                            << "0" << 18
@@ -425,7 +426,7 @@ class StepsTest : public QObject {
     Run(1, QStringLiteral("0,1"), QStringLiteral("0,2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     const QStringList lines = PanelLines();
-    QCOMPARE(lines.value(0), QStringLiteral("Operand x, uložený z textu \"0,1\": číslo double "
+    QCOMPARE(lines.value(0), QStringLiteral("Operand x, uložený z textu „0,1“: číslo double "
                                             "3FB999999999999A (normální číslo)"));
     QVERIFY(lines.contains(QStringLiteral(
         "  přesná desítková hodnota: 0,3000000000000000444089209850062616169452667236328125")));
