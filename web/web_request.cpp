@@ -2,9 +2,9 @@
 
 #include <clocale>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <nlohmann/json.hpp>
 
 #include "batch.h"
 #include "errors.h"
@@ -117,10 +117,10 @@ Answer Language(const Json& request) {
 
 std::string Request(std::string_view line) {
   Json request = Json::parse(line, nullptr, false);
-  if (!request.is_object() || !(request.contains("press") || request.contains("steps") ||
-                                request.contains("anatomy_of_last") ||
-                                request.contains("open_error") || request.contains("lang") ||
-                                request.contains("refused"))) {
+  if (!request.is_object() ||
+      !(request.contains("press") || request.contains("steps") ||
+        request.contains("anatomy_of_last") || request.contains("open_error") ||
+        request.contains("lang") || request.contains("refused"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
