@@ -30,7 +30,10 @@ function TesmiraCoreStart(page) {
   }
   function sameBuild(module, again) {
     if (buildOf(module) === BUILD) return module;
-    if (!again) throw new Error("tesmira-core.js and tesmira-core.wasm are of two different builds");
+    if (!again) {
+      throw Object.assign(new Error("tesmira-core.js and tesmira-core.wasm are of two different builds"),
+                          { code: "builds" });
+    }
     return fetched("reload").then(function (m) { return sameBuild(m, false); });
   }
   var compiled = location.protocol === "file:" ? fromFolder()

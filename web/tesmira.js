@@ -14,6 +14,9 @@
           noFile: "No such file or directory",
           failed: "Kalkulačku se nepodařilo spustit: ",
           stopped: "Kalkulačka se zastavila, stránku je třeba načíst znovu: ",
+          noGlue: "prohlížeč nespustil skript tesmira-core.js",
+          twoBuilds: "soubory tesmira-core.js a tesmira-core.wasm jsou ze dvou různých sestavení",
+          noWasm: "prohlížeč nepřeložil jádro ve WebAssembly (",
           badSeed: " není platné semínko (celé číslo od 0 do 4294967295); čísla se losují náhodně." },
     en: { steps: "Calculation steps", anatomy: "Number anatomy", exact: "Exact value", other: "Česky", otherLang: "cs",
           builtin: "The page is opened from its folder: it shows the built-in texts.",
@@ -21,6 +24,9 @@
           noFile: "No such file or directory",
           failed: "The calculator could not start: ",
           stopped: "The calculator stopped and the page must be reloaded: ",
+          noGlue: "the browser has not run the script tesmira-core.js",
+          twoBuilds: "tesmira-core.js and tesmira-core.wasm are of two different builds",
+          noWasm: "the browser did not compile the WebAssembly core (",
           badSeed: " is not a valid seed (a whole number from 0 to 4294967295); the draws are random." }
   };
   var words = WORDS[lang];
@@ -53,7 +59,12 @@
   }
   function sayFailure(lead, e) {
     var line = $("startline");
-    line.textContent = lead + (e && e.message ? e.message : String(e));
+    var why = e && e.message ? e.message : String(e);
+    if (e && e.code === "glue") why = words.noGlue;
+    else if (e && e.code === "builds") why = words.twoBuilds;
+    else if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError)
+      why = words.noWasm + why + ")";
+    line.textContent = lead + why;
     line.style.animation = "none";
     line.hidden = false;
   }
@@ -479,7 +490,8 @@
   // A core that cannot start (a policy that forbids compiling WebAssembly, a script the server
   // sent so that the browser refused it, a module of another build) is said in the page.
   work = new Promise(function (done) {
-    if (typeof TesmiraCoreStart !== "function") throw new Error("tesmira-core.js did not run");
+    if (typeof TesmiraCoreStart !== "function")
+      throw Object.assign(new Error("tesmira-core.js did not run"), { code: "glue" });
     done(TesmiraCoreStart({ loadScript: loadScript, bytesOfBase64: bytesOfBase64 }));
   }).then(start).then(ready).catch(function (e) {
     console.error(e);
