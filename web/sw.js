@@ -49,7 +49,11 @@ self.addEventListener("fetch", function (event) {
     }
     return response;
   }).catch(function () {
-    return caches.match(event.request, { ignoreSearch: true }).then(function (hit) {
+    // The version a page names, else the copy kept at the install (a script's name without
+    // its version, a page's address without its query).
+    return caches.match(event.request).then(function (hit) {
+      return hit || caches.match(event.request, { ignoreSearch: true });
+    }).then(function (hit) {
       return hit || Response.error();
     });
   }));

@@ -527,11 +527,14 @@ class WebPage(unittest.TestCase):
             ("scripts refused", {"X-Content-Type-Options": "nosniff"}, "text/plain", "en",
              "The calculator is starting. If this line stays, the browser has not run the page's scripts."),
         )
+        # Each from an origin of its own, which no worker and no cache of an earlier load serve.
         try:
             for name, headers, script_type, lang, said in cases:
                 with self.subTest(name):
                     QuietHandler.headers_added, QuietHandler.script_type = headers, script_type
-                    self.driver.get(self.server.url + "index.html?lang=" + lang)
+                    server = Server(self.site)
+                    self.addCleanup(server.stop)
+                    self.driver.get(server.url + "index.html?lang=" + lang)
                     line = self.driver.find_element(By.ID, "startline")
                     WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
                     self.assertIn(said, line.text)
@@ -541,7 +544,9 @@ class WebPage(unittest.TestCase):
                 "script-src 'self'", "script-src 'self' 'wasm-unsafe-eval'")}
             QuietHandler.script_type = None
             self.driver.get_log("browser")
-            p = self.page()
+            server = Server(self.site)
+            self.addCleanup(server.stop)
+            p = Page(self.driver, server.url + "index.html")
             p.press(1)
             p.wait(lambda d: p.value("Edit3") == "2")
             self.assertFalse(p.el("startline").is_displayed())
@@ -558,14 +563,13 @@ class WebPage(unittest.TestCase):
         try:
             with open(wasm, "wb") as f:
                 f.write(original[:mark.start(1)] + b"0" * 16)
-            self.driver.execute_cdp_cmd("Network.enable", {})
-            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-            self.driver.get(self.server.url + "index.html?lang=en")
+            server = Server(self.site)
+            self.addCleanup(server.stop)
+            self.driver.get(server.url + "index.html?lang=en")
             line = self.driver.find_element(By.ID, "startline")
             WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
             self.assertIn("two different builds", line.text)
         finally:
-            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
             with open(wasm, "wb") as f:
                 f.write(original)
 
@@ -601,6 +605,9 @@ class WebPage(unittest.TestCase):
             self.assertIsNone(self.driver.execute_script("return window.tesmiraUpdated"))
             with open(os.path.join(site, "tesmira.js"), "a", encoding="utf-8") as f:
                 f.write("\nwindow.tesmiraUpdated = 2;\n")
+            # As a new build writes it: the page names the changed script's new version.
+            subprocess.run(["cmake", "-DSITE=" + site, "-P",
+                            os.path.join(ROOT, "web", "stamp_site.cmake")], check=True)
             with open(os.path.join(site, "texts", "en", "soucet.txt"), "w", encoding="utf-8") as f:
                 f.write("updated")
             p = Page(self.driver, url)
