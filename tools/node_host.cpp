@@ -1,8 +1,12 @@
 #include "node_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "utf.h"
@@ -44,6 +48,41 @@ void Take(const char* variable, char16_t& separator) {
 void TakeHostSeparators(TFormatSettings& settings) {
   Take("TESMIRA_HOST_DECIMAL_POINT", settings.DecimalSeparator);
   Take("TESMIRA_HOST_THOUSANDS_SEP", settings.ThousandSeparator);
+}
+
+namespace {
+
+// Whether the host's descriptor is /dev/null open for reading and writing, as node opens it.
+bool ReopenedByNode(int fd) {
+  const std::string number = std::to_string(fd);
+  char target[64];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + number).c_str(), target, sizeof target);
+  if (n < 0 || std::string_view(target, static_cast<std::size_t>(n)) != "/dev/null") return false;
+  std::ifstream info("/proc/self/fdinfo/" + number);
+  std::string field;
+  while (info >> field) {
+    if (field != "flags:") continue;
+    unsigned long flags = 0;
+    info >> std::oct >> flags;
+    return info && (flags & O_ACCMODE) == O_RDWR;
+  }
+  return false;
+}
+
+// Puts /dev/null, open the other way only, on the descriptor: a read or write then fails with
+// EBADF, as on a closed one.
+void FailLikeClosed(int fd, int other_way) {
+  const int stand_in = ::open("/dev/null", other_way);
+  if (stand_in < 0) return;
+  ::dup2(stand_in, fd);
+  ::close(stand_in);
+}
+
+}  // namespace
+
+void CloseWhatNodeReopened() {
+  if (ReopenedByNode(STDIN_FILENO)) FailLikeClosed(STDIN_FILENO, O_WRONLY);
+  if (ReopenedByNode(STDOUT_FILENO)) FailLikeClosed(STDOUT_FILENO, O_RDONLY);
 }
 
 }  // namespace tesmira::calc

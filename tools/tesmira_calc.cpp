@@ -344,6 +344,7 @@ int main(int argc, char** argv) {
   tesmira::BindCatalog(tesmira::CatalogBesideProgram());
   try {
 #if defined(__EMSCRIPTEN__)
+    tesmira::calc::CloseWhatNodeReopened();
     // Under node, the arguments' own bytes in place of node's decoding of them.
     std::vector<std::string> host = tesmira::calc::HostArguments(argc, argv);
     std::vector<char*> args{argv[0]};

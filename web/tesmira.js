@@ -11,11 +11,23 @@
     cs: { steps: "Postup výpočtu", anatomy: "Rozbor čísla", exact: "Přesná hodnota", other: "English", otherLang: "en",
           builtin: "Stránka je otevřená ze složky: ukazuje vestavěné texty.",
           chosen: "Texty ze zvolené složky: ", choose: "Vybrat složku s texty",
-          noFile: "No such file or directory" },
+          noFile: "No such file or directory",
+          failed: "Kalkulačku se nepodařilo spustit: ",
+          stopped: "Kalkulačka se zastavila, stránku je třeba načíst znovu: ",
+          noGlue: "prohlížeč nespustil skript tesmira-core.js",
+          twoBuilds: "soubory tesmira-core.js a tesmira-core.wasm jsou ze dvou různých sestavení",
+          noWasm: "prohlížeč nepřeložil jádro ve WebAssembly (",
+          badSeed: " není platné semínko (celé číslo od 0 do 4294967295); čísla se losují náhodně." },
     en: { steps: "Calculation steps", anatomy: "Number anatomy", exact: "Exact value", other: "Česky", otherLang: "cs",
           builtin: "The page is opened from its folder: it shows the built-in texts.",
           chosen: "Texts from the chosen folder: ", choose: "Choose a folder of texts",
-          noFile: "No such file or directory" }
+          noFile: "No such file or directory",
+          failed: "The calculator could not start: ",
+          stopped: "The calculator stopped and the page must be reloaded: ",
+          noGlue: "the browser has not run the script tesmira-core.js",
+          twoBuilds: "tesmira-core.js and tesmira-core.wasm are of two different builds",
+          noWasm: "the browser did not compile the WebAssembly core (",
+          badSeed: " is not a valid seed (a whole number from 0 to 4294967295); the draws are random." }
   };
   var words = WORDS[lang];
 
@@ -32,7 +44,31 @@
   var $ = function (id) { return document.getElementById(id); };
   var win = $("window");
   var request = null;  // set once the core is ready
-  function ask(obj) { return JSON.parse(request(JSON.stringify(obj))); }
+  // A request that traps leaves the module in no state to answer another: the page says so
+  // rather than go quietly dead.
+  function ask(obj) {
+    try {
+      return JSON.parse(request(JSON.stringify(obj)));
+    } catch (e) {
+      if (e instanceof WebAssembly.RuntimeError) {
+        request = function () { throw e; };
+        sayFailure(words.stopped, e);
+      }
+      throw e;
+    }
+  }
+  function sayFailure(lead, e) {
+    var line = $("startline");
+    var why = e && e.message ? e.message : String(e);
+    if (e && e.code === "glue") why = words.noGlue;
+    else if (e && e.code === "builds") why = words.twoBuilds;
+    else if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError)
+      why = words.noWasm + why + ")";
+    line.textContent = lead + why;
+    line.style.animation = "none";
+    line.hidden = false;
+  }
+  $("startline").hidden = true;  // the scripts run; it speaks again only if the core fails
 
   // ---- The texts: files beside the page, a chosen folder, or the built-in copies. ----
   var fromFolder = location.protocol === "file:";
@@ -86,11 +122,46 @@
 
   function textFolder() { return lang === "cs" ? "texts/" : "texts/en/"; }
 
+  // The desktop's bound on a text (kTextCapacity in web/web_request.h); the core words the
+  // refusal.
+  var TEXT_CAPACITY = 16 * 1024 * 1024;
+
+  // A served text's bytes, refused past the bound: by its stated length before reading, and
+  // in any case by counting what arrives (a compressed or chunked answer states none), so that
+  // no more than the bound is ever held.
+  function cappedBytes(response) {
+    var stated = Number(response.headers.get("Content-Length"));
+    if (stated > TEXT_CAPACITY || !response.body) {
+      if (response.body) response.body.cancel();
+      return stated > TEXT_CAPACITY ? Promise.reject(fileError({ refused: "text" }))
+        : response.arrayBuffer().then(function (b) { return new Uint8Array(b); });
+    }
+    var reader = response.body.getReader(), parts = [], total = 0;
+    function more() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          var bytes = new Uint8Array(total), at = 0;
+          parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
+          return bytes;
+        }
+        total += step.value.length;
+        if (total > TEXT_CAPACITY) {
+          reader.cancel();
+          throw fileError({ refused: "text" });
+        }
+        parts.push(step.value);
+        return more();
+      });
+    }
+    return more();
+  }
+
   // Resolves to the file's text, or rejects with the dialog's text.
   function readText(name) {
     if (chosenFiles) {
       var file = chosenFiles[name];
       if (!file) return Promise.reject(openError(chosenName + "/" + name));
+      if (file.size > TEXT_CAPACITY) return Promise.reject(fileError({ refused: "text" }));
       return file.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
     }
     if (fromFolder) {
@@ -103,13 +174,16 @@
     var url = new URL(textFolder() + encodeURIComponent(name), location.href);
     return fetch(url, { cache: "no-cache" }).then(function (r) {
       if (!r.ok) throw openError(decodeURIComponent(url.pathname));
-      return r.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
+      return cappedBytes(r).then(decodeText);
     }, function () { throw openError(decodeURIComponent(url.pathname)); });
   }
 
-  function openError(path) {
-    var question = { open_error: path, reason: words.noFile };
+  // A file's dialog, worded by the core, or once it is there if it is still starting.
+  function fileError(question) {
     return request ? { dialog: ask(question).dialog } : { later: question };
+  }
+  function openError(path) {
+    return fileError({ open_error: path, reason: words.noFile });
   }
 
   // A textarea keeps LF for CR LF, so the panel's text is compared in that form: a text equal
@@ -172,13 +246,56 @@
     $(id).addEventListener("input", function () { if (exactField === $(id)) setExact(null, ""); });
   });
 
-  function press(row) {
-    var answer = ask({ press: row, x: $("Edit1").value, y: $("Edit2").value, sep: sep });
+  // The desktop's bound on a field (kFieldCapacity in web/web_request.h): an edit that would
+  // make a field longer, typed, pasted or dropped, is undone whole and said, as the desktop's
+  // field does; a browser's maxlength would cut a paste short without a word.
+  var FIELD_CAPACITY = 65536;
+  ["Edit1", "Edit2", "Edit3"].forEach(function (id) {
+    var field = $(id), kept = field.value, from = 0, to = 0;
+    field.addEventListener("beforeinput", function () {
+      kept = field.value;  // the page may have written the field since
+      from = field.selectionStart;
+      to = field.selectionEnd;
+    });
+    field.addEventListener("input", function (e) {
+      if (field.value.length <= FIELD_CAPACITY) {
+        kept = field.value;
+        return;
+      }
+      e.stopImmediatePropagation();
+      field.value = kept;
+      field.setSelectionRange(Math.min(from, kept.length), Math.min(to, kept.length));
+      queue(function () { return showDialog(ask({ refused: "field" }).dialog); });
+    });
+  });
+
+  // A lone surrogate cannot travel in the request's UTF-8; it goes as the desktop's dialog
+  // shows it, a visible code point, and leaves the operand just as invalid.
+  function wellFormed(text) {
+    if (!/[\uD800-\uDFFF]/.test(text)) return text;
+    var out = "";
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i), d = text.charCodeAt(i + 1);
+      if (c >= 0xD800 && c <= 0xDBFF && d >= 0xDC00 && d <= 0xDFFF) {
+        out += text.substr(i++, 2);
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        out += "\u27E8U+" + c.toString(16).toUpperCase() + "\u27E9";
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
+
+  // The operands are the fields' texts when the button was pressed, however long the press
+  // then waits for the core or a file.
+  function press(row, x, y) {
+    var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
     shown = "explanation";
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
-    if (answer.error) return showDialog(answer.dialog);
+    if (answer.error) return showDialog(answer.dialog || answer.message);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
     field.value = answer.text;
     performance.mark("tesmira-result");  // for the speed measurements
@@ -297,8 +414,8 @@
 
   Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
     b.addEventListener("click", function () {
-      var row = Number(b.dataset.row);
-      queue(function () { return press(row); });
+      var row = Number(b.dataset.row), x = $("Edit1").value, y = $("Edit2").value;
+      queue(function () { return press(row, x, y); });
     });
   });
   document.addEventListener("keydown", function (e) {
@@ -336,11 +453,17 @@
   function start(req) {
     request = req;
     ask({ lang: lang });
+    // ?seed= as the driver's --seed takes it; another text is said, not quietly replaced.
     var seed = params.get("seed");
-    if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295)
+    if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295) {
       ask({ seed: Number(seed) });
-    else
+    } else {
       ask({ seed: crypto.getRandomValues(new Uint32Array(1))[0] });
+      if (seed !== null) {
+        $("seedline").textContent = "?seed=" + seed + words.badSeed;
+        $("seedline").hidden = false;
+      }
+    }
     setInterval(creditStep, Number(win.dataset.interval));
     return introduction.then(function (text) { setPanel($("Memo2"), text); },
                              function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
@@ -364,5 +487,14 @@
   // The introduction is read while the core starts; a file not opened waits for the core to
   // word its dialog.
   var introduction = readText(win.dataset.introduction);
-  work = TesmiraCoreStart({ loadScript: loadScript, bytesOfBase64: bytesOfBase64 }).then(start).then(ready, function (e) { console.error(e); });
+  // A core that cannot start (a policy that forbids compiling WebAssembly, a script the server
+  // sent so that the browser refused it, a module of another build) is said in the page.
+  work = new Promise(function (done) {
+    if (typeof TesmiraCoreStart !== "function")
+      throw Object.assign(new Error("tesmira-core.js did not run"), { code: "glue" });
+    done(TesmiraCoreStart({ loadScript: loadScript, bytesOfBase64: bytesOfBase64 }));
+  }).then(start).then(ready).catch(function (e) {
+    console.error(e);
+    if ($("startline").hidden) sayFailure(words.failed, e);
+  });
 })();

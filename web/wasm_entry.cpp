@@ -1,17 +1,28 @@
-// The core's entry for the page: one function that JavaScript calls with a request's JSON.
+// The core's entry for the page: JavaScript asks for a buffer of the request's size, writes
+// the request's JSON (UTF-8) into it and has it answered. The request lives on the heap: a
+// text copied onto the module's stack, as a string argument would be, overruns it past a
+// megabyte or so and leaves the module dead.
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "catalog.h"
 #include "web_catalogs.h"
 #include "web_request.h"
 
 namespace {
-std::string answer;  // lives until the next call, while JavaScript copies it
+std::string request;  // written by JavaScript between the two calls
+std::string answer;   // lives until the next call, while JavaScript copies it
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* tesmira_request(const char* json) {
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesmira_request_buffer(std::size_t size) {
+  request.assign(size, '\0');
+  return request.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tesmira_request(std::size_t size) {
   static const bool bound = [] {
     // The catalogs are built into the module, which has no file system.
     for (const tesmira::web::EmbeddedCatalog& c : tesmira::web::EmbeddedCatalogs())
@@ -20,6 +31,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tesmira_request(const char* json) {
     return true;
   }();
   (void)bound;
-  answer = tesmira::web::Request(json);
+  answer = tesmira::web::Request(std::string_view(request).substr(0, size));
+  request.clear();
+  request.shrink_to_fit();  // a long paste's buffer is not kept
   return answer.c_str();
 }

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
 
 #include "batch.h"
 #include "errors.h"
@@ -85,6 +87,21 @@ Answer OpenError(const Json& request) {
   return a;
 }
 
+Answer Refused(const Json& request) {
+  const Json& what = request["refused"];
+  std::u16string message;
+  if (what == "field")
+    message = u"Text exceeds field capacity of " + FromUtf8(std::to_string(kFieldCapacity)) +
+              u" characters; the field keeps its text";
+  else if (what == "text")
+    message = LoadMessage(MessageId::MemoCapacity);
+  else
+    throw std::invalid_argument("\"refused\" must be \"field\" or \"text\"");
+  Answer a;
+  a["dialog"] = ToUtf8(ErrorDialogText(message));
+  return a;
+}
+
 Answer Language(const Json& request) {
   const std::string lang = request["lang"].is_string() ? request["lang"].get<std::string>() : "";
   if (lang != "cs" && lang != "en")
@@ -100,9 +117,10 @@ Answer Language(const Json& request) {
 
 std::string Request(std::string_view line) {
   Json request = Json::parse(line, nullptr, false);
-  if (!request.is_object() || !(request.contains("press") || request.contains("steps") ||
-                                request.contains("anatomy_of_last") ||
-                                request.contains("open_error") || request.contains("lang"))) {
+  if (!request.is_object() ||
+      !(request.contains("press") || request.contains("steps") ||
+        request.contains("anatomy_of_last") || request.contains("open_error") ||
+        request.contains("lang") || request.contains("refused"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -117,6 +135,8 @@ std::string Request(std::string_view line) {
       a = TextOfLast(AnatomyText);
     else if (request.contains("open_error"))
       a = OpenError(request);
+    else if (request.contains("refused"))
+      a = Refused(request);
     else
       a = Language(request);
   } catch (const std::exception& e) {

@@ -16,6 +16,14 @@ namespace tesmira::web {
 //   {"open_error": NAME, "reason": WHY}        {"dialog"}: the dialog of a file not opened
 //   {"lang": "cs" | "en"}                      the language of the steps' wording (English
 //       in the WebAssembly build for now: see web_request.cpp)
+//   {"refused": "field"}                       {"dialog"}: an edit that would make an operand
+//       field longer than kFieldCapacity characters, refused as the desktop's field refuses it
+//   {"refused": "text"}                        {"dialog"}: a text file past kTextCapacity bytes
 std::string Request(std::string_view json);
+
+// The desktop's bounds (its fields' kMaxFieldLength, its panels' kMaxStreamBytes), which the
+// page keeps too.
+inline constexpr int kFieldCapacity = 65536;
+inline constexpr long kTextCapacity = 16L << 20;
 
 }  // namespace tesmira::web

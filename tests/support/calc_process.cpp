@@ -60,7 +60,9 @@ CalcProcess::CalcProcess(std::vector<std::string> args, const CalcOptions& optio
     posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path, O_RDONLY, 0);
   else
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  if (options.stdout_path != nullptr)
+  if (options.stdout_closed)
+    posix_spawn_file_actions_addclose(&actions, 1);
+  else if (options.stdout_path != nullptr)
     posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path, O_WRONLY, 0);
   else
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);

@@ -22,6 +22,7 @@ struct CalcOptions {
   std::string lc_all = "C";
   // Where its standard output goes instead of a pipe (such as /dev/full).
   const char* stdout_path = nullptr;
+  bool stdout_closed = false;
   // Where its standard input comes from instead of a pipe (such as a directory), or none at all.
   const char* stdin_path = nullptr;
   bool stdin_closed = false;

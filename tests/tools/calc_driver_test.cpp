@@ -169,15 +169,18 @@ TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   EXPECT_EQ(r.out, "1.5\n");
 }
 
-// A full disk must not pass for success, in either mode.
+// A full disk or a closed standard output must not pass for success, in either mode.
 TEST(CalcCommandLine, ReportsAFailedWrite) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"1", "2", "3"}, std::vector<std::string>{"--batch"}}) {
-    SCOPED_TRACE(args[0]);
-    const std::string input = args[0] == "--batch" ? "{\"seed\": 1}\n" : "";
-    const CalcResult r = RunCalc(args, input, CalcOptions{.stdout_path = "/dev/full"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "tesmira-calc: cannot write to standard output\n");
+  for (const CalcOptions& options :
+       {CalcOptions{.stdout_path = "/dev/full"}, CalcOptions{.stdout_closed = true}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"1", "2", "3"}, std::vector<std::string>{"--batch"}}) {
+      SCOPED_TRACE(args[0] + (options.stdout_closed ? " closed" : " full"));
+      const std::string input = args[0] == "--batch" ? "{\"seed\": 1}\n" : "";
+      const CalcResult r = RunCalc(args, input, options);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "tesmira-calc: cannot write to standard output\n");
+    }
   }
 }
 

@@ -48,14 +48,37 @@ def batch(lines):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     requests_seen = []
     wasm_delay = 0  # seconds the module waits before it is served, to catch a page mid-start
+    headers_added = {}  # sent with every answer, such as a Content-Security-Policy
+    script_type = None  # a Content-Type for the scripts in place of the right one
+    unsized = False  # texts sent without a Content-Length, as a compressing server sends them
 
     def log_message(self, *args):
         pass
+
+    def end_headers(self):
+        for name, value in QuietHandler.headers_added.items():
+            self.send_header(name, value)
+        super().end_headers()
+
+    def guess_type(self, path):
+        if QuietHandler.script_type and str(path).endswith(".js"):
+            return QuietHandler.script_type
+        return super().guess_type(path)
 
     def do_GET(self):
         QuietHandler.requests_seen.append(self.path)
         if self.path.endswith(".wasm") and QuietHandler.wasm_delay:
             time.sleep(QuietHandler.wasm_delay)
+        if QuietHandler.unsized and "/texts/" in self.path:
+            path = self.translate_path(self.path)
+            if os.path.isfile(path):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                with open(path, "rb") as f:
+                    shutil.copyfileobj(f, self.wfile)
+                self.close_connection = True  # its end is the connection's end
+                return
         super().do_GET()
 
 
@@ -86,7 +109,7 @@ def browser(lang="en-US"):
     for a in args:
         o.add_argument(a)
     o.add_experimental_option("prefs", {"intl.accept_languages": lang})
-    o.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    o.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
 
 
@@ -248,14 +271,20 @@ class WebPage(unittest.TestCase):
         try:
             self.driver.get(self.server.url + "index.html?lang=en")
             self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
+            early = Page.__new__(Page)
+            early.d = self.driver
             self.driver.find_element(By.ID, "Button4").click()
+            # Each press computes with the fields as they were at its click.
+            early.type("Edit1", "2")
+            early.type("Edit2", "3")
             self.driver.find_element(By.ID, "Button1").click()
+            early.type("Edit1", "abc")
             self.assertEqual(self.driver.execute_script("return document.getElementById('Edit3').value"), "")
         finally:
             QuietHandler.wasm_delay = 0
             self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         p = Page(self.driver, None)
-        p.wait(lambda d: p.value("Edit3") == "2")
+        p.wait(lambda d: p.value("Edit3") == "5")
         p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
         self.assertIsNone(p.dialog_text())
 
@@ -400,6 +429,194 @@ class WebPage(unittest.TestCase):
             if message["method"] == "Network.requestWillBeSent":
                 url = message["params"]["request"]["url"]
                 self.assertTrue(url.startswith(self.server.url) or url.startswith("data:"), url)
+
+    def test_long_operands_and_the_fields_bound(self):
+        p = self.page("?lang=en")
+        p.el("Edit1").click()
+        p.d.execute_script("var e = document.getElementById('Edit1'); e.select();")
+        # A paste, as the browser delivers one, up to the desktop's bound and one past it.
+        p.d.execute_cdp_cmd("Input.insertText", {"text": "1" * 65536})
+        self.assertEqual(len(p.value("Edit1")), 65536)
+        self.assertIsNone(p.dialog_text())
+        p.d.execute_cdp_cmd("Input.insertText", {"text": "2"})
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertEqual(p.dialog_text(),
+                         "Text exceeds field capacity of 65536 characters; the field keeps its text.")
+        p.close_dialog()
+        self.assertEqual(p.value("Edit1"), "1" * 65536)
+        p.d.execute_script("document.getElementById('Edit2').select()")
+        p.el("Edit2").click()
+        p.d.execute_script("document.getElementById('Edit2').select()")
+        p.d.execute_cdp_cmd("Input.insertText", {"text": "3" * 70000})
+        p.wait(lambda d: p.dialog_text() is not None)
+        p.close_dialog()
+        self.assertEqual(p.value("Edit2"), "1")
+        # A request of any length, past what the stack of the module would hold, is answered,
+        # and the core answers the next one.
+        for length in (1_400_000, 5_000_000):
+            p.d.execute_script("document.getElementById('Edit1').value = '1'.repeat(arguments[0])", length)
+            p.press(1)
+            p.wait(lambda d: p.dialog_text() is not None, timeout=60)
+            self.assertTrue(p.dialog_text().endswith("' is not a valid floating point value."))
+            p.close_dialog()
+            p.type("Edit1", "1")
+            p.type("Edit2", "2")
+            p.press(1)
+            p.wait(lambda d: p.value("Edit3") == "3")
+
+    def test_lone_surrogates_are_shown(self):
+        p = self.page("?lang=en")
+        for x, y, shown in (("1\ud800", "1", "'1\u27e8U+D800\u27e9'"),
+                            ("\udc00x", "1", "'\u27e8U+DC00\u27e9x'"),
+                            ("\ud83d\ude00", "1", "'\U0001f600'"),
+                            ("1", "\udbff\udbff\udfff", "'\u27e8U+DBFF\u27e9\U0010ffff'")):
+            with self.subTest(x=ascii(x), y=ascii(y)):
+                p.d.execute_script("var a = JSON.parse(arguments[0]);"
+                                   "document.getElementById('Edit1').value = a[0];"
+                                   "document.getElementById('Edit2').value = a[1];",
+                                   json.dumps([x, y]))
+                p.press(1)
+                p.wait(lambda d: p.dialog_text() is not None)
+                self.assertEqual(p.dialog_text(), shown + " is not a valid floating point value.")
+                p.close_dialog()
+
+    def test_text_files_past_the_desktops_bound(self):
+        cap = 16 << 20
+        texts = os.path.join(self.site, "texts", "en")
+        refused = "Text exceeds memo capacity."
+        try:
+            # Served with its length and without one: refused either way; at the bound taken.
+            for unsized in (False, True):
+                QuietHandler.unsized = unsized
+                for size, taken in ((cap + 1, False), (cap, True)):
+                    with self.subTest(unsized=unsized, size=size):
+                        with open(os.path.join(texts, "soucet.txt"), "wb") as f:
+                            f.write(b"a" * size)
+                        p = self.page("?lang=en")
+                        p.press(1)
+                        if taken:
+                            p.wait(lambda d: d.execute_script(
+                                "return document.getElementById('Memo1').value.length") == size, timeout=60)
+                            self.assertIsNone(p.dialog_text())
+                        else:
+                            p.wait(lambda d: p.dialog_text() is not None, timeout=60)
+                            self.assertEqual(p.dialog_text(), refused)
+                            p.close_dialog()
+                            self.assertEqual(p.value("Edit3"), "2")  # the result stays
+        finally:
+            QuietHandler.unsized = False
+            shutil.copy(os.path.join(ROOT, "texts/en/soucet.txt"), texts)
+        # A chosen file by its size, never read: a sparse one of 1.5 GB.
+        p = Page(self.driver, "file://" + os.path.join(self.site, "index.html"))
+        own = tempfile.mkdtemp(prefix="tesmira-big-texts-")
+        with open(os.path.join(own, "uvodTesmira.txt"), "wb") as f:
+            f.truncate(1_500_000_000)
+        p.el("FolderInput").send_keys(own)
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertEqual(p.dialog_text(), refused)
+        p.close_dialog()
+        shutil.rmtree(own)
+
+    def test_a_core_that_cannot_start_says_why(self):
+        strict = "default-src 'self'; script-src 'self'; style-src 'self'"
+        cases = (
+            ("no WebAssembly by the policy", {"Content-Security-Policy": strict}, None, "en",
+             "The calculator could not start: "),
+            ("the same in Czech", {"Content-Security-Policy": strict}, None, "cs",
+             "Kalkulačku se nepodařilo spustit: "),
+            ("scripts refused", {"X-Content-Type-Options": "nosniff"}, "text/plain", "en",
+             "The calculator is starting. If this line stays, the browser has not run the page's scripts."),
+        )
+        # Each from an origin of its own, which no worker and no cache of an earlier load serve.
+        try:
+            for name, headers, script_type, lang, said in cases:
+                with self.subTest(name):
+                    QuietHandler.headers_added, QuietHandler.script_type = headers, script_type
+                    server = Server(self.site)
+                    self.addCleanup(server.stop)
+                    self.driver.get(server.url + "index.html?lang=" + lang)
+                    line = self.driver.find_element(By.ID, "startline")
+                    WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
+                    self.assertIn(said, line.text)
+                    self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
+            # The policy the README names: the page starts and breaks none of it.
+            QuietHandler.headers_added = {"Content-Security-Policy": strict.replace(
+                "script-src 'self'", "script-src 'self' 'wasm-unsafe-eval'")}
+            QuietHandler.script_type = None
+            self.driver.get_log("browser")
+            server = Server(self.site)
+            self.addCleanup(server.stop)
+            p = Page(self.driver, server.url + "index.html")
+            p.press(1)
+            p.wait(lambda d: p.value("Edit3") == "2")
+            self.assertFalse(p.el("startline").is_displayed())
+            logged = [e["message"] for e in self.driver.get_log("browser")]
+            self.assertEqual([m for m in logged if "Content Security Policy" in m], [])
+        finally:
+            QuietHandler.headers_added, QuietHandler.script_type = {}, None
+
+    def test_glue_and_module_of_two_builds(self):
+        wasm = os.path.join(self.site, "tesmira-core.wasm")
+        original = open(wasm, "rb").read()
+        mark = re.search(rb"tesmira-build([0-9a-f]{16})$", original)
+        self.assertIsNotNone(mark)
+        try:
+            with open(wasm, "wb") as f:
+                f.write(original[:mark.start(1)] + b"0" * 16)
+            server = Server(self.site)
+            self.addCleanup(server.stop)
+            self.driver.get(server.url + "index.html?lang=en")
+            line = self.driver.find_element(By.ID, "startline")
+            WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
+            self.assertIn("two different builds", line.text)
+        finally:
+            with open(wasm, "wb") as f:
+                f.write(original)
+
+    def test_an_invalid_seed_is_said(self):
+        for seed, said in (("5", None), ("abc", "?seed=abc is not a valid seed"),
+                           ("4294967296", "?seed=4294967296 is not a valid seed"),
+                           ("", "?seed= is not a valid seed")):
+            with self.subTest(seed=seed):
+                p = self.page("?lang=en&seed=" + seed)
+                line = p.el("seedline")
+                if said is None:
+                    self.assertFalse(line.is_displayed())
+                else:
+                    self.assertTrue(line.text.startswith(said), line.text)
+
+    def test_an_update_reaches_a_returning_visitor(self):
+        # A plain server's files, a month old: the browser's HTTP cache would take them for
+        # fresh for days. The next online visit after an update runs the new files.
+        folder = tempfile.mkdtemp(prefix="tesmira-update-")
+        site = os.path.join(folder, "site")
+        shutil.copytree(SITE, site)
+        month_ago = time.time() - 30 * 86400
+        for top, _, names in os.walk(site):
+            for n in names:
+                os.utime(os.path.join(top, n), (month_ago, month_ago))
+        server = Server(site)
+        url = server.url.replace("127.0.0.1", "localhost") + "index.html?lang=en"
+        try:
+            p = Page(self.driver, url)
+            p.wait(lambda d: d.execute_script(
+                "return !!navigator.serviceWorker.controller || (location.reload(), false)"), 20)
+            p = Page(self.driver, url)
+            self.assertIsNone(self.driver.execute_script("return window.tesmiraUpdated"))
+            with open(os.path.join(site, "tesmira.js"), "a", encoding="utf-8") as f:
+                f.write("\nwindow.tesmiraUpdated = 2;\n")
+            # As a new build writes it: the page names the changed script's new version.
+            subprocess.run(["cmake", "-DSITE=" + site, "-P",
+                            os.path.join(ROOT, "web", "stamp_site.cmake")], check=True)
+            with open(os.path.join(site, "texts", "en", "soucet.txt"), "w", encoding="utf-8") as f:
+                f.write("updated")
+            p = Page(self.driver, url)
+            self.assertEqual(self.driver.execute_script("return window.tesmiraUpdated"), 2)
+            p.press(1)
+            p.wait(lambda d: p.value("Memo1") == "updated")
+        finally:
+            server.stop()
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_offline_after_first_visit(self):
         folder = tempfile.mkdtemp(prefix="tesmira-offline-")
