@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "added_words.h"
 #include "batch.h"
 #include "errors.h"
 #include "format_settings.h"
@@ -93,6 +94,9 @@ Answer Language(const Json& request) {
   std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
   Answer a;
   a["ok"] = true;
+  a["words"] = {{"steps", StepsCaption()},       {"anatomy", AnatomyCaption()},
+                {"exact", ExactValueCaption()},  {"choose", ChooseFolderCaption()},
+                {"builtin", BuiltinTextsLine()}, {"chosen", ChosenTextsLine()}};
   return a;
 }
 
