@@ -71,10 +71,6 @@ inline constexpr unsigned kMoneyGreenRgb = 0xC0DCC0;
 
 // The file the window loads into the introduction panel when it opens.
 inline constexpr std::u16string_view kIntroductionFile = u"uvodTesmira.txt";
-// The caption of the steps' entry in the context menus of Edit3 and Memo1.
-inline constexpr std::u16string_view kStepsCaption = u"Postup výpočtu";
-// The caption of the anatomy's entry in the same menus.
-inline constexpr std::u16string_view kAnatomyCaption = u"Rozbor čísla";
 // What the explanation panel shows until the first operation.
 inline constexpr std::u16string_view kExplanationPlaceholder =
     u"Zde se zobrazí příslušný fragment programu";

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "added_words.h"
 #include "application.h"
 #include "credit.h"
 #include "form1_layout.h"
@@ -197,7 +198,7 @@ void TForm1::ReadFormData() {
     for (TEdit* edit : {Edit1, Edit2, Edit3})
       if (edit->accessibleName() == label->text()) label->setBuddy(edit);
 
-  StepsAction = new QAction(ToQString(kStepsCaption), this);
+  StepsAction = new QAction(QString::fromStdString(StepsCaption()), this);
   StepsAction->setObjectName(QStringLiteral("StepsAction"));
   StepsAction->setShortcut(Qt::Key_F2);
   StepsAction->setShortcutContext(Qt::WindowShortcut);
@@ -205,7 +206,7 @@ void TForm1::ReadFormData() {
   addAction(StepsAction);
   connect(StepsAction, &QAction::triggered, this,
           [this] { CatchPoint(this, [this] { ToggleSteps(); }); });
-  AnatomyAction = new QAction(ToQString(kAnatomyCaption), this);
+  AnatomyAction = new QAction(QString::fromStdString(AnatomyCaption()), this);
   AnatomyAction->setObjectName(QStringLiteral("AnatomyAction"));
   AnatomyAction->setShortcut(Qt::Key_F3);
   AnatomyAction->setShortcutContext(Qt::WindowShortcut);

@@ -106,8 +106,6 @@ extern TForm1* Form1;
 
 // The form's fixed texts, shared with the web page.
 inline constexpr std::u16string_view kIntroductionFile = layout::kIntroductionFile;
-inline constexpr std::u16string_view kStepsCaption = layout::kStepsCaption;
-inline constexpr std::u16string_view kAnatomyCaption = layout::kAnatomyCaption;
 inline constexpr std::u16string_view kExplanationPlaceholder = layout::kExplanationPlaceholder;
 
 }  // namespace tesmira

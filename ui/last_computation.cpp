@@ -93,18 +93,22 @@ std::optional<Exact> ShownValue(std::u16string_view shown, char16_t separator) {
 
 std::u16string StoredValueText(std::u16string_view shown, double value, char16_t separator) {
   const Extended wide = Widen(value);
-  const std::u16string bits = u" (" + FromUtf8(DoubleToHex(value)) + u")";
-  if (!wide.IsFiniteNumber())
-    return u"Zobrazeno " + std::u16string(shown) + u"; uloženo " + FromUtf8(ExactDecimal(value)) +
-           bits;
+  const std::string text = ToUtf8(shown);
+  const std::string bits = DoubleToHex(value);
+  const auto stored_as = [&](const std::string& exact) {
+    return FromUtf8(Fill(Tr("Shown %1$s; stored %2$s (%3$s)"), {text, exact, bits}));
+  };
+  if (!wide.IsFiniteNumber()) return stored_as(ExactDecimal(value));
   const Exact stored = ExactOf(wide);
-  const std::optional<Exact> text = ShownValue(shown, separator);
-  if (text && Compare(*text, stored) == 0 && std::signbit(value) == (shown.starts_with(u'-')))
-    return u"Zobrazeno " + std::u16string(shown) + u"; to je přesně uložená hodnota" + bits;
+  const std::optional<Exact> shown_value = ShownValue(shown, separator);
+  if (shown_value && Compare(*shown_value, stored) == 0 &&
+      std::signbit(value) == (shown.starts_with(u'-')))
+    return FromUtf8(Fill(Tr("Shown %1$s; that is exactly the stored value (%2$s)"), {text, bits}));
   // Every digit: positional while that takes at most 60, else all significant digits and "E".
-  std::u16string exact = FromUtf8(DecimalText(DigitFormOf(stored), 60, 800));
-  if (const auto point = exact.find(u'.'); point != std::u16string::npos) exact[point] = separator;
-  return u"Zobrazeno " + std::u16string(shown) + u"; uloženo " + exact + bits;
+  std::string exact = DecimalText(DigitFormOf(stored), 60, 800);
+  if (const auto point = exact.find('.'); point != std::string::npos)
+    exact.replace(point, 1, ToUtf8(std::u16string(1, separator)));
+  return stored_as(exact);
 }
 
 std::u16string WrappedToColumns(std::u16string_view text, std::size_t columns) {

@@ -33,9 +33,9 @@ std::u16string StepsText(const LastComputation& record);
 // joined by CR LF, the numbers written with the separator the fields used.
 std::u16string AnatomyText(const LastComputation& record);
 
-// The tooltip of the field a computation wrote: whether the text shown is the stored double,
-// "Zobrazeno 0,3; uloženo 0,3000000000000000444089209850062616169452667236328125
-// (3FD3333333333334)", or "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)".
+// The tooltip of the field a computation wrote, in the user's language: whether the text shown
+// is the stored double, "Shown 0.3; stored 0.3000000000000000444089209850062616169452667236328125
+// (3FD3333333333334)", or "Shown 0.75; that is exactly the stored value (3FE8000000000000)".
 // Every digit of the stored value is given, on one line (the tooltip breaks it to the screen).
 std::u16string StoredValueText(std::u16string_view shown, double value, char16_t separator);
 

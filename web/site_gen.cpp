@@ -213,8 +213,6 @@ int main(int argc, char** argv) {
     Replace(page, "@INTERVAL@", std::to_string(MarqueeInterval()));
     Replace(page, "@INTRODUCTION@", Utf8(layout::kIntroductionFile));
     Replace(page, "@PLACEHOLDER@", Escape(Utf8(layout::kExplanationPlaceholder)));
-    Replace(page, "@STEPS@", Escape(Utf8(layout::kStepsCaption)));
-    Replace(page, "@ANATOMY@", Escape(Utf8(layout::kAnatomyCaption)));
     std::ofstream(out_dir / "index.html", std::ios::binary) << page;
     std::ofstream(out_dir / "layout.css", std::ios::binary) << LayoutCss();
     std::ofstream(out_dir / "builtin-texts.js", std::ios::binary)

@@ -7,21 +7,18 @@
   var browserLang = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
   var lang = params.get("lang") === "cs" || params.get("lang") === "en" ? params.get("lang")
     : (/^cs\b/i.test(browserLang) ? "cs" : "en");
+  // The other language is named in its own words; the page's own controls take theirs from the
+  // core's catalog when it starts (its "lang" answer), as the window's entries do.
   var WORDS = {
-    cs: { steps: "Postup výpočtu", anatomy: "Rozbor čísla", exact: "Přesná hodnota", other: "English", otherLang: "en",
-          builtin: "Stránka je otevřená ze složky: ukazuje vestavěné texty.",
-          chosen: "Texty ze zvolené složky: ", choose: "Vybrat složku s texty",
-          noFile: "No such file or directory",
+    // Said when the core could not start or stopped, so not from the core's catalog.
+    cs: { other: "English", otherLang: "en", noFile: "No such file or directory",
           failed: "Kalkulačku se nepodařilo spustit: ",
           stopped: "Kalkulačka se zastavila, stránku je třeba načíst znovu: ",
           noGlue: "prohlížeč nespustil skript tesmira-core.js",
           twoBuilds: "soubory tesmira-core.js a tesmira-core.wasm jsou ze dvou různých sestavení",
           noWasm: "prohlížeč nepřeložil jádro ve WebAssembly (",
           badSeed: " není platné semínko (celé číslo od 0 do 4294967295); čísla se losují náhodně." },
-    en: { steps: "Calculation steps", anatomy: "Number anatomy", exact: "Exact value", other: "Česky", otherLang: "cs",
-          builtin: "The page is opened from its folder: it shows the built-in texts.",
-          chosen: "Texts from the chosen folder: ", choose: "Choose a folder of texts",
-          noFile: "No such file or directory",
+    en: { other: "Česky", otherLang: "cs", noFile: "No such file or directory",
           failed: "The calculator could not start: ",
           stopped: "The calculator stopped and the page must be reloaded: ",
           noGlue: "the browser has not run the script tesmira-core.js",
@@ -399,17 +396,20 @@
   // waits in the queue of presses, behind the start, and is answered as soon as the core is
   // there.
   document.documentElement.lang = lang;
-  $("ShowSteps").textContent = words.steps;
-  $("MenuSteps").textContent = words.steps;
-  $("ShowAnatomy").textContent = words.anatomy;
-  $("MenuAnatomy").textContent = words.anatomy;
-  $("ShowExact").textContent = words.exact;
   $("SwitchLanguage").textContent = words.other;
   $("SwitchLanguage").lang = words.otherLang;
-  $("ChooseFolder").textContent = words.choose;
-  if (fromFolder) {
-    $("textsource").hidden = false;
-    $("textsource-line").textContent = words.builtin;
+  function nameControls(core) {
+    for (var key in core) words[key] = core[key];
+    $("ShowSteps").textContent = words.steps;
+    $("MenuSteps").textContent = words.steps;
+    $("ShowAnatomy").textContent = words.anatomy;
+    $("MenuAnatomy").textContent = words.anatomy;
+    $("ShowExact").textContent = words.exact;
+    $("ChooseFolder").textContent = words.choose;
+    if (fromFolder) {
+      $("textsource").hidden = false;
+      $("textsource-line").textContent = words.builtin;
+    }
   }
 
   Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
@@ -452,7 +452,7 @@
 
   function start(req) {
     request = req;
-    ask({ lang: lang });
+    nameControls(ask({ lang: lang }).words);
     // ?seed= as the driver's --seed takes it; another text is said, not quietly replaced.
     var seed = params.get("seed");
     if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "added_words.h"
 #include "batch.h"
 #include "errors.h"
 #include "format_settings.h"
@@ -110,6 +111,9 @@ Answer Language(const Json& request) {
   std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
   Answer a;
   a["ok"] = true;
+  a["words"] = {{"steps", StepsCaption()},       {"anatomy", AnatomyCaption()},
+                {"exact", ExactValueCaption()},  {"choose", ChooseFolderCaption()},
+                {"builtin", BuiltinTextsLine()}, {"chosen", ChosenTextsLine()}};
   return a;
 }
 

@@ -14,8 +14,9 @@ namespace tesmira::web {
 //   {"steps": true}                            {"text"}: the last press's steps as the panel
 //       shows them, or {"text": null} before the first press
 //   {"open_error": NAME, "reason": WHY}        {"dialog"}: the dialog of a file not opened
-//   {"lang": "cs" | "en"}                      the language of the steps' wording (English
-//       in the WebAssembly build for now: see web_request.cpp)
+//   {"lang": "cs" | "en"}                      the language of the steps' wording and of the
+//       page's own controls: {"ok", "words": {"steps", "anatomy", "exact", "choose", "builtin",
+//       "chosen"}}, each in that language
 //   {"refused": "field"}                       {"dialog"}: an edit that would make an operand
 //       field longer than kFieldCapacity characters, refused as the desktop's field refuses it
 //   {"refused": "text"}                        {"dialog"}: a text file past kTextCapacity bytes

@@ -256,33 +256,47 @@ class StepsTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
   }
 
-  // Qt's own entries stay; ours come last, the steps' and then the anatomy's, disabled until a
-  // button has run, and each shows its text and gives the explanation back.
+  // Qt's own entries stay; ours come last, the steps' and then the anatomy's, in the language
+  // of the messages, disabled until a button has run, and each shows its text and gives the
+  // explanation back.
   void context_menu_entry_data() {
+    QTest::addColumn<QString>("messages");
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("ours");  // 0: the steps' entry, 1: the anatomy's
+    QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QString>("first_line");
-    QTest::newRow("Edit3, steps") << "Edit3"
-                                  << "Postup výpočtu"
-                                  << "summary: The text \"2\" of operand x is stored exactly: the "
-                                     "double is 2.";
-    QTest::newRow("Memo1, steps") << "Memo1"
-                                  << "Postup výpočtu"
-                                  << "summary: The text \"2\" of operand x is stored exactly: the "
-                                     "double is 2.";
-    QTest::newRow("Edit3, anatomy") << "Edit3"
-                                    << "Rozbor čísla"
-                                    << "Operand x, stored from the text \"2\": double "
-                                       "4000000000000000 (normal)";
-    QTest::newRow("Memo1, anatomy") << "Memo1"
-                                    << "Rozbor čísla"
-                                    << "Operand x, stored from the text \"2\": double "
-                                       "4000000000000000 (normal)";
+    const QStringList english{"Calculation steps", "Number anatomy"};
+    const QStringList czech{"Postup výpočtu", "Rozbor čísla"};
+    const QString steps =
+        "summary: The text \"2\" of operand x is stored exactly: the double is 2.";
+    const QString anatomy =
+        "Operand x, stored from the text \"2\": double 4000000000000000 (normal)";
+    QTest::newRow("Edit3, steps") << "C"
+                                  << "Edit3" << 0 << english << steps;
+    QTest::newRow("Memo1, steps") << "C"
+                                  << "Memo1" << 0 << english << steps;
+    QTest::newRow("Edit3, anatomy") << "C"
+                                    << "Edit3" << 1 << english << anatomy;
+    QTest::newRow("Memo1, anatomy") << "C"
+                                    << "Memo1" << 1 << english << anatomy;
+    QTest::newRow("Czech, Edit3, steps")
+        << "cs_CZ.UTF-8"
+        << "Edit3" << 0 << czech
+        << "shrnutí: Text \"2\" operandu x se uloží přesně: číslo double je 2.";
+    QTest::newRow("Czech, Memo1, anatomy")
+        << "cs_CZ.UTF-8"
+        << "Memo1" << 1 << czech
+        << "Operand x, uložený z textu \"2\": číslo double 4000000000000000 (normální číslo)";
   }
   void context_menu_entry() {
+    QFETCH(QString, messages);
     QFETCH(QString, control);
-    QFETCH(QString, caption);
+    QFETCH(int, ours);
+    QFETCH(QStringList, captions);
     QFETCH(QString, first_line);
+    const MessagesLocale language(messages.toLatin1().constData());
+    if (!language.ok()) QSKIP("the locale is not installed");
+    const QString caption = captions.value(ours);
     Start();
     auto* widget = Form1->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
@@ -294,8 +308,8 @@ class StepsTest : public QObject {
     WithContextMenu(widget, [&](QMenu& menu) {
       const QList<QAction*> actions = menu.actions();
       QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
-      QCOMPARE(actions[actions.size() - 2]->text(), QStringLiteral("Postup výpočtu"));
-      QCOMPARE(actions.last()->text(), QStringLiteral("Rozbor čísla"));
+      QCOMPARE(actions[actions.size() - 2]->text(), captions.value(0));
+      QCOMPARE(actions.last()->text(), captions.value(1));
       QAction* ours = entry(menu);
       QVERIFY(ours != nullptr);
       QVERIFY(!ours->isEnabled());
@@ -437,38 +451,39 @@ class StepsTest : public QObject {
   }
 
   void exact_value_behind_the_field_data() {
+    QTest::addColumn<QString>("messages");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
     QTest::newRow("0.1 + 0.2")
-        << 1 << "0.1"
+        << "C" << 1 << "0.1"
         << "0.2"
         << "."
-        << "Zobrazeno 0.3; uloženo 0.3000000000000000444089209850062616169452667236328125 "
+        << "Shown 0.3; stored 0.3000000000000000444089209850062616169452667236328125 "
            "(3FD3333333333334)";
-    QTest::newRow("comma") << 1 << "0,1"
-                           << "0,2"
-                           << ","
-                           << "Zobrazeno 0,3; uloženo "
-                              "0,3000000000000000444089209850062616169452667236328125"
-                              " (3FD3333333333334)";
+    QTest::newRow("comma, Czech") << "cs_CZ.UTF-8" << 1 << "0,1"
+                                  << "0,2"
+                                  << ","
+                                  << "Zobrazeno 0,3; uloženo "
+                                     "0,3000000000000000444089209850062616169452667236328125"
+                                     " (3FD3333333333334)";
     // Only the decimal point takes the separator; past 60 places every digit goes before the
     // exponent.
     QTest::newRow("long value, comma")
-        << 4 << "1"
+        << "C" << 4 << "1"
         << "3e10"
         << ","
-        << "Zobrazeno 3,33333333333333E-11; uloženo "
+        << "Shown 3,33333333333333E-11; stored "
            "3,333333333333333454773991051659138597218490218665465363301336765289306640625E-11"
            " (3DC2533FE68FD3D2)";
     // The smallest double: 751 significant digits, none cut off.
     QTest::newRow("smallest double, every digit")
-        << 7 << "-4.9E-324"
+        << "C" << 7 << "-4.9E-324"
         << "1"
         << "."
-        << "Zobrazeno 4.94065645841247E-324; uloženo 4."
+        << "Shown 4.94065645841247E-324; stored 4."
            "940656458412465441765687928682213723650598026143247644255856825006755072702087518652998"
            "363616359923797965646954457177309266567103559397963987747960107818781263007131903114045"
            "278458171678489821036887186360569987307230500063874091535649843873124733972731696151400"
@@ -480,17 +495,25 @@ class StepsTest : public QObject {
            "090279242767544565229087538682506419718265533447265625"
            "E-324 (0000000000000001)";
     // When the text shown is the stored value, the tooltip says so.
-    QTest::newRow("exact") << 1 << "0,5"
-                           << "0,25"
-                           << ","
-                           << "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)";
+    QTest::newRow("exact") << "C" << 1 << "0.5"
+                           << "0.25"
+                           << "."
+                           << "Shown 0.75; that is exactly the stored value (3FE8000000000000)";
+    QTest::newRow("exact, Czech")
+        << "cs_CZ.UTF-8" << 1 << "0,5"
+        << "0,25"
+        << ","
+        << "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)";
   }
   void exact_value_behind_the_field() {
+    QFETCH(QString, messages);
     QFETCH(int, row);
     QFETCH(QString, x);
     QFETCH(QString, y);
     QFETCH(QString, separator);
     QFETCH(QString, expected);
+    const MessagesLocale language(messages.toLatin1().constData());
+    if (!language.ok()) QSKIP("the locale is not installed");
     Start();
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
     Run(row, x, y);
@@ -511,7 +534,7 @@ class StepsTest : public QObject {
     Start();
     Run(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
     const QString sum =
-        QStringLiteral("Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)");
+        QStringLiteral("Shown 0.75; that is exactly the stored value (3FE8000000000000)");
     QCOMPARE(Form1->Edit3->toolTip(), sum);
     Run(4, QStringLiteral("1"), QStringLiteral("0"));  // an error writes no outcome
     QCOMPARE(Form1->Edit3->toolTip(), sum);
@@ -520,7 +543,7 @@ class StepsTest : public QObject {
     Run(17, QString(), QString());
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365387E-10"));
     const QString draw = QStringLiteral(
-        "Zobrazeno 2.3283064365387E-10; uloženo 0.00000000023283064365386962890625 "
+        "Shown 2.3283064365387E-10; stored 0.00000000023283064365386962890625 "
         "(3DF0000000000000)");
     // The tooltip breaks a long text to the screen's width.
     QCOMPARE(QString(Form1->Edit1->toolTip()).remove(u'\n'), draw);

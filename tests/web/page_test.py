@@ -308,7 +308,7 @@ class WebPage(unittest.TestCase):
         p.type("Edit1", "0.1")
         p.type("Edit2", "0.2")
         p.press(1)
-        want = "Zobrazeno 0.3; uloženo 0.3000000000000000444089209850062616169452667236328125 (3FD3333333333334)"
+        want = "Shown 0.3; stored 0.3000000000000000444089209850062616169452667236328125 (3FD3333333333334)"
         p.wait(lambda d: p.el("Edit3").get_attribute("title") == want)
         # F2 again puts the explanation back.
         p.el("Edit3").send_keys(Keys.F2)
@@ -326,6 +326,26 @@ class WebPage(unittest.TestCase):
         # The result is announced.
         self.assertEqual(p.el("status").get_attribute("textContent"), "0.3")
 
+    def test_own_words_in_the_pages_language(self):
+        # The tooltip and the page's own controls come from the core's catalog, in the page's
+        # language; the window's captions stay as they are.
+        for lang, words, tip in (
+                ("en", ("Calculation steps", "Number anatomy", "Exact value"),
+                 "Shown 0.75; that is exactly the stored value (3FE8000000000000)"),
+                ("cs", ("Postup výpočtu", "Rozbor čísla", "Přesná hodnota"),
+                 "Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)")):
+            with self.subTest(lang=lang):
+                p = self.page("?lang=" + lang)
+                p.wait(lambda d: p.el("ShowSteps").get_attribute("textContent") == words[0])
+                for id_, want in (("MenuSteps", words[0]), ("ShowAnatomy", words[1]),
+                                  ("MenuAnatomy", words[1]), ("ShowExact", words[2])):
+                    self.assertEqual(p.el(id_).get_attribute("textContent"), want)
+                # The browser's language (en-US) gives the point in either.
+                p.type("Edit1", "0.5")
+                p.type("Edit2", "0.25")
+                p.press(1)
+                p.wait(lambda d: p.el("Edit3").get_attribute("title") == tip)
+
     def test_touch_row(self):
         p = self.page()
         p.type("Edit1", "0.1")
@@ -341,7 +361,7 @@ class WebPage(unittest.TestCase):
         tap("ShowSteps")
         p.wait(lambda d: "fld" in p.value("Memo1"))
         tap("ShowExact")
-        p.wait(lambda d: p.el("exactline").text.startswith("Zobrazeno 0.3; uloženo 0.30000000000000004440892"))
+        p.wait(lambda d: p.el("exactline").text.startswith("Shown 0.3; stored 0.30000000000000004440892"))
         # The anatomy's button, then the steps' again.
         tap("ShowAnatomy")
         p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
