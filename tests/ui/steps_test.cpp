@@ -282,11 +282,11 @@ class StepsTest : public QObject {
     QTest::newRow("Czech, Edit3, steps")
         << "cs_CZ.UTF-8"
         << "Edit3" << 0 << czech
-        << "shrnutí: Text \"2\" operandu x se uloží přesně: číslo double je 2.";
+        << "shrnutí: Text „2“ operandu x se uloží přesně: číslo double je 2.";
     QTest::newRow("Czech, Memo1, anatomy")
         << "cs_CZ.UTF-8"
         << "Memo1" << 1 << czech
-        << "Operand x, uložený z textu \"2\": číslo double 4000000000000000 (normální číslo)";
+        << "Operand x, uložený z textu „2“: číslo double 4000000000000000 (normální číslo)";
   }
   void context_menu_entry() {
     QFETCH(QString, messages);
