@@ -10,8 +10,9 @@
 //
 // and runs to the next such line, to the experiments' heading or to the end of the file; blank
 // lines at either end of it do not count. Every fragment must occur in the named source as
-// consecutive lines, character for character except for trailing blanks and CR. So when the
-// code changes under a text, this test fails and names the first line of the text that no
+// consecutive lines, character for character except for trailing blanks and CR, and for the
+// comments: a text says them in its own language, or leaves a comment after code out. So when
+// the code changes under a text, this test fails and names the first line of the text that no
 // longer follows.
 //
 // The experiments follow a heading alone on its line, "Vyzkoušejte:" or "Try it:". Each one
@@ -36,8 +37,9 @@
 //
 // The introduction, uvodTesmira.txt, has no fragments; it may have experiments.
 //
-// An English file is written from the Czech one of its name: it quotes the same fragments and
-// states the same experiments, with the decimal point where the Czech has the comma.
+// An English file is written from the Czech one of its name: it quotes the same fragments (the
+// same code, the comments in its own words) and states the same experiments, with the decimal
+// point where the Czech has the comma.
 
 #include <gtest/gtest.h>
 
@@ -177,14 +179,45 @@ Explanation Split(std::string_view text, std::string_view heading) {
   return result;
 }
 
-// How many leading lines of the fragment follow one another somewhere in the source: the whole
-// fragment when it occurs there.
+// A line of code without its comment; a comment alone on its line keeps its marker:
+// "  return x;  // fld" -> "  return x;", "  // why" -> "  //". A "//" inside a string or
+// character literal starts no comment.
+std::string CodeOf(const std::string& line) {
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == '\\')
+        ++i;
+      else if (c == quote)
+        quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
+      std::string code = line.substr(0, i);
+      if (code.find_first_not_of(' ') == std::string::npos) return code + "//";
+      while (!code.empty() && code.back() == ' ') code.pop_back();
+      return code;
+    }
+  }
+  return line;
+}
+
+std::vector<std::string> CodeOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> code;
+  for (const std::string& line : lines) code.push_back(CodeOf(line));
+  return code;
+}
+
+// How many leading lines of the fragment follow one another somewhere in the source, comments
+// aside: the whole fragment when it occurs there.
 std::size_t LongestMatch(const std::vector<std::string>& fragment,
                          const std::vector<std::string>& source) {
   std::size_t best = 0;
   for (std::size_t start = 0; start < source.size(); ++start) {
     std::size_t n = 0;
-    while (n < fragment.size() && start + n < source.size() && source[start + n] == fragment[n])
+    while (n < fragment.size() && start + n < source.size() &&
+           CodeOf(source[start + n]) == CodeOf(fragment[n]))
       ++n;
     best = std::max(best, n);
   }
@@ -391,8 +424,9 @@ std::optional<std::string> ReadText(const TextSet& set, std::string_view name) {
 }
 
 TEST(FragmentMatching, FindsOnlyConsecutiveUnchangedLines) {
-  const std::vector<std::string> source =
-      Lines("int F(int x) {\r\n  return x + 1;   \n}\n\nint G(int x) {\n  return x;\n}");
+  const std::vector<std::string> source = Lines(
+      "int F(int x) {  // adds one\r\n  return x + 1;   \n}\n\nint G(int x) {\n  // the same\n"
+      "  return x;\n}\nauto s = \"a//b\";");
   struct Case {
     const char* fragment;
     bool occurs;
@@ -401,7 +435,12 @@ TEST(FragmentMatching, FindsOnlyConsecutiveUnchangedLines) {
       {"int F(int x) {\n  return x + 1;\n}", true},
       {"int F(int x) {  \r\n  return x + 1;\r\n}\r\n", true},  // trailing blanks and CR
       {"}\n\nint G(int x) {", true},                           // across a blank line
-      {"  return x;\n}", true},                                // at the very end
+      {"  return x;\n}", true},                                // after a comment line
+      {"auto s = \"a//b\";", true},                            // at the very end
+      {"int F(int x) {  // přičte 1\n  return x + 1;", true},  // a comment in the text's words
+      {"int G(int x) {\n  // totéž\n  return x;", true},       // a comment line in them too
+      {"int G(int x) {\n  return x;", false},                  // a comment line left out
+      {"auto s = \"a\";", false},                              // a string is no comment
       {"int F(int x) {\n  return x+1;\n}", false},             // one character changed
       {"int F(int x) {\nreturn x + 1;\n}", false},             // indentation lost
       {"int F(int x) {\n}", false},                            // a line left out
@@ -758,7 +797,8 @@ TEST(EnglishTexts, QuoteTheSameFragmentsAndStateTheSameExperimentsAsTheCzech) {
     ASSERT_EQ(en.size(), cs.size()) << "a different number of fragments";
     for (std::size_t i = 0; i < cs.size(); ++i) {
       EXPECT_EQ(en[i].source, cs[i].source) << "fragment " << i + 1;
-      EXPECT_EQ(en[i].lines, cs[i].lines)
+      // The same code; each set says the comments in its own words.
+      EXPECT_EQ(CodeOf(en[i].lines), CodeOf(cs[i].lines))
           << "fragment " << i + 1 << " at line " << en[i].first_line;
     }
     const std::vector<Experiment> cs_tries = ExperimentsOf(*czech, kCzech);
