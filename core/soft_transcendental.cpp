@@ -6,11 +6,14 @@
 
 #include "soft_constants.h"
 #include "soft_fixed.h"
+#include "soft_rounding.h"
+#include "soft_rules.h"
+
+// A finite operand is Unpacked; "m 2^e" below is its significand x 2^(exponent - 63).
 
 namespace tesmira::soft {
 namespace {
 
-using x87::Flags;
 using x87::Rounding;
 
 std::atomic<std::uint64_t> g_calls{0};
@@ -18,57 +21,31 @@ std::atomic<std::uint64_t> g_accurate{0};
 std::atomic<std::uint64_t> g_undecided{0};
 
 constexpr u64 kIntegerBit = 0x8000000000000000ULL;
-constexpr u64 kQuietBit = 0x4000000000000000ULL;
-constexpr Extended kIndefinite =
-    Extended::FromFields(true, Extended::kMaxExponent, 0xC000000000000000ULL);
 
 // The unit's 66-bit pi, 0xC90FDAA22168C234C x 2^-66; its half times 2^65 is this integer.
 constexpr u128 kUnitHalfPi65 = (u128{0x3ULL} << 64) | 0x243F6A8885A308D3ULL;
 
-// |x| = m x 2^e with the top bit of m set; a denormal is normalised (its exponent read as 1).
-struct Finite {
-  bool negative;
-  u64 m;
-  long long e;
+// cos r for 0 < |r| < 2^-32 lies in (1 - 2^-65, 1): no rounding boundary between it and the
+// value just below 1, 1 - 2^-128, which rounds for it in every mode (and is inexact).
+Extended CosineOfTiny(bool negative, Rounding mode, std::uint16_t& status) {
+  return RoundToExtended(negative, -1, ~Wide{0}, mode, status);
+}
+
+// ---- Ziv's test ----
+
+struct Outcome {
+  Extended value;
+  std::uint16_t status = 0;
+  bool undecided = false;
 };
-Finite Decode(const Extended& x) {
-  Finite f{x.Negative(), x.significand, 0};
-  if (x.BiasedExponent() == 0) {
-    const int shift = std::countl_zero(f.m);
-    f.m <<= shift;
-    f.e = 1 - Extended::kBias - 63 - shift;
-  } else {
-    f.e = x.BiasedExponent() - Extended::kBias - 63;
-  }
-  return f;
+
+long long TopBit(const u64* a, int n) {
+  for (int i = n - 1; i >= 0; --i)
+    if (a[i] != 0) return 64LL * i + 63 - std::countl_zero(a[i]);
+  return -1;
 }
 
-bool IsDenormalOperand(const Extended& x) {
-  return x.BiasedExponent() == 0 && x.significand != 0;
-}
-bool IsSignaling(const Extended& x) {
-  return x.IsNaN() && (x.significand & kQuietBit) == 0;
-}
-Extended Quiet(Extended x) {
-  x.significand |= kQuietBit;
-  return x;
-}
-
-// ---- rounding a multiword magnitude m x 2^exp2 to the 80-bit format ----
-
-u64 WordAt(const u64* a, int n, long long i) {
-  return i >= 0 && i < n ? a[i] : 0;
-}
-// The 64 bits of index pos .. pos + 63.
-u64 Bits64(const u64* a, int n, long long pos) {
-  const long long q = pos >= 0 ? pos / 64 : -((-pos + 63) / 64);
-  const int r = static_cast<int>(pos - q * 64);
-  const u64 lo = WordAt(a, n, q), hi = WordAt(a, n, q + 1);
-  return r == 0 ? lo : (lo >> r) | (hi << (64 - r));
-}
-bool BitAt(const u64* a, int n, long long i) {
-  return i >= 0 && i < 64LL * n && ((a[i / 64] >> (i % 64)) & 1) != 0;
-}
+// Whether any bit of index below i is set.
 bool AnyBelow(const u64* a, int n, long long i) {
   if (i <= 0) return false;
   if (i >= 64LL * n) i = 64LL * n;
@@ -79,96 +56,9 @@ bool AnyBelow(const u64* a, int n, long long i) {
   return rest != 0 && (a[full] & ((u64{1} << rest) - 1)) != 0;
 }
 
-bool RoundsAway(Rounding mode, bool negative, bool round_bit, bool sticky, bool lsb) {
-  switch (mode) {
-    case Rounding::Nearest:
-      return round_bit && (sticky || lsb);
-    case Rounding::TowardZero:
-      return false;
-    case Rounding::Up:
-      return !negative && (round_bit || sticky);
-    case Rounding::Down:
-      return negative && (round_bit || sticky);
-  }
-  return false;
-}
-
-Extended Round(const u64* mag, int n, long long exp2, bool negative, Rounding mode, Flags& f) {
-  long long top = -1;
-  for (int i = n - 1; i >= 0; --i)
-    if (mag[i] != 0) {
-      top = 64LL * i + 63 - std::countl_zero(mag[i]);
-      break;
-    }
-  if (top < 0) return Extended::FromFields(negative, 0, 0);
-  long long e = top + exp2;  // 2^e <= value < 2^(e+1)
-  constexpr long long kMinNormal = 1 - Extended::kBias;
-  constexpr long long kLowestBit = kMinNormal - 63;  // weight of a denormal's last bit
-  const bool subnormal = e < kMinNormal;
-  const long long lsb = subnormal ? kLowestBit - exp2 : top - 63;
-  u64 sig = lsb > top ? 0 : Bits64(mag, n, lsb);
-  const bool round_bit = BitAt(mag, n, lsb - 1);
-  const bool sticky = AnyBelow(mag, n, lsb - 1);
-  const bool inexact = round_bit || sticky;
-  bool tiny = false;
-  if (subnormal) {
-    // Tininess after rounding: the value rounded to 64 bits with an unbounded exponent.
-    const long long ul = top - 63;
-    const u64 s64 = Bits64(mag, n, ul);
-    const bool up64 =
-        RoundsAway(mode, negative, BitAt(mag, n, ul - 1), AnyBelow(mag, n, ul - 1), (s64 & 1) != 0);
-    tiny = !(up64 && s64 == ~u64{0} && e + 1 == kMinNormal);
-  }
-  if (RoundsAway(mode, negative, round_bit, sticky, (sig & 1) != 0)) {
-    ++sig;
-    if (sig == 0) {
-      sig = kIntegerBit;
-      ++e;
-    }
-  }
-  if (inexact) f.precision = true;
-  if (subnormal) {
-    if (tiny && inexact) f.underflow = true;
-    return Extended::FromFields(negative, (sig & kIntegerBit) ? 1 : 0, sig);
-  }
-  const long long biased = e + Extended::kBias;
-  if (biased >= Extended::kMaxExponent) {
-    f.overflow = true;
-    f.precision = true;
-    const bool to_infinity = mode == Rounding::Nearest || (mode == Rounding::Up && !negative) ||
-                             (mode == Rounding::Down && negative);
-    return to_infinity ? Extended::FromFields(negative, Extended::kMaxExponent, kIntegerBit)
-                       : Extended::FromFields(negative, Extended::kMaxExponent - 1, ~u64{0});
-  }
-  return Extended::FromFields(negative, static_cast<std::uint16_t>(biased), sig);
-}
-
-// cos r for 0 < |r| < 2^-32 lies in (1 - 2^-65, 1): no rounding boundary between it and the
-// value just below 1, which rounds for it in every mode.
-Extended CosineOfTiny(bool negative, Rounding mode, Flags& raised) {
-  const u64 below_one[2] = {~u64{0}, ~u64{0}};  // 2^128 - 1
-  Flags f;
-  const Extended r = Round(below_one, 2, -128, negative, mode, f);
-  raised.precision = true;
-  return r;
-}
-
-// ---- Ziv's test ----
-
-struct Outcome {
-  Extended value;
-  Flags flags;
-  bool undecided = false;
-};
-
-long long TopBit(const u64* a, int n) {
-  for (int i = n - 1; i >= 0; --i)
-    if (a[i] != 0) return 64LL * i + 63 - std::countl_zero(a[i]);
-  return -1;
-}
-
 // The exact result lies within err of mag (both x 2^exp2). Decided when both ends round alike;
-// at the last precision (force) the approximation itself is rounded.
+// at the last precision (force) the approximation itself is rounded. Every result decided here
+// is irrational, so inexact.
 template <int n>
 bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negative, Rounding mode,
             bool force, Outcome& out) {
@@ -191,41 +81,24 @@ bool Decide(const u64* mag, const u64* err, int ne, long long exp2, bool negativ
       }
     const long long round_bit = top - 64;
     if (top + exp2 >= 1 - Extended::kBias && differ < round_bit && AnyBelow(lo, m, round_bit)) {
-      // A normal result: its 64 bits and the round bit are at hand.
-      u64 sig = Bits64(lo, m, top - 63);
-      long long biased = top + exp2 + Extended::kBias;
-      if (RoundsAway(mode, negative, BitAt(lo, m, round_bit), true, (sig & 1) != 0) && ++sig == 0) {
-        sig = kIntegerBit;
-        ++biased;
-      }
-      if (biased < Extended::kMaxExponent) {
-        out.value = Extended::FromFields(negative, static_cast<std::uint16_t>(biased), sig);
-        out.flags = Flags{};
-        out.flags.precision = true;
-        return true;
-      }
-      Flags f;  // overflow
-      out.value = Round(lo, m, exp2, negative, mode, f);
-      out.flags = f;
-      out.flags.precision = true;
+      out.status = x87::kStatusPrecision;
+      out.value = RoundToExtended(negative, exp2, lo, m, mode, out.status);
       return true;
     }
-    Flags flo, fhi;
-    const Extended a = Round(lo, m, exp2, negative, mode, flo);
-    const Extended b = Round(hi, m, exp2, negative, mode, fhi);
-    ok = a == b && flo.underflow == fhi.underflow && flo.overflow == fhi.overflow;
+    std::uint16_t slo = 0, shi = 0;
+    const Extended a = RoundToExtended(negative, exp2, lo, m, mode, slo);
+    const Extended b = RoundToExtended(negative, exp2, hi, m, mode, shi);
+    constexpr std::uint16_t kRange = x87::kStatusUnderflow | x87::kStatusOverflow;
+    ok = a == b && (slo & kRange) == (shi & kRange);
     if (ok) {
       out.value = a;
-      out.flags = flo;
-      out.flags.precision = true;  // every result decided here is irrational
+      out.status = slo | x87::kStatusPrecision;
       return true;
     }
   }
   if (!force) return false;
-  Flags f;
-  out.value = Round(mag, n, exp2, negative, mode, f);
-  f.precision = true;
-  out.flags = f;
+  out.status = x87::kStatusPrecision;
+  out.value = RoundToExtended(negative, exp2, mag, n, mode, out.status);
   out.undecided = true;
   return true;
 }
@@ -250,7 +123,7 @@ bool DecideScaled(u128 r, const Fixed<W>& v, u64 err, long long exp2, bool negat
 
 // Runs eval at 128, 192, 320 and 576 bits until one decides.
 template <typename Eval>
-Extended Ziv(const Eval& eval, Flags& raised) {
+Extended Ziv(const Eval& eval, std::uint16_t& status) {
   g_calls.fetch_add(1, std::memory_order_relaxed);
   Outcome out;
   if (!eval.template operator()<2>(false, out)) {
@@ -259,9 +132,7 @@ Extended Ziv(const Eval& eval, Flags& raised) {
       eval.template operator()<9>(true, out);
     if (out.undecided) g_undecided.fetch_add(1, std::memory_order_relaxed);
   }
-  raised.precision |= out.flags.precision;
-  raised.underflow |= out.flags.underflow;
-  raised.overflow |= out.flags.overflow;
+  status |= out.status;
   return out.value;
 }
 
@@ -347,9 +218,10 @@ struct Reduction {
 };
 
 // By the unit's pi, exactly: k is the multiple of its pi / 2 nearest |x| < 2^63.
-Reduction ReduceByUnitPi(const Finite& a) {
-  if (a.e + 63 < -1) return {a.m, a.e, false, 0};  // below 1/2: nothing to take away
-  const u128 x65 = u128{a.m} << (a.e + 65);        // |x| x 2^65, exact as |x| >= 1/2
+Reduction ReduceByUnitPi(const Unpacked& a) {
+  if (a.exponent < -1)
+    return {a.significand, a.exponent - 63, false, 0};       // below 1/2: nothing to take away
+  const u128 x65 = u128{a.significand} << (a.exponent + 2);  // |x| x 2^65, exact as |x| >= 1/2
   u128 k = x65 / kUnitHalfPi65;
   u128 rem = x65 % kUnitHalfPi65;
   bool negative = false;
@@ -423,7 +295,7 @@ u64 TwoOverPiWordEndingAt(long long pos) {
 
 // Any x from 1/2 up, reduced exactly by pi: the fraction of x x 2/pi from a window of its bits.
 struct HugeSineCosine {
-  Finite a;
+  Unpacked a;
   bool want_cosine;
   Rounding mode;
   template <int W>
@@ -432,12 +304,12 @@ struct HugeSineCosine {
     // in x 2/pi and are left out; the window ends L = fraction + 64 bits past the point, so the
     // bits after it change the fraction by less than m 2^-L < 1 ulp, and dropping the low word
     // of the product adds one more: f is within 2 ulps.
-    const long long s = a.e;
+    const long long s = a.exponent - 63;
     const long long end = s + Fixed<W>::kFraction + 64;
     std::array<u64, W + 1> window;
     for (int k = 0; k <= W; ++k) window[k] = TwoOverPiWordEndingAt(end - 64LL * k);
     std::array<u64, W + 2> p;
-    MultiplyWords(&a.m, 1, window.data(), W + 1, p.data());
+    MultiplyWords(&a.significand, 1, window.data(), W + 1, p.data());
     Fixed<W> f;
     for (int i = 0; i < W; ++i) f.w[i] = p[i + 1];
     unsigned quadrant = static_cast<unsigned>(p[W] >> 60) & 3;
@@ -463,42 +335,21 @@ struct HugeSineCosine {
   }
 };
 
-// The cases every function of one operand shares; true when they settled the result.
-// Unnormals, pseudo-infinities and pseudo-NaNs (no integer bit) are no operands to the unit.
-bool UnaryOperandSpecial(const Extended& x, Extended& result, Flags& raised) {
-  if (x.IsUnnormal()) {
-    raised.invalid = true;
-    result = kIndefinite;
-    return true;
-  }
-  if (x.IsNaN()) {
-    if (IsSignaling(x)) raised.invalid = true;
-    result = Quiet(x);
-    return true;
-  }
-  return false;
-}
-
-Extended SineOrCosine(const Extended& x, bool want_cosine, bool exact_pi, Flags& raised,
+Extended SineOrCosine(const Extended& x, bool want_cosine, bool exact_pi, std::uint16_t& status,
                       Rounding mode) {
+  const Kind kx = Classify(x);
   Extended result;
-  if (UnaryOperandSpecial(x, result, raised)) return result;
-  if (x.IsInfinity()) {
-    raised.invalid = true;
-    return kIndefinite;
-  }
-  if (x.IsZero()) return want_cosine ? FromUnsigned(1) : x;
-  if (IsDenormalOperand(x)) raised.denormal = true;
-  const Finite a = Decode(x);
-  if (a.e + 63 >= 63) {
-    if (!exact_pi) {
-      raised.invalid = true;
-      return kIndefinite;
-    }
-    return Ziv(HugeSineCosine{a, want_cosine, mode}, raised);
+  if (TakeSpecialOperand(x, kx, status, result)) return result;
+  if (kx == Kind::kInfinity) return Invalid(status);
+  if (kx == Kind::kZero) return want_cosine ? FromUnsigned(1) : x;
+  NoteDenormal(kx, status);
+  const Unpacked a = Unpack(x);
+  if (a.exponent >= 63) {
+    if (!exact_pi) return Invalid(status);
+    return Ziv(HugeSineCosine{a, want_cosine, mode}, status);
   }
   // Exactly by pi from 1/2 up through the window of 2/pi; below 1/2 nothing is taken away.
-  if (exact_pi && a.e + 63 >= -1) return Ziv(HugeSineCosine{a, want_cosine, mode}, raised);
+  if (exact_pi && a.exponent >= -1) return Ziv(HugeSineCosine{a, want_cosine, mode}, status);
   const Reduction red = ReduceByUnitPi(a);
   const Choice choice = Choose(want_cosine, red.quadrant, red.negative, a.negative);
   const int r_bits =
@@ -508,33 +359,30 @@ Extended SineOrCosine(const Extended& x, bool want_cosine, bool exact_pi, Flags&
     // |r| < 2^-32: cos r = 1 - d and sin r = r (1 - d) with 0 < d < 2^-65, so when r is a
     // number of the format no rounding boundary lies between the exact value and the value
     // just below 1 or r: round that.
-    if (choice.cosine) return CosineOfTiny(choice.negative, mode, raised);
+    if (choice.cosine) return CosineOfTiny(choice.negative, mode, status);
     if ((red.r >> 64) == 0) {
-      const int shift = std::countl_zero(static_cast<u64>(red.r));  // r = m 2^e, m normal
-      const u64 below[2] = {~u64{0}, (static_cast<u64>(red.r) << shift) - 1};  // m 2^64 - 1
-      Flags f;
-      const Extended r = Round(below, 2, red.q - shift - 64, choice.negative, mode, f);
-      raised.precision = true;
-      raised.underflow |= f.underflow;
-      return r;
+      // r = m 2^e with m normal; m 2^64 - 1, below it, is inexact in every mode.
+      const int shift = std::countl_zero(static_cast<u64>(red.r));
+      const u64 below[2] = {~u64{0}, (static_cast<u64>(red.r) << shift) - 1};
+      return RoundToExtended(choice.negative, red.q - shift - 64, below, 2, mode, status);
     }
   }
-  return Ziv(ReducedSineCosine{red, choice, mode}, raised);
+  return Ziv(ReducedSineCosine{red, choice, mode}, status);
 }
 
 }  // namespace
 
-Extended Sine(const Extended& x, Flags& raised, Rounding mode) {
-  return SineOrCosine(x, false, false, raised, mode);
+Extended Sine(const Extended& x, std::uint16_t& status, Rounding mode) {
+  return SineOrCosine(x, false, false, status, mode);
 }
-Extended Cosine(const Extended& x, Flags& raised, Rounding mode) {
-  return SineOrCosine(x, true, false, raised, mode);
+Extended Cosine(const Extended& x, std::uint16_t& status, Rounding mode) {
+  return SineOrCosine(x, true, false, status, mode);
 }
-Extended ExactSine(const Extended& x, Flags& raised, Rounding mode) {
-  return SineOrCosine(x, false, true, raised, mode);
+Extended ExactSine(const Extended& x, std::uint16_t& status, Rounding mode) {
+  return SineOrCosine(x, false, true, status, mode);
 }
-Extended ExactCosine(const Extended& x, Flags& raised, Rounding mode) {
-  return SineOrCosine(x, true, true, raised, mode);
+Extended ExactCosine(const Extended& x, std::uint16_t& status, Rounding mode) {
+  return SineOrCosine(x, true, true, status, mode);
 }
 
 PathCounts TakePathCounts() {
@@ -550,7 +398,6 @@ PathCounts TakePathCounts() {
 namespace tesmira::soft {
 namespace {
 
-using x87::Flags;
 using x87::Rounding;
 
 // ---- 2^x - 1 ----
@@ -578,8 +425,8 @@ Fixed<W> ExpSeries(const Fixed<W>& t, bool t_negative) {
 // 2^x - 1 with x = j/32 + r, |r| <= 1/64: 2^(j/32) - 1 + 2^(j/32) t E(t), t = r ln2. For j = 0
 // it is x ln2 E(x ln2), kept relative to x.
 struct PowerOfTwoMinusOne {
-  Finite a;  // 0 < |x| < 1
-  int j;     // the nearest multiple of 1/32 to |x|
+  Unpacked a;  // 0 < |x| < 1
+  int j;       // the nearest multiple of 1/32 to |x|
   Rounding mode;
   template <int W>
   bool operator()(bool force, Outcome& out) const {
@@ -587,16 +434,16 @@ struct PowerOfTwoMinusOne {
     if (j == 0) {
       // t = m 2^e ln2 within |x| + 1 <= 2 ulps.
       std::array<u64, W + 1> mt;
-      MultiplyWords(&a.m, 1, ln2.w.data(), W, mt.data());
-      ShiftRightWords(mt.data(), W + 1, -a.e);
+      MultiplyWords(&a.significand, 1, ln2.w.data(), W, mt.data());
+      ShiftRightWords(mt.data(), W + 1, 63 - a.exponent);
       Fixed<W> t;
       for (int i = 0; i < W; ++i) t.w[i] = mt[i];
       // ln2 E within 0.7 x 8 + 1.01 + 1 < 8 ulps; times m 2^e exactly.
       const Fixed<W> v = ln2 * ExpSeries(t, a.negative);
-      return DecideScaled(a.m, v, 8, a.e, a.negative, mode, force, out);
+      return DecideScaled(a.significand, v, 8, a.exponent - 63, a.negative, mode, force, out);
     }
     // |x| >= 1/64 is exact in the fixed point; r = |x| - j/32 too.
-    const Fixed<W> x = FromScaled<W>(a.m, a.e);
+    const Fixed<W> x = FromScaled<W>(a.significand, a.exponent - 63);
     const Fixed<W> c = FromScaled<W>(static_cast<u64>(j), -5);
     const bool r_below = x < c;  // r < 0 for x > 0
     const Fixed<W> r = r_below ? c - x : x - c;
@@ -621,7 +468,7 @@ struct PowerOfTwoMinusOne {
 // log2 mu = log2 c + (2 / ln2) atanh(s), s = (mu - c) / (mu + c) = D / Q with D = 32M - j 2^64,
 // Q = 32M + j 2^64, |s| < 0.0112, s^2 < 2^-12.
 struct LogProduct {
-  Finite y;
+  Unpacked y;
   long long e;
   int j;
   bool d_negative;
@@ -648,8 +495,8 @@ struct LogProduct {
     const Fixed<W> z = (Entry<W>(constants::kTwoOverLn2) * a) * inv_q;
     if (j == 32 && e == 0) {
       // c = 1: y log2 x = (m_y |D|) z 2^(e_y - 64), relative to the exact factors.
-      const u128 ydm = u128{y.m} * d;
-      return DecideScaled(ydm, z, 5, y.e - 64, y.negative != d_negative, mode, force, out);
+      const u128 ydm = u128{y.significand} * d;
+      return DecideScaled(ydm, z, 5, y.exponent - 127, y.negative != d_negative, mode, force, out);
     }
     // log2 mu = log2 c + |D| z 2^-64, within 5 x 2^63 / 2^64 + 1 + 1 < 5 ulps; beyond 1/64 of 1,
     // |log2 mu| > 0.022, and |log2 mu| <= 1/2.
@@ -668,40 +515,43 @@ struct LogProduct {
       l = corr - l;
       l_negative = d_negative;
     }
-    if (e == 0) return DecideScaled(y.m, l, 5, y.e, y.negative != l_negative, mode, force, out);
+    if (e == 0)
+      return DecideScaled(y.significand, l, 5, y.exponent - 63, y.negative != l_negative, mode,
+                          force, out);
     // e + log2 mu with 16 more integer bits: |log2 mu| <= 1/2 < |e|, so the sum keeps e's sign,
     // and is within 5 / 2^16 + 1 < 2 ulps.
     const Fixed<W> lt = ShiftRight(l, 16);
     const u64 abs_e = static_cast<u64>(e < 0 ? -e : e);
     Fixed<W> v = FromScaled<W>(abs_e, -16);
     v = ((e < 0) != l_negative) ? v - lt : v + lt;
-    return DecideScaled(y.m, v, 2, y.e + 16, y.negative != (e < 0), mode, force, out);
+    return DecideScaled(y.significand, v, 2, y.exponent - 63 + 16, y.negative != (e < 0), mode,
+                        force, out);
   }
 };
 
 // ---- arctangent ----
 
 struct Angle {
-  Finite num, den;  // |num| <= |den|
-  bool swapped;     // |y| > |x|: the angle is pi/2 - atan(|x| / |y|)
+  Unpacked num, den;  // |num| <= |den|
+  bool swapped;       // |y| > |x|: the angle is pi/2 - atan(|x| / |y|)
   bool x_negative;
   bool y_negative;
   Rounding mode;
   template <int W>
   bool operator()(bool force, Outcome& out) const {
     // z = (A / B) 2^d with the significands A, B and d <= 0.
-    const long long d = num.e - den.e;
+    const long long d = num.exponent - den.exponent;
     // j: the sixteenth nearest z.
     u64 j = 0;
     if (d >= -60) {
-      const u128 a32 = u128{num.m} << 5, b = u128{den.m} << (-d);
+      const u128 a32 = u128{num.significand} << 5, b = u128{den.significand} << (-d);
       j = static_cast<u64>((a32 / b + 1) / 2);
     }
     Fixed<W> phi;  // atan(|num| / |den|), absolute
     u64 phi_err;
     if (j == 0) {
       // z < 1/32. zr = A / B within 1 ulp (zr < 2); z^2 = zr^2 2^2d within 5 / 2^10 + 1 < 2.
-      const Fixed<W> zr = Ratio<W>(num.m, den.m);
+      const Fixed<W> zr = Ratio<W>(num.significand, den.significand);
       const Fixed<W> z2 = ShiftRight(zr * zr, -2 * d);
       Fixed<W> sum;
       const u64 err = ArcTangentSeries(z2, sum);
@@ -713,9 +563,9 @@ struct Angle {
       phi_err = rel_err / 2 + 2;  // d <= -5
     } else {
       // w = (z - c) / (1 + z c), c = j/16: (16A - j B 2^-d) / (16 B 2^-d + j A), |w| < 0.032.
-      const u128 a16 = u128{num.m} << 4, jb = u128{j} * (u128{den.m} << (-d));
+      const u128 a16 = u128{num.significand} << 4, jb = u128{j} * (u128{den.significand} << (-d));
       const u128 nw = a16 >= jb ? a16 - jb : jb - a16;
-      const u128 dw = (u128{den.m} << (4 - d)) + u128{j} * num.m;
+      const u128 dw = (u128{den.significand} << (4 - d)) + u128{j} * num.significand;
       const bool w_negative = a16 < jb;
       const Fixed<W> w = Ratio<W>(nw, dw);  // within 1 ulp; w^2 within 2
       Fixed<W> sum;
@@ -743,15 +593,15 @@ struct Angle {
 // atan(z) for z = (A / B) 2^d < 2^-63: z (1 - d') with 0 < d' < 2^-128. A boundary of the
 // rounding (65 bits) other than z itself lies more than 1 / (B 2^64) > 2^-129 z from z, so the
 // exact value rounds as z does when z is inexact, and as the value just below z when it is.
-Extended TinyArcTangent(const Finite& num, const Finite& den, bool negative, Rounding mode,
-                        Flags& raised) {
-  const Fixed<4> q = Ratio<4>(num.m, den.m);  // floor(A / B 2^252)
+Extended TinyArcTangent(const Unpacked& num, const Unpacked& den, bool negative, Rounding mode,
+                        std::uint16_t& status) {
+  const Fixed<4> q = Ratio<4>(num.significand, den.significand);  // floor(A / B 2^252)
   std::array<u64, 5> back;
-  MultiplyWords(q.w.data(), 4, &den.m, 1, back.data());
+  MultiplyWords(q.w.data(), 4, &den.significand, 1, back.data());
   // q B = A 2^252 exactly when z is a binary number of at most 252 bits past A's point.
   std::array<u64, 5> target{0, 0, 0, 0, 0};
-  target[3] = num.m << 60;
-  target[4] = num.m >> 4;
+  target[3] = num.significand << 60;
+  target[4] = num.significand >> 4;
   const bool is_exact = CompareWords(back.data(), target.data(), 5) == 0;
   // 2 q - 1 (just below z) when exact, 2 q + 1 (between q and q + 1, where z is) when not.
   std::array<u64, 5> mag{};
@@ -762,11 +612,8 @@ Extended TinyArcTangent(const Finite& num, const Finite& den, bool negative, Rou
     SubtractWords(mag.data(), one, 5);
   else
     AddWords(mag.data(), one, 5);
-  Flags f;
-  const Extended r = Round(mag.data(), 5, num.e - den.e - 253, negative, mode, f);
-  raised.precision = true;
-  raised.underflow |= f.underflow;
-  return r;
+  // Odd, and of more than 64 bits: inexact.
+  return RoundToExtended(negative, num.exponent - den.exponent - 253, mag.data(), 5, mode, status);
 }
 
 // A multiple of pi/4 (1, 2, 3 or 4 quarters), rounded.
@@ -783,127 +630,105 @@ struct QuarterPi {
   }
 };
 
-// The NaN of two operands the unit gives, made quiet.
-Extended PropagateNaN(const Extended& a, const Extended& b, Flags& raised) {
-  if (IsSignaling(a) || IsSignaling(b)) raised.invalid = true;
-  if (!a.IsNaN()) return Quiet(b);
-  if (!b.IsNaN()) return Quiet(a);
-  // A quiet NaN goes before a signalling one; of two alike, the larger significand.
-  if (IsSignaling(a) != IsSignaling(b)) return Quiet(IsSignaling(a) ? b : a);
-  const u64 ma = a.significand | kQuietBit, mb = b.significand | kQuietBit;
-  if (ma != mb) return Quiet(ma > mb ? a : b);
-  return Quiet(a.Negative() ? b : a);
-}
-
 }  // namespace
 
-Extended TwoToXMinusOne(const Extended& x, Flags& raised, Rounding mode) {
+Extended TwoToXMinusOne(const Extended& x, std::uint16_t& status, Rounding mode) {
+  const Kind kx = Classify(x);
   Extended result;
-  if (UnaryOperandSpecial(x, result, raised)) return result;
-  if (x.IsZero()) return x;
-  if (x.IsInfinity()) {
+  if (TakeSpecialOperand(x, kx, status, result)) return result;
+  if (kx == Kind::kZero) return x;
+  if (kx == Kind::kInfinity) {
     // +inf stays; 2^-inf - 1 = -1 exactly.
     return x.Negative() ? FromUnsigned(1).Negated() : x;
   }
-  if (IsDenormalOperand(x)) raised.denormal = true;
-  const Finite a = Decode(x);
-  if (a.e + 63 > 0 || (a.e + 63 == 0 && a.m != kIntegerBit)) {
-    raised.invalid = true;
-    return kIndefinite;
-  }
-  if (a.e + 63 ==
-      0) {  // 2^1 - 1 = 1 and 2^-1 - 1 = -1/2, exact, though the unit calls them inexact
-    raised.precision = true;
+  NoteDenormal(kx, status);
+  const Unpacked a = Unpack(x);
+  if (a.exponent > 0 || (a.exponent == 0 && a.significand != kIntegerBit)) return Invalid(status);
+  if (a.exponent == 0) {
+    // 2^1 - 1 = 1 and 2^-1 - 1 = -1/2, exact, though the unit calls them inexact.
+    status |= x87::kStatusPrecision;
     return a.negative ? Extended::FromFields(true, Extended::kBias - 1, kIntegerBit)
                       : FromUnsigned(1);
   }
   // j = round(32 |x|), 32 |x| = m 2^(e+5) with e + 5 <= -59.
-  const long long shift = -(a.e + 5);
-  const int j = shift > 64 ? 0 : static_cast<int>(((a.m >> (shift - 1)) + 1) >> 1);
-  return Ziv(PowerOfTwoMinusOne{a, j, mode}, raised);
+  const long long shift = 58 - a.exponent;
+  const int j = shift > 64 ? 0 : static_cast<int>(((a.significand >> (shift - 1)) + 1) >> 1);
+  return Ziv(PowerOfTwoMinusOne{a, j, mode}, status);
 }
 
-Extended YLog2X(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
-  if (x.IsUnnormal() || y.IsUnnormal()) {
-    raised.invalid = true;
-    return kIndefinite;
-  }
-  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
-  const bool denormal = IsDenormalOperand(x) || IsDenormalOperand(y);
+Extended YLog2X(const Extended& y, const Extended& x, std::uint16_t& status, Rounding mode) {
+  const Kind kx = Classify(x), ky = Classify(y);
+  Extended result;
+  if (TakeSpecialOperands(x, kx, y, ky, status, result)) return result;
   // Every case below without an exception of its own reports a denormal operand.
-  auto invalid = [&] {
-    raised.invalid = true;
-    return kIndefinite;
-  };
   const Extended infinity = Extended::FromFields(false, Extended::kMaxExponent, kIntegerBit);
-  if (x.Negative() && !x.IsZero()) return invalid();
-  if (x.IsZero()) {
-    if (y.IsZero()) return invalid();
-    if (!y.IsInfinity()) raised.zero_divide = true;
+  if (x.Negative() && kx != Kind::kZero) return Invalid(status);
+  if (kx == Kind::kZero) {
+    if (ky == Kind::kZero) return Invalid(status);
+    if (ky != Kind::kInfinity) status |= x87::kStatusZeroDivide;
     return y.Negative() ? infinity : infinity.Negated();  // log2 0 = -inf
   }
-  if (x.IsInfinity()) {
-    if (y.IsZero()) return invalid();
-    raised.denormal |= denormal;
+  if (kx == Kind::kInfinity) {
+    if (ky == Kind::kZero) return Invalid(status);
+    NoteDenormals(kx, ky, status);
     return y.Negative() ? infinity.Negated() : infinity;
   }
-  const Finite fx = Decode(x);
+  const Unpacked fx = Unpack(x);
   // x = 2^k exactly: log2 x = k, and the product is exact before its rounding.
-  const bool power_of_two = fx.m == kIntegerBit;
-  const long long k = fx.e + 63;
-  if (y.IsInfinity()) {
-    if (power_of_two && k == 0) return invalid();  // inf x log2 1
-    raised.denormal |= denormal;
+  const bool power_of_two = fx.significand == kIntegerBit;
+  const long long k = fx.exponent;
+  if (ky == Kind::kInfinity) {
+    if (power_of_two && k == 0) return Invalid(status);  // inf x log2 1
+    NoteDenormals(kx, ky, status);
     return (y.Negative() != (k < 0)) ? infinity.Negated() : infinity;
   }
-  raised.denormal |= denormal;
-  if (y.IsZero()) {  // 0 x log2 x: the sign of the product, exact
+  NoteDenormals(kx, ky, status);
+  if (ky == Kind::kZero) {  // 0 x log2 x: the sign of the product, exact
     const bool below_one = k < 0;
     return Extended::FromFields(y.Negative() != below_one, 0, 0);
   }
-  const Finite fy = Decode(y);
+  const Unpacked fy = Unpack(y);
   if (power_of_two) {
     if (k == 0) return Extended::FromFields(y.Negative(), 0, 0);
     const u64 abs_k = static_cast<u64>(k < 0 ? -k : k);
-    const u128 p = u128{fy.m} * abs_k;
+    const u128 p = u128{fy.significand} * abs_k;
     const u64 words[2] = {static_cast<u64>(p), static_cast<u64>(p >> 64)};
-    Flags f;
-    const Extended r = Round(words, 2, fy.e, fy.negative != (k < 0), mode, f);
+    const Extended r =
+        RoundToExtended(fy.negative != (k < 0), fy.exponent - 63, words, 2, mode, status);
     // The unit reports these as inexact too, and tiny ones as underflow, exact or not.
-    raised.precision = true;
-    raised.overflow |= f.overflow;
-    raised.underflow |= f.underflow || (r.BiasedExponent() == 0);
+    status |= x87::kStatusPrecision;
+    if (r.BiasedExponent() == 0) status |= x87::kStatusUnderflow;
     return r;
   }
   // mu in [sqrt(1/2), sqrt 2]: m 2^-63 while m^2 <= 2^127, else m 2^-64 with e one more.
-  const bool halve = u128{fx.m} * fx.m > (u128{1} << 127);
-  const u128 big_m = halve ? u128{fx.m} : u128{fx.m} << 1;  // mu x 2^64
+  const bool halve = u128{fx.significand} * fx.significand > (u128{1} << 127);
+  const u128 big_m = halve ? u128{fx.significand} : u128{fx.significand} << 1;  // mu x 2^64
   const long long e = halve ? k + 1 : k;
   const int j = static_cast<int>(((big_m >> 58) + 1) >> 1);  // round(32 mu)
   const u128 m32 = big_m << 5, c = u128{static_cast<u64>(j)} << 64;
   const bool d_negative = m32 < c;
   const u64 d = static_cast<u64>(d_negative ? c - m32 : m32 - c);
-  return Ziv(LogProduct{fy, e, j, d_negative, d, m32 + c, mode}, raised);
+  return Ziv(LogProduct{fy, e, j, d_negative, d, m32 + c, mode}, status);
 }
 
-Extended ArcTangent(const Extended& y, const Extended& x, Flags& raised, Rounding mode) {
-  if (x.IsUnnormal() || y.IsUnnormal()) {
-    raised.invalid = true;
-    return kIndefinite;
-  }
-  if (x.IsNaN() || y.IsNaN()) return PropagateNaN(x, y, raised);
-  raised.denormal |= IsDenormalOperand(x) || IsDenormalOperand(y);
+Extended ArcTangent(const Extended& y, const Extended& x, std::uint16_t& status, Rounding mode) {
+  const Kind kx = Classify(x), ky = Classify(y);
+  Extended result;
+  if (TakeSpecialOperands(x, kx, y, ky, status, result)) return result;
+  NoteDenormals(kx, ky, status);
   const bool yn = y.Negative(), xn = x.Negative();
-  auto quarters = [&](unsigned q) { return Ziv(QuarterPi{q, yn, mode}, raised); };
-  if (y.IsZero()) return xn ? quarters(4) : y;
-  if (y.IsInfinity()) return x.IsInfinity() ? quarters(xn ? 3 : 1) : quarters(2);
-  if (x.IsInfinity()) return xn ? quarters(4) : Extended::FromFields(yn, 0, 0);
-  if (x.IsZero()) return quarters(2);
-  const Finite fy = Decode(y), fx = Decode(x);
-  const bool swapped = fy.e + 63 > fx.e + 63 || (fy.e + 63 == fx.e + 63 && fy.m > fx.m);
-  const Finite num = swapped ? fx : fy, den = swapped ? fy : fx;
-  if (!swapped && !xn && num.e - den.e < -64) return TinyArcTangent(num, den, yn, mode, raised);
-  return Ziv(Angle{num, den, swapped, xn, yn, mode}, raised);
+  auto quarters = [&](unsigned q) { return Ziv(QuarterPi{q, yn, mode}, status); };
+  if (ky == Kind::kZero) return xn ? quarters(4) : y;
+  if (ky == Kind::kInfinity) return kx == Kind::kInfinity ? quarters(xn ? 3 : 1) : quarters(2);
+  if (kx == Kind::kInfinity) return xn ? quarters(4) : Extended::FromFields(yn, 0, 0);
+  if (kx == Kind::kZero) return quarters(2);
+  const Unpacked fy = Unpack(y), fx = Unpack(x);
+  const bool swapped =
+      fy.exponent > fx.exponent || (fy.exponent == fx.exponent && fy.significand > fx.significand);
+  const Unpacked num = swapped ? fx : fy, den = swapped ? fy : fx;
+  if (!swapped && !xn && num.exponent - den.exponent < -64)
+    return TinyArcTangent(num, den, yn, mode, status);
+  return Ziv(Angle{num, den, swapped, xn, yn, mode}, status);
 }
 
 }  // namespace tesmira::soft
