@@ -96,7 +96,7 @@ void Binary(benchmark::State& state, const std::vector<Extended>& ys,
   }
 }
 
-x87::Flags g_flags;
+std::uint16_t g_flags = 0;
 
 void BM_X87Sine(benchmark::State& s) {
   x87::Session session;

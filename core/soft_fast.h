@@ -24,6 +24,13 @@ inline int Exponent(const Extended& x) {
   return x.BiasedExponent() - Extended::kBias;
 }
 
+// Whether a value whose last kept bits are `kept`, with `rest` below them, rounds up to nearest,
+// ties to even, where `half` is what rest would be at exactly half a unit of the last place.
+template <typename Rest>
+constexpr bool TiesToEven(std::uint64_t kept, Rest rest, Rest half) {
+  return rest > half || (rest == half && (kept & 1) != 0);
+}
+
 // The Extended 2^e * (significand + round_up), normalised again when rounding carries out;
 // nothing outside the normal range.
 inline std::optional<Extended> Rounded(std::uint64_t significand, bool round_up, int e) {
@@ -62,7 +69,7 @@ inline std::optional<Extended> Add(const Extended& a, const Extended& b, bool& i
   const Wide rest = sum & ((Wide{1} << cut) - 1);
   const Wide half = Wide{1} << (cut - 1);
   inexact = rest != 0;
-  return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
+  return detail::Rounded(kept, detail::TiesToEven(kept, rest, half),
                          detail::Exponent(large) + cut - 63);
 }
 
@@ -74,7 +81,7 @@ inline std::optional<Extended> Multiply(const Extended& a, const Extended& b, bo
   const Wide rest = p & ((Wide{1} << cut) - 1);
   const Wide half = Wide{1} << (cut - 1);
   inexact = rest != 0;
-  return detail::Rounded(kept, rest > half || (rest == half && (kept & 1) != 0),
+  return detail::Rounded(kept, detail::TiesToEven(kept, rest, half),
                          detail::Exponent(a) + detail::Exponent(b) + cut - 63);
 }
 
@@ -85,12 +92,12 @@ inline std::optional<Extended> Divide(const Extended& a, const Extended& b, bool
   int shift = 64;
   Wide q = (Wide{a.significand} << shift) / b.significand;
   if ((q >> 64) != 0) q = (Wide{a.significand} << --shift) / b.significand;
+  // Twice the remainder against the divisor: a half is then the divisor itself.
   const Wide twice_rest = 2 * ((Wide{a.significand} << shift) - q * b.significand);
   const auto kept = static_cast<std::uint64_t>(q);
   inexact = twice_rest != 0;
-  return detail::Rounded(
-      kept, twice_rest > b.significand || (twice_rest == b.significand && (kept & 1) != 0),
-      detail::Exponent(a) - detail::Exponent(b) + 63 - shift);
+  return detail::Rounded(kept, detail::TiesToEven(kept, twice_rest, Wide{b.significand}),
+                         detail::Exponent(a) - detail::Exponent(b) + 63 - shift);
 }
 
 // A divisor that is divided by again and again (a table's entry), with the reciprocal of its
@@ -131,7 +138,7 @@ inline std::optional<Extended> Divide(const Extended& a, const Divisor& b, bool&
   // Ties to even: 2r against d, without computing 2r, which may not fit.
   const std::uint64_t beyond = d - r;
   inexact = r != 0;
-  return detail::Rounded(q, r > beyond || (r == beyond && (q & 1) != 0),
+  return detail::Rounded(q, detail::TiesToEven(q, r, beyond),
                          detail::Exponent(a) - detail::Exponent(b.value) + 63 - shift);
 }
 
@@ -147,7 +154,7 @@ inline std::optional<std::uint64_t> RoundToInteger(const Extended& v, bool& inex
   const std::uint64_t fraction = v.significand << (e + 1);
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   inexact = fraction != 0;
-  return kept + (fraction > kHalf || (fraction == kHalf && (kept & 1) != 0));
+  return kept + detail::TiesToEven(kept, fraction, kHalf);
 }
 
 // fstp qword: x rounded to a double, for zero and for values whose double is normal; nothing
@@ -164,7 +171,7 @@ inline std::optional<double> Store(const Extended& x, bool& inexact) {
   std::uint64_t kept = x.significand >> 11;
   const std::uint64_t rest = x.significand & 0x7FF;
   inexact = rest != 0;
-  if ((rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) && ++kept == std::uint64_t{1} << 53) {
+  if (detail::TiesToEven(kept, rest, std::uint64_t{0x400}) && ++kept == std::uint64_t{1} << 53) {
     kept >>= 1;
     ++e;
   }

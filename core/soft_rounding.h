@@ -3,6 +3,7 @@
 // of every instruction.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "extended.h"
@@ -11,14 +12,6 @@
 namespace tesmira::soft {
 
 using Wide = unsigned __int128;
-
-// The status word's exception bits, which a session accumulates.
-inline constexpr std::uint16_t kInvalid = 0x01;
-inline constexpr std::uint16_t kDenormal = 0x02;
-inline constexpr std::uint16_t kZeroDivide = 0x04;
-inline constexpr std::uint16_t kOverflow = 0x08;
-inline constexpr std::uint16_t kUnderflow = 0x10;
-inline constexpr std::uint16_t kPrecision = 0x20;
 
 // A finite non-zero value as the instructions compute with it: significand x 2^(exponent - 63),
 // the significand's top bit set. The exponent has no bound here.
@@ -95,7 +88,7 @@ Rounded Round(bool negative, int exponent, Wide significand, x87::Rounding round
     ++e;
   }
   if (e > f.max_exponent) [[unlikely]] {
-    status |= kOverflow | kPrecision;
+    status |= x87::kStatusOverflow | x87::kStatusPrecision;
     // Rounding toward zero, or away from the sign's infinity, stops at the largest finite value.
     const bool to_infinity = rounding == x87::Rounding::Nearest ||
                              (rounding == x87::Rounding::Up && !negative) ||
@@ -104,7 +97,7 @@ Rounded Round(bool negative, int exponent, Wide significand, x87::Rounding round
     return Rounded{(top << 1) - 1, f.max_exponent, false};
   }
   if (exponent >= f.min_exponent) [[likely]] {
-    if (inexact) status |= kPrecision;
+    if (inexact) status |= x87::kStatusPrecision;
     return Rounded{static_cast<std::uint64_t>(kept), e, false};
   }
   const bool tiny = e < f.min_exponent;
@@ -113,7 +106,8 @@ Rounded Round(bool negative, int exponent, Wide significand, x87::Rounding round
   const int below = f.min_exponent - exponent;
   const int drop = 128 - f.precision + (below < 200 ? below : 200);
   kept = KeepRounded(negative, significand, drop, rounding, inexact);
-  if (inexact) status |= tiny ? kUnderflow | kPrecision : kPrecision;
+  if (inexact)
+    status |= tiny ? x87::kStatusUnderflow | x87::kStatusPrecision : x87::kStatusPrecision;
   return Rounded{static_cast<std::uint64_t>(kept), f.min_exponent, false};
 }
 
@@ -134,6 +128,31 @@ inline Extended RoundToExtended(bool negative, int exponent, Wide significand,
   return Extended::FromFields(negative,
                               normal ? static_cast<std::uint16_t>(r.exponent + Extended::kBias) : 0,
                               r.significand);
+}
+
+// The same for a magnitude of n words (the lowest first), worth words x 2^exp2: its top 127 bits
+// with every bit below them gathered into bit 0, which is all the rounding needs. Zero gives a
+// zero of the sign and raises nothing.
+inline Extended RoundToExtended(bool negative, long long exp2, const std::uint64_t* words, int n,
+                                x87::Rounding rounding, std::uint16_t& status) {
+  int i = n - 1;
+  while (i >= 0 && words[i] == 0) --i;
+  if (i < 0) return Extended::FromFields(negative, 0, 0);
+  const int lead = std::countl_zero(words[i]);
+  const std::uint64_t below = i >= 1 ? words[i - 1] : 0;
+  const std::uint64_t next = i >= 2 ? words[i - 2] : 0;
+  Wide significand = Wide{words[i]} << 64 | below;
+  bool sticky;
+  if (lead == 0) {
+    sticky = next != 0;
+  } else {
+    significand = significand << lead | next >> (64 - lead);
+    sticky = (next << lead) != 0;
+  }
+  for (int k = i - 3; k >= 0 && !sticky; --k) sticky = words[k] != 0;
+  const long long exponent = 64LL * i + 63 - lead + exp2;
+  return RoundToExtended(negative, static_cast<int>(exponent), significand | Wide{sticky}, rounding,
+                         status);
 }
 
 // |v| rounded to an integer by the rounding (as for v's sign), for v below 2^64; `inexact` tells

@@ -7,6 +7,7 @@
 
 #include "extended.h"
 #include "soft_rounding.h"
+#include "x87_types.h"
 
 namespace tesmira::soft {
 
@@ -51,10 +52,61 @@ constexpr Unpacked Unpack(const Extended& x) {
   return Unpacked{x.Negative(), 1 - Extended::kBias - shift, x.significand << shift};
 }
 
+// The bit that tells a quiet NaN from a signalling one.
+inline constexpr std::uint64_t kQuietBit = 1ULL << 62;
+
+constexpr Extended Quiet(const Extended& x) {
+  return Extended{x.significand | kQuietBit, x.sign_exponent};
+}
+
+// An invalid operation: the flag, and the indefinite value as its result.
+inline Extended Invalid(std::uint16_t& status) {
+  status |= x87::kStatusInvalid;
+  return kIndefinite;
+}
+
 // The result of an instruction with one operand that is a NaN: quieted, invalid if it signalled.
 Extended PropagateNaN(const Extended& x, std::uint16_t& status);
 // The same for two operands, at least one of them a NaN, none unsupported.
 Extended PropagateNaN(const Extended& a, Kind ka, const Extended& b, Kind kb,
                       std::uint16_t& status);
+
+// What every instruction does first: an unsupported encoding is invalid, then a NaN passes
+// through. True when `result` is the answer already. Inline: every instruction asks.
+inline bool TakeSpecialOperand(const Extended& x, Kind kx, std::uint16_t& status,
+                               Extended& result) {
+  if (kx == Kind::kUnsupported) {
+    result = Invalid(status);
+    return true;
+  }
+  if (IsNaN(kx)) {
+    result = PropagateNaN(x, status);
+    return true;
+  }
+  return false;
+}
+
+// The same for two operands: an unsupported one is invalid whatever the other is.
+inline bool TakeSpecialOperands(const Extended& a, Kind ka, const Extended& b, Kind kb,
+                                std::uint16_t& status, Extended& result) {
+  if (ka == Kind::kUnsupported || kb == Kind::kUnsupported) {
+    result = Invalid(status);
+    return true;
+  }
+  if (IsNaN(ka) || IsNaN(kb)) {
+    result = PropagateNaN(a, ka, b, kb, status);
+    return true;
+  }
+  return false;
+}
+
+// The denormal flag for a denormal operand, which each instruction raises where the unit does.
+inline void NoteDenormal(Kind k, std::uint16_t& status) {
+  if (k == Kind::kDenormal) status |= x87::kStatusDenormal;
+}
+
+inline void NoteDenormals(Kind ka, Kind kb, std::uint16_t& status) {
+  if (ka == Kind::kDenormal || kb == Kind::kDenormal) status |= x87::kStatusDenormal;
+}
 
 }  // namespace tesmira::soft

@@ -17,27 +17,45 @@
 
 namespace tesmira::soft {
 
+// Each raises its flags in `status` as status word bits, as the basic instructions do.
+//
 // fsin, fcos for |x| < 2^63: the argument is reduced by the unit's own 66-bit pi,
 // 0xC90FDAA22168C234C x 2^-66, exactly, and the sine or cosine of that is rounded. From 2^63 up
 // the unit leaves the argument alone; these give the indefinite value and raise invalid there,
 // as the program uses ExactSine and ExactCosine instead.
-Extended Sine(const Extended& x, x87::Flags& raised, x87::Rounding mode = x87::Rounding::Nearest);
-Extended Cosine(const Extended& x, x87::Flags& raised, x87::Rounding mode = x87::Rounding::Nearest);
+Extended Sine(const Extended& x, std::uint16_t& status,
+              x87::Rounding mode = x87::Rounding::Nearest);
+Extended Cosine(const Extended& x, std::uint16_t& status,
+                x87::Rounding mode = x87::Rounding::Nearest);
 // The sine and cosine of any finite argument reduced exactly by pi.
-Extended ExactSine(const Extended& x, x87::Flags& raised,
+Extended ExactSine(const Extended& x, std::uint16_t& status,
                    x87::Rounding mode = x87::Rounding::Nearest);
-Extended ExactCosine(const Extended& x, x87::Flags& raised,
+Extended ExactCosine(const Extended& x, std::uint16_t& status,
                      x87::Rounding mode = x87::Rounding::Nearest);
 // fpatan: the angle of the point (x, y), arctan(y / x) in the quadrant of both signs.
-Extended ArcTangent(const Extended& y, const Extended& x, x87::Flags& raised,
+Extended ArcTangent(const Extended& y, const Extended& x, std::uint16_t& status,
                     x87::Rounding mode = x87::Rounding::Nearest);
 // f2xm1: 2^x - 1 for |x| <= 1. Outside that range the unit's result is undefined; this gives
 // the indefinite value and raises invalid.
-Extended TwoToXMinusOne(const Extended& x, x87::Flags& raised,
+Extended TwoToXMinusOne(const Extended& x, std::uint16_t& status,
                         x87::Rounding mode = x87::Rounding::Nearest);
 // fyl2x: y x log2(x), the exact product rounded once.
-Extended YLog2X(const Extended& y, const Extended& x, x87::Flags& raised,
+Extended YLog2X(const Extended& y, const Extended& x, std::uint16_t& status,
                 x87::Rounding mode = x87::Rounding::Nearest);
+
+// The exact sine and cosine for the x87's session, which adds their flags to the unit's own.
+inline Extended ExactSine(const Extended& x, x87::Flags& raised, x87::Rounding mode) {
+  std::uint16_t status = raised.ToStatus();
+  const Extended r = ExactSine(x, status, mode);
+  raised = x87::Flags::FromStatus(status);
+  return r;
+}
+inline Extended ExactCosine(const Extended& x, x87::Flags& raised, x87::Rounding mode) {
+  std::uint16_t status = raised.ToStatus();
+  const Extended r = ExactCosine(x, status, mode);
+  raised = x87::Flags::FromStatus(status);
+  return r;
+}
 
 // How often the evaluation went past its first precision, and how often the highest precision
 // could not decide (both since the program started; for tests and benchmarks).

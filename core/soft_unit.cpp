@@ -15,7 +15,8 @@ namespace tesmira::soft {
 
 namespace {
 
-constexpr std::uint16_t kFaults = kInvalid | kZeroDivide | kOverflow;
+constexpr std::uint16_t kFaults =
+    x87::kStatusInvalid | x87::kStatusZeroDivide | x87::kStatusOverflow;
 
 constexpr Extended Zero(bool negative) {
   return Extended::FromFields(negative, 0, 0);
@@ -28,22 +29,6 @@ constexpr Extended Infinity(bool negative) {
 int LeadingZeros(Wide x) {
   const auto high = static_cast<std::uint64_t>(x >> 64);
   return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
-}
-
-// What every two-operand instruction does first: an unsupported encoding is invalid whatever
-// the other operand, then NaNs pass through. True when `result` is the answer already.
-bool TakeSpecialOperands(const Extended& a, Kind ka, const Extended& b, Kind kb,
-                         std::uint16_t& status, Extended& result) {
-  if (ka == Kind::kUnsupported || kb == Kind::kUnsupported) {
-    status |= kInvalid;
-    result = kIndefinite;
-    return true;
-  }
-  if (IsNaN(ka) || IsNaN(kb)) {
-    result = PropagateNaN(a, ka, b, kb, status);
-    return true;
-  }
-  return false;
 }
 
 // Whether the common case of soft_fast.h applies: positive normal operands, rounding to nearest.
@@ -61,17 +46,8 @@ template <typename Step>
 auto Fast(Step step, std::uint16_t& status) {
   bool inexact = false;
   const auto r = step(inexact);
-  if (r && inexact) status |= kPrecision;
+  if (r && inexact) status |= x87::kStatusPrecision;
   return r;
-}
-
-Extended Invalid(std::uint16_t& status) {
-  status |= kInvalid;
-  return kIndefinite;
-}
-
-void NoteDenormals(Kind ka, Kind kb, std::uint16_t& status) {
-  if (ka == Kind::kDenormal || kb == Kind::kDenormal) status |= kDenormal;
 }
 
 // ceil(sqrt(v)) for any 64-bit v, at compile time.
@@ -160,8 +136,8 @@ Extended Session::Load(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const std::uint64_t exponent = bits >> 52 & 0x7FF;
   const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
-  if (exponent == 0x7FF && fraction != 0 && (fraction >> 51) == 0) status_ |= kInvalid;
-  if (exponent == 0 && fraction != 0) status_ |= kDenormal;
+  if (exponent == 0x7FF && fraction != 0 && (fraction >> 51) == 0) status_ |= x87::kStatusInvalid;
+  if (exponent == 0 && fraction != 0) status_ |= x87::kStatusDenormal;
   return Widen(d);
 }
 
@@ -171,7 +147,7 @@ double Session::Store(const Extended& x) {
   const std::uint64_t sign = std::uint64_t{x.Negative()} << 63;
   switch (Classify(x)) {
     case Kind::kUnsupported:
-      status_ |= kInvalid;
+      status_ |= x87::kStatusInvalid;
       return std::bit_cast<double>(kDoubleIndefinite);
     case Kind::kQuietNaN:
     case Kind::kSignalingNaN: {
@@ -206,7 +182,7 @@ std::int64_t Session::StoreInteger(const Extended& x) {
   if (k == Kind::kZero) return 0;
   // Never the denormal flag: a denormal is only a fraction to round away.
   if (k != Kind::kNormal && k != Kind::kDenormal) {
-    status_ |= kInvalid;
+    status_ |= x87::kStatusInvalid;
     return kIntegerIndefinite;
   }
   const Unpacked v = Unpack(x);
@@ -214,10 +190,10 @@ std::int64_t Session::StoreInteger(const Extended& x) {
   bool inexact = false;
   const Wide whole = v.exponent < 64 ? RoundToWhole(v, rounding_, inexact) : kLimit << 1;
   if (v.negative ? whole > kLimit : whole >= kLimit) {
-    status_ |= kInvalid;
+    status_ |= x87::kStatusInvalid;
     return kIntegerIndefinite;
   }
-  if (inexact) status_ |= kPrecision;
+  if (inexact) status_ |= x87::kStatusPrecision;
   const auto magnitude = static_cast<std::uint64_t>(whole);
   return static_cast<std::int64_t>(v.negative ? 0 - magnitude : magnitude);
 }
@@ -293,7 +269,7 @@ Extended Session::Divide(const Extended& a, const Extended& b) {
   }
   if (kb == Kind::kZero) {
     if (ka == Kind::kZero) return Invalid(status_);  // 0 / 0
-    status_ |= kZeroDivide;
+    status_ |= x87::kStatusZeroDivide;
     return Infinity(negative);
   }
   NoteDenormals(ka, kb, status_);
@@ -327,7 +303,7 @@ Extended Session::SquareRoot(const Extended& x) {
       return x.Negative() ? Invalid(status_) : x;
     case Kind::kDenormal:
       if (x.Negative()) return Invalid(status_);
-      status_ |= kDenormal;
+      status_ |= x87::kStatusDenormal;
       break;
     case Kind::kNormal:
       if (x.Negative()) return Invalid(status_);
@@ -395,7 +371,7 @@ Extended Session::RoundToInteger(const Extended& x) {
     case Kind::kInfinity:
       return x;
     case Kind::kDenormal:
-      status_ |= kDenormal;
+      status_ |= x87::kStatusDenormal;
       break;
     case Kind::kNormal:
       break;
@@ -404,53 +380,39 @@ Extended Session::RoundToInteger(const Extended& x) {
   if (v.exponent >= 63) return RoundToExtended(v, rounding_, status_);  // integral already
   bool inexact;
   const Wide whole = RoundToWhole(v, rounding_, inexact);
-  if (inexact) status_ |= kPrecision;
+  if (inexact) status_ |= x87::kStatusPrecision;
   if (whole == 0) return Zero(v.negative);
   // At most 2^63, so it fits an Extended's significand.
   const Extended r = FromUnsigned(static_cast<std::uint64_t>(whole));
   return v.negative ? r.Negated() : r;
 }
 
-namespace {
-
-// One of the transcendental instructions, with the flags it raised added to the session's.
-template <typename Instruction, typename... Operands>
-Extended Raising(Session& session, x87::Rounding rounding, Instruction instruction,
-                 const Operands&... operands) {
-  x87::Flags raised;
-  const Extended r = instruction(operands..., raised, rounding);
-  session.Raise(raised.ToStatus());
-  return r;
-}
-
-}  // namespace
-
 Extended Session::Sine(const Extended& x) {
-  return Raising(*this, rounding_, soft::Sine, x);
+  return soft::Sine(x, status_, rounding_);
 }
 
 Extended Session::Cosine(const Extended& x) {
-  return Raising(*this, rounding_, soft::Cosine, x);
+  return soft::Cosine(x, status_, rounding_);
 }
 
 Extended Session::ArcTangent(const Extended& y, const Extended& x) {
-  return Raising(*this, rounding_, soft::ArcTangent, y, x);
+  return soft::ArcTangent(y, x, status_, rounding_);
 }
 
 Extended Session::TwoToXMinusOne(const Extended& x) {
-  return Raising(*this, rounding_, soft::TwoToXMinusOne, x);
+  return soft::TwoToXMinusOne(x, status_, rounding_);
 }
 
 Extended Session::YLog2X(const Extended& y, const Extended& x) {
-  return Raising(*this, rounding_, soft::YLog2X, y, x);
+  return soft::YLog2X(y, x, status_, rounding_);
 }
 
 Extended Session::ExactSine(const Extended& x) {
-  return Raising(*this, rounding_, soft::ExactSine, x);
+  return soft::ExactSine(x, status_, rounding_);
 }
 
 Extended Session::ExactCosine(const Extended& x) {
-  return Raising(*this, rounding_, soft::ExactCosine, x);
+  return soft::ExactCosine(x, status_, rounding_);
 }
 
 }  // namespace tesmira::soft

@@ -29,8 +29,6 @@ class Session {
   std::uint16_t ControlWord() const;
   // The six exception flags as they stand in the low bits of the unit's status word.
   std::uint16_t StatusWord() const { return status_; }
-  // Raises flags given as status word bits (for instructions computed outside this file).
-  void Raise(std::uint16_t status) { status_ |= status; }
 
   // fld qword, fstp tbyte: exact; a signalling NaN raises invalid, a subnormal denormal.
   Extended Load(double d);

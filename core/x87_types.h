@@ -21,7 +21,16 @@ inline constexpr std::uint16_t kReservedOne = 0x0040;
 
 enum class Rounding : std::uint16_t { Nearest = 0, Down = 1, Up = 2, TowardZero = 3 };
 
-// The exception flags of the status word.
+// The exception bits of the status word, as the unit raises them and a software unit accumulates
+// them.
+inline constexpr std::uint16_t kStatusInvalid = 0x01;
+inline constexpr std::uint16_t kStatusDenormal = 0x02;
+inline constexpr std::uint16_t kStatusZeroDivide = 0x04;
+inline constexpr std::uint16_t kStatusOverflow = 0x08;
+inline constexpr std::uint16_t kStatusUnderflow = 0x10;
+inline constexpr std::uint16_t kStatusPrecision = 0x20;
+
+// The exception flags of the status word, one by one.
 struct Flags {
   bool invalid = false;      // IE (a stack fault included)
   bool denormal = false;     // DE
@@ -33,17 +42,19 @@ struct Flags {
   // The six flags as they stand in the low bits of the unit's status word.
   static constexpr Flags FromStatus(std::uint16_t status) {
     Flags f;
-    f.invalid = (status & 0x01) != 0;
-    f.denormal = (status & 0x02) != 0;
-    f.zero_divide = (status & 0x04) != 0;
-    f.overflow = (status & 0x08) != 0;
-    f.underflow = (status & 0x10) != 0;
-    f.precision = (status & 0x20) != 0;
+    f.invalid = (status & kStatusInvalid) != 0;
+    f.denormal = (status & kStatusDenormal) != 0;
+    f.zero_divide = (status & kStatusZeroDivide) != 0;
+    f.overflow = (status & kStatusOverflow) != 0;
+    f.underflow = (status & kStatusUnderflow) != 0;
+    f.precision = (status & kStatusPrecision) != 0;
     return f;
   }
   constexpr std::uint16_t ToStatus() const {
-    return static_cast<std::uint16_t>(invalid | denormal << 1 | zero_divide << 2 | overflow << 3 |
-                                      underflow << 4 | precision << 5);
+    return static_cast<std::uint16_t>(
+        (invalid ? kStatusInvalid : 0) | (denormal ? kStatusDenormal : 0) |
+        (zero_divide ? kStatusZeroDivide : 0) | (overflow ? kStatusOverflow : 0) |
+        (underflow ? kStatusUnderflow : 0) | (precision ? kStatusPrecision : 0));
   }
   // The three that the standard settings trap on, and the program turns into errors.
   bool Fault() const { return invalid || zero_divide || overflow; }

@@ -234,13 +234,13 @@ std::string Hex(const std::pair<Extended, Extended>& yx) {
 template <typename Arg>
 void ExpectCorrectlyRounded(
     const char* name, const std::vector<Arg>& args,
-    const std::type_identity_t<std::function<Extended(const Arg&, Flags&, Rounding)>>& soft,
+    const std::type_identity_t<std::function<Extended(const Arg&, std::uint16_t&, Rounding)>>& soft,
     const std::type_identity_t<std::function<Extended(const Arg&, Rounding)>>& reference) {
   Failures f;
   soft::TakePathCounts();
   for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero}) {
     for (const Arg& x : args) {
-      Flags flags;
+      std::uint16_t flags = 0;
       const Extended got = soft(x, flags, r);
       const Extended want = reference(x, r);
       if (!(got == want))
@@ -260,10 +260,12 @@ void ExpectCorrectlyRounded(
 TEST(SoftTranscendentalTest, SineAndCosineMatchCorrectRoundingOfTheUnitPiReduction) {
   const auto args = SineArguments(Count(100000));
   ExpectCorrectlyRounded(
-      "fsin", args, [](const Extended& x, Flags& f, Rounding r) { return soft::Sine(x, f, r); },
+      "fsin", args,
+      [](const Extended& x, std::uint16_t& f, Rounding r) { return soft::Sine(x, f, r); },
       [](const Extended& x, Rounding r) { return UnitPiReference(x, false, r); });
   ExpectCorrectlyRounded(
-      "fcos", args, [](const Extended& x, Flags& f, Rounding r) { return soft::Cosine(x, f, r); },
+      "fcos", args,
+      [](const Extended& x, std::uint16_t& f, Rounding r) { return soft::Cosine(x, f, r); },
       [](const Extended& x, Rounding r) { return UnitPiReference(x, true, r); });
 }
 
@@ -278,11 +280,12 @@ TEST(SoftTranscendentalTest, ExactSineAndCosineMatchCorrectRounding) {
     args.push_back(Make(s.Coin(), e, s.Bits()));
   }
   ExpectCorrectlyRounded(
-      "sin", args, [](const Extended& x, Flags& f, Rounding r) { return soft::ExactSine(x, f, r); },
+      "sin", args,
+      [](const Extended& x, std::uint16_t& f, Rounding r) { return soft::ExactSine(x, f, r); },
       [](const Extended& x, Rounding r) { return Direct(mpfr_sin, x, r); });
   ExpectCorrectlyRounded(
       "cos", args,
-      [](const Extended& x, Flags& f, Rounding r) { return soft::ExactCosine(x, f, r); },
+      [](const Extended& x, std::uint16_t& f, Rounding r) { return soft::ExactCosine(x, f, r); },
       [](const Extended& x, Rounding r) { return Direct(mpfr_cos, x, r); });
 }
 
@@ -316,7 +319,7 @@ TEST(SoftTranscendentalTest, NearMultiplesOfHalfPiTakeTheAccuratePathAndRoundCor
   Failures f;
   for (const Extended& x : args)
     for (const Rounding r : {Rounding::Nearest, Rounding::TowardZero}) {
-      Flags flags;
+      std::uint16_t flags = 0;
       const Extended s = soft::ExactSine(x, flags, r), c = soft::ExactCosine(x, flags, r);
       if (!(s == Direct(mpfr_sin, x, r))) f.Add("sin(" + Hex(x) + ") = " + Hex(s));
       if (!(c == Direct(mpfr_cos, x, r))) f.Add("cos(" + Hex(x) + ") = " + Hex(c));
@@ -345,7 +348,7 @@ TEST(SoftTranscendentalTest, TwoToXMinusOneMatchesCorrectRounding) {
   }
   ExpectCorrectlyRounded(
       "f2xm1", args,
-      [](const Extended& x, Flags& f, Rounding r) { return soft::TwoToXMinusOne(x, f, r); },
+      [](const Extended& x, std::uint16_t& f, Rounding r) { return soft::TwoToXMinusOne(x, f, r); },
       [](const Extended& x, Rounding r) { return Direct(mpfr_exp2m1, x, r); });
 }
 
@@ -366,7 +369,9 @@ TEST(SoftTranscendentalTest, YLog2XMatchesCorrectRounding) {
   }
   ExpectCorrectlyRounded(
       "fyl2x", args,
-      [](const auto& yx, Flags& f, Rounding r) { return soft::YLog2X(yx.first, yx.second, f, r); },
+      [](const auto& yx, std::uint16_t& f, Rounding r) {
+        return soft::YLog2X(yx.first, yx.second, f, r);
+      },
       [](const auto& yx, Rounding r) { return YLog2XReference(yx.first, yx.second, r); });
 }
 
@@ -382,7 +387,7 @@ TEST(SoftTranscendentalTest, ArcTangentMatchesCorrectRounding) {
   }
   ExpectCorrectlyRounded(
       "fpatan", args,
-      [](const auto& yx, Flags& f, Rounding r) {
+      [](const auto& yx, std::uint16_t& f, Rounding r) {
         return soft::ArcTangent(yx.first, yx.second, f, r);
       },
       [](const auto& yx, Rounding r) { return ArcTangentReference(yx.first, yx.second, r); });
@@ -455,7 +460,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
   {
     Agreement sin("fsin"), cos("fcos");
     for (const Extended& x : SineArguments(n)) {
-      Flags f;
+      std::uint16_t f = 0;
       sin.Add(Hex(x), soft::Sine(x, f), x87::Sine(x));
       cos.Add(Hex(x), soft::Cosine(x, f), x87::Cosine(x));
     }
@@ -464,7 +469,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
     Agreement sin("sinl", "the C library"), cos("cosl", "the C library");
     for (int i = 0; i < n / 10; ++i) {
       const Extended x = Make(s.Coin(), s.Int(63, 16383), s.Bits());
-      Flags f;
+      std::uint16_t f = 0;
       sin.Add(Hex(x), soft::ExactSine(x, f), LibraryOf(sinl, x));
       cos.Add(Hex(x), soft::ExactCosine(x, f), LibraryOf(cosl, x));
     }
@@ -473,7 +478,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
     Agreement a("f2xm1");
     for (int i = 0; i < n; ++i) {
       const Extended x = Make(s.Coin(), i % 4 == 0 ? s.Int(-16382, -64) : s.Int(-70, -1), s.Bits());
-      Flags f;
+      std::uint16_t f = 0;
       a.Add(Hex(x), soft::TwoToXMinusOne(x, f), x87::TwoToXMinusOne(x));
     }
   }
@@ -484,7 +489,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
       const Extended x = i % 2 == 0 ? (s.Coin() ? Make(false, 0, d) : Make(false, -1, ~d))
                                     : Make(false, s.Int(-16382, 16383), s.Bits());
       const Extended y = Make(s.Coin(), s.Int(-200, 200), s.Bits());
-      Flags f;
+      std::uint16_t f = 0;
       a.Add(Hex(y) + ", " + Hex(x), soft::YLog2X(y, x, f), x87::YLog2X(y, x));
     }
   }
@@ -495,7 +500,7 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
       const Extended x = Make(s.Coin(), ex, s.Bits());
       const Extended y =
           Make(s.Coin(), i % 8 == 0 ? s.Int(-16000, 16000) : ex + s.Int(-8, 8), s.Bits());
-      Flags f;
+      std::uint16_t f = 0;
       a.Add(Hex(y) + ", " + Hex(x), soft::ArcTangent(y, x, f), x87::ArcTangent(y, x));
     }
   }
@@ -537,8 +542,9 @@ bool Rounded(const Extended& x) {
 
 struct Checks {
   Failures failures;
-  void Compare(const std::string& what, const Extended& soft, const Flags& sf, const Extended& hard,
-               const Flags& hf) {
+  void Compare(const std::string& what, const Extended& soft, std::uint16_t soft_status,
+               const Extended& hard, const Flags& hf) {
+    const Flags sf = Flags::FromStatus(soft_status);
     const bool value_ok =
         soft == hard || (Rounded(soft) && Rounded(hard) && WithinOneUlp(soft, hard));
     // A rounded result the unit gets one ulp away may differ in its underflow flag too.
@@ -560,11 +566,11 @@ TEST(SoftTranscendentalHardwareTest, SpecialOperandsGiveTheX87sResultsAndFlags) 
   for (const Extended& x : ops) {
     session.TakeFlags();
     if (!big(x)) {
-      Flags sf;
+      std::uint16_t sf = 0;
       const Extended soft_sin = soft::Sine(x, sf);
       const Extended hard_sin = x87::Sine(x);
       c.Compare("fsin(" + Hex(x) + ")", soft_sin, sf, hard_sin, session.TakeFlags());
-      Flags cf;
+      std::uint16_t cf = 0;
       const Extended soft_cos = soft::Cosine(x, cf);
       const Extended hard_cos = x87::Cosine(x);
       c.Compare("fcos(" + Hex(x) + ")", soft_cos, cf, hard_cos, session.TakeFlags());
@@ -572,17 +578,17 @@ TEST(SoftTranscendentalHardwareTest, SpecialOperandsGiveTheX87sResultsAndFlags) 
     const bool in_range = !x.IsFinite() || x.IsUnnormal() || x.BiasedExponent() < Extended::kBias ||
                           (x.BiasedExponent() == Extended::kBias && x.significand == 1ULL << 63);
     if (in_range) {
-      Flags ef;
+      std::uint16_t ef = 0;
       const Extended soft_e = soft::TwoToXMinusOne(x, ef);
       const Extended hard_e = x87::TwoToXMinusOne(x);
       c.Compare("f2xm1(" + Hex(x) + ")", soft_e, ef, hard_e, session.TakeFlags());
     }
     for (const Extended& y : ops) {
-      Flags af;
+      std::uint16_t af = 0;
       const Extended soft_a = soft::ArcTangent(y, x, af);
       const Extended hard_a = x87::ArcTangent(y, x);
       c.Compare("fpatan(" + Hex(y) + ", " + Hex(x) + ")", soft_a, af, hard_a, session.TakeFlags());
-      Flags lf;
+      std::uint16_t lf = 0;
       const Extended soft_l = soft::YLog2X(y, x, lf);
       const Extended hard_l = x87::YLog2X(y, x);
       c.Compare("fyl2x(" + Hex(y) + ", " + Hex(x) + ")", soft_l, lf, hard_l, session.TakeFlags());
