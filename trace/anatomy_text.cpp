@@ -56,8 +56,16 @@ std::string Grouped(const std::string& bits) {
 // [-]lead.fraction x 2^e, without the fraction's trailing zeros; the sign is the value's own.
 std::string BinaryValue(bool negative, int lead, std::string fraction, int exponent) {
   fraction.erase(fraction.find_last_not_of('0') + 1);
-  return (negative ? "-" : "") + std::to_string(lead) + (fraction.empty() ? "" : "." + fraction) +
-         " x 2^" + std::to_string(exponent);
+  // Appended in turn: GCC 12 warns falsely (-Wrestrict) on "." + fraction.
+  std::string value = negative ? "-" : "";
+  value += std::to_string(lead);
+  if (!fraction.empty()) {
+    value += '.';
+    value += fraction;
+  }
+  value += " x 2^";
+  value += std::to_string(exponent);
+  return value;
 }
 
 // Exact while short, else six significant digits after "about", as the steps write amounts;
