@@ -291,7 +291,7 @@ TEST(SoftTranscendentalTest, ExactSineAndCosineMatchCorrectRounding) {
 
 // Arguments whose exact reduction leaves about 2^-64 or less: q 2^s for the best denominators
 // q < 2^64 of 2^s 2/pi (its continued fraction). The 128-bit evaluation cannot tell their last
-// bit, so these take the accurate path. Made by tools/near_half_pi.py.
+// bit, so these take the accurate path. Made by core/soft/gen/near_half_pi.py.
 TEST(SoftTranscendentalTest, NearMultiplesOfHalfPiTakeTheAccuratePathAndRoundCorrectly) {
   const char* const kHard[] = {
       "4000C90FDAA22168C234", "4001FB53D14AA9C2F2C2", "4013E0834A536987EFF8",

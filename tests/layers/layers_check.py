@@ -1,53 +1,117 @@
 #!/usr/bin/env python3
-"""Checks that each layer of the source tree includes only the layers below it.
+"""Checks that each folder of the source tree includes only the folders below it.
 
     python3 tests/layers/layers_check.py SOURCE_DIR
 
-core/ is at the bottom; trace/ stands on it; marquee/ and ui/panel_text/ on core/; tools/ on
-core/ and trace/; ui/ on all of those. The build's include directories already refuse most
-wrong includes; this names the file and line of any, also one that a shared include directory
-would let through.
+Every folder that holds C++ is in the table below with the folders it may include from; one
+that is not fails, so a new folder is placed before it is used. The build's include directories
+already refuse most wrong includes; this names the file and line of any, also one that a shared
+include directory or a path through ../ would let through.
 """
 import pathlib
 import re
 import sys
 
-# What each layer may include, besides itself.
-ALLOWED = {
-    "core": [],
+# What each folder may include, besides itself: the folders just below it. What those may include
+# it may include too (the table is closed over below), so a line names only the direct steps.
+BELOW = {
+    # The core's rooms, bottom first.
+    "core/value": [],
+    "core/rules": ["core/value"],
+    "core/soft": ["core/rules"],
+    "core/x87": ["core/soft"],  # its exact sine is the software unit's
+    "core/conversion": ["core/rules"],
+    "core": ["core/conversion", "core/x87", "core/soft"],
+    # Above the core.
+    "layout": [],
     "trace": ["core"],
     "marquee": ["core"],
     "ui/panel_text": ["core"],
     "tools": ["core", "trace"],
-    "ui": ["core", "trace", "marquee", "ui/panel_text"],
+    "ui": ["trace", "marquee", "ui/panel_text", "layout"],
+    "web": ["trace", "layout"],
+    "bench": ["trace"],
+    "tests/support": ["ui"],
+    "fuzz": ["tools", "ui/panel_text"],
 }
+# Single headers a folder may take from one that is not below it, nothing else of that folder.
+HEADERS = {
+    # Today the page takes the batch protocol from tools/ and the panel's state from ui/ (all
+    # Qt-free); they are to become folders of their own below both fronts.
+    "web": {"tools": {"batch.h"}, "ui": {"last_computation.h", "added_words.h"}},
+    # The reference answers, not the window's test helpers beside them.
+    "fuzz": {"tests/support": {"oracle.h"}},
+}
+# The tests may include what they test: every folder above.
+TESTS = "tests"
+BELOW[TESTS] = sorted(BELOW)
+# Folders whose C++ is generated or fixture data, not code of a layer.
+IGNORED = ("build", "tests/hostile/files", "fuzz/corpus")
+SOURCE = {".h", ".cpp", ".cc", ".hpp", ".inc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def layer_of(path, root):
-    rel = path.relative_to(root).as_posix()
-    return max((name for name in ALLOWED if rel.startswith(name + "/")), key=len, default=None)
+def closure(table):
+    """Each folder with everything below it, directly or not."""
+    allowed = {}
+
+    def visit(folder, seen=()):
+        if folder in seen:
+            raise SystemExit(f"layers table: a cycle through {folder}")
+        if folder not in allowed:
+            below = set()
+            for lower in table[folder]:
+                below |= {lower} | visit(lower, (*seen, folder))
+            allowed[folder] = below
+        return allowed[folder]
+
+    for folder in table:
+        visit(folder)
+    return allowed
+
+
+def folder_of(rel):
+    """The table's folder that owns a file: the longest that holds it."""
+    parent = rel.parent.as_posix()
+    return max((f for f in BELOW if parent == f or parent.startswith(f + "/")), key=len,
+               default=None)
 
 
 def main():
     root = pathlib.Path(sys.argv[1]).resolve()
-    headers = {}
-    for layer in ALLOWED:
-        for h in (root / layer).glob("*.h"):
-            headers.setdefault(h.name, set()).add(layer)
+    allowed = closure(BELOW)
+    sources = []
+    for path in sorted(root.rglob("*")):
+        rel = path.relative_to(root)
+        if path.suffix not in SOURCE or not path.is_file() or rel.parts[0].startswith("."):
+            continue
+        if any(rel.as_posix().startswith(i + "/") for i in IGNORED):
+            continue
+        sources.append(rel)
     faults = []
-    for layer in ALLOWED:
-        for source in sorted((root / layer).glob("*.[ch]*")):
-            if layer_of(source, root) != layer:
+    # A header is known by its name, as the includes name it; two folders may share a name.
+    owners_of = {}
+    for rel in sources:
+        owner = folder_of(rel)
+        if owner is None:
+            faults.append(f"{rel}: {rel.parent}/ is in no layer of tests/layers/layers_check.py")
+        elif rel.suffix in {".h", ".hpp", ".inc"} and owner != TESTS:
+            owners_of.setdefault(rel.name, set()).add(owner)
+    for rel in sources:
+        layer = folder_of(rel)
+        if layer is None:
+            continue
+        text = (root / rel).read_text(encoding="utf-8")
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
                 continue
-            for number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                owners = headers.get(pathlib.PurePosixPath(m.group(1)).name, set())
-                if owners and not owners & {layer, *ALLOWED[layer]}:
-                    faults.append(f"{source.relative_to(root)}:{number}: {layer}/ includes "
-                                  f"{m.group(1)} of {', '.join(sorted(owners))}/")
+            name = pathlib.PurePosixPath(m.group(1)).name
+            owners = owners_of.get(name, set())
+            single = {f for f, names in HEADERS.get(layer, {}).items() if name in names}
+            if owners and not owners & ({layer} | allowed[layer] | single):
+                faults.append(f"{rel}:{number}: {layer}/ includes {m.group(1)} of "
+                              f"{', '.join(sorted(owners))}/, which is not below it")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -6,7 +6,7 @@
 // parentheses and a colon, such as
 //
 //   Fragment programu (core/operations.cpp):
-//   Instrukce procesoru, na kterou se sčítání převede (core/x87.h):
+//   Instrukce procesoru, na kterou se sčítání převede (core/x87/x87.h):
 //
 // and runs to the next such line, to the experiments' heading or to the end of the file; blank
 // lines at either end of it do not count. Every fragment must occur in the named source as
@@ -152,7 +152,7 @@ struct Explanation {
 };
 
 Explanation Split(std::string_view text, std::string_view heading) {
-  static const std::regex marker(R"(^.*\((core/[A-Za-z0-9_]+\.(cpp|h))\):$)");
+  static const std::regex marker(R"(^.*\((core/(?:[A-Za-z0-9_]+/)*[A-Za-z0-9_]+\.(cpp|h))\):$)");
   Explanation result;
   const std::vector<std::string> lines = Lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -458,13 +458,13 @@ TEST(FragmentMatching, FindsOnlyConsecutiveUnchangedLines) {
 TEST(FragmentMatching, SplitsProseFragmentsAndExperimentsAtEachMarker) {
   const Explanation e = Split(
       "Sčítání.\n\nFragment programu (core/operations.cpp):\nA\n\nB\n\n"
-      "Instrukce (core/x87.h):\n\nC\n\nVyzkoušejte:\n- x = 1\n\nNěco.\n",
+      "Instrukce (core/x87/x87.h):\n\nC\n\nVyzkoušejte:\n- x = 1\n\nNěco.\n",
       "Vyzkoušejte:");
   EXPECT_EQ(e.prose, (std::vector<std::string>{"Sčítání.", ""}));
   ASSERT_EQ(e.fragments.size(), 2u);
   EXPECT_EQ(e.fragments[0].source, "core/operations.cpp");
   EXPECT_EQ(e.fragments[0].lines, (std::vector<std::string>{"A", "", "B"}));
-  EXPECT_EQ(e.fragments[1].source, "core/x87.h");
+  EXPECT_EQ(e.fragments[1].source, "core/x87/x87.h");
   // The heading ends the last fragment.
   EXPECT_EQ(e.fragments[1].lines, (std::vector<std::string>{"C"}));
   EXPECT_EQ(e.fragments[0].first_line, 4u);
@@ -476,7 +476,7 @@ TEST(FragmentMatching, SplitsProseFragmentsAndExperimentsAtEachMarker) {
   // A path outside core/ or without the colon is prose, not a marker; so is the other set's
   // heading, or the heading with more on its line.
   const Explanation prose = Split(
-      "Viz (ui/main.cpp):\nX\nSoubor (core/x87.h)\nTry it:\nVyzkoušejte: x\n", "Vyzkoušejte:");
+      "Viz (ui/main.cpp):\nX\nSoubor (core/x87/x87.h)\nTry it:\nVyzkoušejte: x\n", "Vyzkoušejte:");
   EXPECT_TRUE(prose.fragments.empty());
   EXPECT_FALSE(prose.has_heading);
 }

@@ -8,7 +8,7 @@ generator=$2 header=$3
 command -v clang-format >/dev/null || { echo "SKIP: clang-format is missing"; exit 77; }
 written=$(mktemp)
 trap 'rm -f "$written"' EXIT
-python3 "$generator" | clang-format --style=file --assume-filename="$header" >"$written"
+PYTHONDONTWRITEBYTECODE=1 python3 "$generator" | clang-format --style=file --assume-filename="$header" >"$written"
 if ! diff -u "$header" "$written"; then
   echo "FAIL: $header is not what $generator writes; remake it:"
   echo "  python3 $generator > $header && clang-format -i $header"

@@ -2,16 +2,10 @@
 """Prints arguments x = q 2^s whose reduction by pi/2 leaves about 2^-64 or less: q runs over the
 best denominators below 2^64 of 2^s 2/pi (its continued fraction), in exact integer arithmetic.
 The software sine's test of its accurate path takes them; the output is its table."""
+from machin import pi
 prec = 17500
 one = 1 << prec
-def atan_inv(q):
-    total, term, k = 0, one // q, 0
-    while term:
-        total += term // (2*k+1) if k % 2 == 0 else -(term // (2*k+1))
-        term //= q*q; k += 1
-    return total
-pi = 4*(4*atan_inv(5) - atan_inv(239))
-two_over_pi = (2*one << prec) // pi   # x 2^prec
+two_over_pi = (2*one << prec) // pi(one)   # x 2^prec
 out = []
 for s in [-60, -40, -10, 0, 1, 30, 63, 100, 500, 1000, 4000, 8000, 12000, 16000, 16319]:
     # alpha = frac(2^s * 2/pi), as a fraction a / 2^prec
