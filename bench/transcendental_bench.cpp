@@ -10,18 +10,7 @@
 #include "extended.h"
 #include "soft_transcendental.h"
 #include "x87.h"
-
-// The C library's extended sine and cosine, which reduce any argument exactly: the reference the
-// program used from 2^63 up before it computed those itself.
-inline tesmira::Extended LibraryOf(long double (*f)(long double), const tesmira::Extended& x) {
-  long double v;
-  static_assert(sizeof v >= 10);
-  __builtin_memcpy(&v, &x, 10);
-  const long double r = f(v);
-  tesmira::Extended out;
-  __builtin_memcpy(static_cast<void*>(&out), &r, 10);
-  return out;
-}
+#include "x87_library.h"
 
 namespace {
 
@@ -114,7 +103,7 @@ void BM_SoftCosine(benchmark::State& s) {
 }
 void BM_CLibrarySineLarge(benchmark::State& s) {
   x87::Session session;
-  Unary(s, Large(), [](const Extended& x) { return LibraryOf(sinl, x); });
+  Unary(s, Large(), [](const Extended& x) { return x87::LibraryOf(sinl, x); });
 }
 void BM_SoftExactSineLarge(benchmark::State& s) {
   Unary(s, Large(), [](const Extended& x) { return soft::ExactSine(x, g_flags); });

@@ -20,18 +20,18 @@ double ResultValue = 0;
 
 namespace {
 
-// How a run takes its steps, one policy for each kind of run.
+// The two kinds of run, and how each takes its steps.
 //
-// The plain policy serves tesmira-calc, --batch, the fuzzers and the benchmarks: nobody watches,
+// The plain run serves tesmira-calc, --batch, the fuzzers and the benchmarks: nobody watches,
 // so the loads, the stores and the conversions take their steps in integers where they give the
-// unit's bits, and a computation's flags are read once at its end (see Steps::Compute). The
-// traced policy serves the window, which computes every press traced for F2, and --trace: every
+// unit's bits, and a computation's flags are read once at its end (see RowRun::Compute). The
+// traced run serves the window, which computes every press traced for F2, and --trace: every
 // step on the unit, each reported to the observer with its flags before its error is raised.
-class Plain {
+class PlainRun {
  public:
   static constexpr FlagReading kFlagReading = FlagReading::AtEnd;
 
-  explicit Plain(UnitSession& unit) : arithmetic(unit) {}
+  explicit PlainRun(UnitSession& unit) : arithmetic(unit) {}
 
   // fld qword is exact and raises no fault for a number.
   Extended Load(double x) { return std::isfinite(x) ? Widen(x) : arithmetic.Load(x); }
@@ -50,11 +50,11 @@ class Plain {
   Unreported report;
 };
 
-class Traced {
+class TracedRun {
  public:
   static constexpr FlagReading kFlagReading = FlagReading::EachStep;
 
-  Traced(UnitSession& unit, Observer& observer) : arithmetic(unit), report(observer) {
+  TracedRun(UnitSession& unit, Observer& observer) : arithmetic(unit), report(observer) {
     arithmetic.ReportEachStep();
   }
 
@@ -71,21 +71,21 @@ class Traced {
   Observer& report;
 };
 
-template <typename Steps>
+template <typename Fpu>
 struct RowComputation;
 
 // One run's work on the unit: reading the texts, the x87 steps and writing the result. The
 // three conditions the standard settings trap on become the error of the step that raised them.
-template <typename Policy>
-class Steps {
+template <typename Run>
+class RowRun {
  public:
   template <typename... Observers>
-  explicit Steps(const TFormatSettings& settings, Observers&... observers)
-      : settings_(settings), policy_(fpu_, observers...) {}
+  explicit RowRun(const TFormatSettings& settings, Observers&... observers)
+      : settings_(settings), run_(fpu_, observers...) {}
 
   Extended Load(double x) {
-    const Extended r = policy_.Load(x);
-    policy_.report.Loaded(x, r);
+    const Extended r = run_.Load(x);
+    run_.report.Loaded(x, r);
     return r;
   }
   Extended One() { return Constant(Instruction::fld1, unit().One()); }
@@ -136,14 +136,14 @@ class Steps {
     const std::int64_t i = unit().StoreInteger(x);
     if (FlagsWait()) return i;
     const x87::Flags flags = unit().TakeFlags();
-    policy_.report.IntegerStored(x, i, flags);
+    run_.report.IntegerStored(x, i, flags);
     Raise(flags);
     return i;
   }
   // fild: exact.
   Extended LoadInteger(std::int64_t i) {
     const Extended r = unit().LoadInteger(i);
-    policy_.report.IntegerLoaded(i, r);
+    run_.report.IntegerLoaded(i, r);
     return r;
   }
 
@@ -157,7 +157,7 @@ class Steps {
   template <typename Step>
   Extended TowardZero(Step step) {
     struct Restore {
-      Steps& fpu;
+      RowRun& fpu;
       ~Restore() { fpu.SetRounding(x87::Rounding::Nearest); }
     } restore{*this};
     SetRounding(x87::Rounding::TowardZero);
@@ -167,21 +167,21 @@ class Steps {
   // The store of a value into the working value `target`, which overflows above the largest
   // finite double.
   double Store(WorkingValue target, const Extended& x) {
-    if (const std::optional<double> d = policy_.StoreInIntegers(x)) [[likely]]
+    if (const std::optional<double> d = run_.StoreInIntegers(x)) [[likely]]
       return *d;
     return StoreOnUnit(target, x);
   }
 
   // The operand text `name` ("x" or "y") as an Extended.
   Extended ReadNumber(const char* name, std::u16string_view text) {
-    policy_.report.BeginOperand(name, text);
-    return policy_.Parse(text, settings_);
+    run_.report.BeginOperand(name, text);
+    return run_.Parse(text, settings_);
   }
 
   // The row's computation on the stored doubles.
-  Extended Compute(const RowComputation<Steps>& op, double x, double y) {
-    policy_.report.BeginCompute(op.row, op.caption);
-    if constexpr (Policy::kFlagReading == FlagReading::AtEnd) {
+  Extended Compute(const RowComputation<RowRun>& op, double x, double y) {
+    run_.report.BeginCompute(op.row, op.caption);
+    if constexpr (Run::kFlagReading == FlagReading::AtEnd) {
       // Reading the status word waits for the unit to finish, so it is read once, after the
       // last step. The steps take no branch on their results, so when one of them faulted the
       // computation is taken again, step by step, to raise the error of the first that did.
@@ -197,27 +197,27 @@ class Steps {
   double RandomFraction() {
     const std::uint32_t seed = GeneratorSeed;
     const double r = tesmira::RandomFraction();
-    policy_.report.Drawn(seed, GeneratorSeed, r);
+    run_.report.Drawn(seed, GeneratorSeed, r);
     return r;
   }
 
   // The text of the working value `name`, widened exactly to Extended.
   NumberText TextOf(const char* name, double value) {
     const Extended widened = Widen(value);
-    policy_.report.BeginFormat(name, value, widened);
-    return policy_.Format(widened, settings_);
+    run_.report.BeginFormat(name, value, widened);
+    return run_.Format(widened, settings_);
   }
 
  private:
-  UnitArithmetic& unit() { return policy_.arithmetic; }
+  UnitArithmetic& unit() { return run_.arithmetic; }
   // True while a computation's flags are left for its end.
   bool FlagsWait() const {
-    return Policy::kFlagReading == FlagReading::AtEnd && reading_ == FlagReading::AtEnd;
+    return Run::kFlagReading == FlagReading::AtEnd && reading_ == FlagReading::AtEnd;
   }
   [[gnu::noinline]] double StoreOnUnit(WorkingValue target, const Extended& x) {
     const double d = unit().Store(x);
     const x87::Flags flags = unit().TakeFlags();
-    policy_.report.Stored(target, x, d, flags);
+    run_.report.Stored(target, x, d, flags);
     Raise(flags);
     return d;
   }
@@ -230,32 +230,32 @@ class Steps {
   Extended Checked(Instruction instruction, const Extended& value, const Operands&... operands) {
     if (FlagsWait()) return value;
     const x87::Flags flags = unit().TakeFlags();
-    policy_.report.Computed(instruction, value, flags, {operands...});
+    run_.report.Computed(instruction, value, flags, {operands...});
     Raise(flags);
     return value;
   }
   Extended Constant(Instruction instruction, const Extended& value) {
-    policy_.report.Constant(instruction, value);
+    run_.report.Constant(instruction, value);
     return value;
   }
   void SetRounding(x87::Rounding rounding) noexcept {
     unit().SetRounding(rounding);
-    policy_.report.RoundingSwitched(rounding);
+    run_.report.RoundingSwitched(rounding);
   }
 
   UnitSession fpu_;
   const TFormatSettings& settings_;
-  Policy policy_;
+  Run run_;
   FlagReading reading_ = FlagReading::EachStep;
 };
 
-// A row of the operation table with its computation, for one kind of Steps.
-template <typename Steps>
+// A row of the operation table with its computation, for one kind of run.
+template <typename Fpu>
 struct RowComputation {
   int row;
   std::u16string_view caption;
   OperationKind kind;
-  Extended (*compute)(Steps& fpu, double x, double y);  // nullptr for the draw
+  Extended (*compute)(Fpu& fpu, double x, double y);  // nullptr for the draw
   Target target;
   std::u16string_view explanation_file;
 };
@@ -268,89 +268,89 @@ bool Unreduced(double x) {
 }
 
 // The computations of the rows, each on the stored doubles x = OperandX and y = OperandY, and
-// each written once for both kinds of run: Steps stands for Steps<Plain> or Steps<Traced>.
+// each written once for both kinds of run: Fpu stands for RowRun<PlainRun> or RowRun<TracedRun>.
 
-template <typename Steps>
-Extended Sum(Steps& fpu, double x, double y) {
+template <typename Fpu>
+Extended Sum(Fpu& fpu, double x, double y) {
   const Extended a = fpu.Load(x);
   const Extended b = fpu.Load(y);
   return fpu.Add(a, b);
 }
 
-template <typename Steps>
-Extended Difference(Steps& fpu, double x, double y) {
+template <typename Fpu>
+Extended Difference(Fpu& fpu, double x, double y) {
   const Extended a = fpu.Load(x);
   const Extended b = fpu.Load(y);
   return fpu.Subtract(a, b);
 }
 
-template <typename Steps>
-Extended Product(Steps& fpu, double x, double y) {
+template <typename Fpu>
+Extended Product(Fpu& fpu, double x, double y) {
   const Extended a = fpu.Load(x);
   const Extended b = fpu.Load(y);
   return fpu.Multiply(a, b);
 }
 
-template <typename Steps>
-Extended Quotient(Steps& fpu, double x, double y) {
+template <typename Fpu>
+Extended Quotient(Fpu& fpu, double x, double y) {
   const Extended a = fpu.Load(x);
   const Extended b = fpu.Load(y);
   return fpu.Divide(a, b);
 }
 
-template <typename Steps>
-Extended Square(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended Square(Fpu& fpu, double x, double) {
   return fpu.Multiply(fpu.Load(x), fpu.Load(x));
 }
 
-template <typename Steps>
-Extended SquareRoot(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended SquareRoot(Fpu& fpu, double x, double) {
   return fpu.SquareRoot(fpu.Load(x));
 }
 
-template <typename Steps>
-Extended AbsoluteValue(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended AbsoluteValue(Fpu& fpu, double x, double) {
   return fpu.Absolute(fpu.Load(x));
 }
 
-template <typename Steps>
-Extended Reciprocal(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended Reciprocal(Fpu& fpu, double x, double) {
   const Extended a = fpu.Load(x);
   const Extended one = fpu.One();
   return fpu.Divide(one, a);
 }
 
-template <typename Steps>
+template <typename Fpu>
 // From 2^63 on, where fsin leaves the argument alone, the sine reduced exactly; below, fsin.
-Extended Sine(Steps& fpu, double x, double) {
+Extended Sine(Fpu& fpu, double x, double) {
   if (Unreduced(x)) return fpu.ExactSine(fpu.Load(x));
   return fpu.Sine(fpu.Load(x));
 }
 
-template <typename Steps>
-Extended Cosine(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended Cosine(Fpu& fpu, double x, double) {
   if (Unreduced(x)) return fpu.ExactCosine(fpu.Load(x));
   return fpu.Cosine(fpu.Load(x));
 }
 
-template <typename Steps>
-Extended ArcTangent(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended ArcTangent(Fpu& fpu, double x, double) {
   const Extended a = fpu.Load(x);
   const Extended one = fpu.One();
   return fpu.ArcTangent(a, one);
 }
 
-template <typename Steps>
-Extended Tangent(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended Tangent(Fpu& fpu, double x, double) {
   const bool unreduced = Unreduced(x);
   const Extended s = unreduced ? fpu.ExactSine(fpu.Load(x)) : fpu.Sine(fpu.Load(x));
   const Extended c = unreduced ? fpu.ExactCosine(fpu.Load(x)) : fpu.Cosine(fpu.Load(x));
   return fpu.Divide(s, c);
 }
 
-template <typename Steps>
+template <typename Fpu>
 // e^x = 2^(x log2 e), split into an integer n and a fraction f with |f| <= 0.5.
-Extended Exponential(Steps& fpu, double x, double) {
+Extended Exponential(Fpu& fpu, double x, double) {
   const Extended a = fpu.Load(x);
   const Extended l2e = fpu.Log2e();
   const Extended t = fpu.Multiply(a, l2e);
@@ -361,39 +361,39 @@ Extended Exponential(Steps& fpu, double x, double) {
   return fpu.Scale(p, n);
 }
 
-template <typename Steps>
-Extended NaturalLogarithm(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended NaturalLogarithm(Fpu& fpu, double x, double) {
   const Extended a = fpu.Load(x);
   const Extended ln2 = fpu.Ln2();
   return fpu.YLog2X(ln2, a);
 }
 
-template <typename Steps>
-Extended IntegerPart(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended IntegerPart(Fpu& fpu, double x, double) {
   return fpu.TowardZero([&] { return fpu.RoundToInteger(fpu.Load(x)); });
 }
 
-template <typename Steps>
-Extended FractionalPart(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended FractionalPart(Fpu& fpu, double x, double) {
   const Extended whole = fpu.TowardZero([&] { return fpu.RoundToInteger(fpu.Load(x)); });
   return fpu.Subtract(fpu.Load(x), whole);
 }
 
-template <typename Steps>
-Extended TruncateToInt64(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended TruncateToInt64(Fpu& fpu, double x, double) {
   return fpu.TowardZero([&] { return fpu.ToInt64AndBack(fpu.Load(x)); });
 }
 
-template <typename Steps>
-Extended RoundToInt64(Steps& fpu, double x, double) {
+template <typename Fpu>
+Extended RoundToInt64(Fpu& fpu, double x, double) {
   return fpu.ToInt64AndBack(fpu.Load(x));
 }
 
 // The captions of rows 17, 18 and 19 do not name what they compute, and are kept as they are:
 // "Trunc(x)" draws a random fraction, "Round(x)" truncates, "Random ---------> x" rounds.
 using enum OperationKind;
-template <typename Steps>
-constexpr std::array<RowComputation<Steps>, kOperationCount> kRows{{
+template <typename Fpu>
+constexpr std::array<RowComputation<Fpu>, kOperationCount> kRows{{
     {1, u"+", Compute, Sum, Target::ResultField, u"soucet.txt"},
     {2, u"-", Compute, Difference, Target::ResultField, u"rozdil.txt"},
     {3, u"*", Compute, Product, Target::ResultField, u"soucin.txt"},
@@ -417,20 +417,20 @@ constexpr std::array<RowComputation<Steps>, kOperationCount> kRows{{
 
 // Each row in its place. (Whether a row has a computation cannot be asked here: a sanitizer
 // build does not take the address of a function template's instance as a constant.)
-template <typename Steps>
+template <typename Fpu>
 constexpr bool RowsInOrder() {
-  for (std::size_t i = 0; i < kRows<Steps>.size(); ++i)
-    if (kRows<Steps>[i].row != static_cast<int>(i) + 1) return false;
+  for (std::size_t i = 0; i < kRows<Fpu>.size(); ++i)
+    if (kRows<Fpu>[i].row != static_cast<int>(i) + 1) return false;
   return true;
 }
-static_assert(RowsInOrder<Steps<Plain>>() && RowsInOrder<Steps<Traced>>(),
+static_assert(RowsInOrder<RowRun<PlainRun>>() && RowsInOrder<RowRun<TracedRun>>(),
               "kRows holds rows 1 ... 19 in order");
 
 // The rows without their computations, which the program outside the core reads.
 constexpr std::array<OperationRow, kOperationCount> PublicRows() {
   std::array<OperationRow, kOperationCount> rows{};
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const RowComputation<Steps<Plain>>& op = kRows<Steps<Plain>>[i];
+    const RowComputation<RowRun<PlainRun>>& op = kRows<RowRun<PlainRun>>[i];
     rows[i] = {op.row, op.caption, op.kind, op.target, op.explanation_file};
   }
   return rows;
@@ -453,15 +453,15 @@ const OperationRow* FindOperationByCaption(std::u16string_view caption) {
 
 namespace {
 
-// One run of row `row` under `Policy`.
-template <typename Policy, typename... Observers>
-[[gnu::always_inline]] inline OperationOutcome Run(int row, std::u16string_view x_text,
-                                                   std::u16string_view y_text,
-                                                   const TFormatSettings& settings,
-                                                   Observers&... observers) {
+// One run of row `row`, of the kind `Run`.
+template <typename Run, typename... Observers>
+[[gnu::always_inline]] inline OperationOutcome RunRow(int row, std::u16string_view x_text,
+                                                      std::u16string_view y_text,
+                                                      const TFormatSettings& settings,
+                                                      Observers&... observers) {
   if (row < 1 || row > kOperationCount) throw std::out_of_range("operation row outside 1 ... 19");
-  const RowComputation<Steps<Policy>>* op = &kRows<Steps<Policy>>[row - 1];
-  Steps<Policy> fpu(settings, observers...);
+  const RowComputation<RowRun<Run>>* op = &kRows<RowRun<Run>>[row - 1];
+  RowRun<Run> fpu(settings, observers...);
   if (op->kind == OperationKind::RandomDraw) {
     // The random draw reads no operand text.
     OperandX = fpu.RandomFraction();
@@ -477,7 +477,7 @@ template <typename Policy, typename... Observers>
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {
-  return Run<Plain>(row, x_text, y_text, settings);
+  return RunRow<PlainRun>(row, x_text, y_text, settings);
 }
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text) {
@@ -487,7 +487,7 @@ OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16strin
 OperationOutcome TraceOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                                 const TFormatSettings& settings, Observer& observer) {
   try {
-    return Run<Traced>(row, x_text, y_text, settings, observer);
+    return RunRow<TracedRun>(row, x_text, y_text, settings, observer);
   } catch (const Exception& error) {
     observer.Failed(error);
     throw;

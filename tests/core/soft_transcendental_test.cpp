@@ -21,18 +21,8 @@
 #include <cmath>
 
 #include "x87.h"
+#include "x87_library.h"
 
-// The C library's extended sine and cosine, which reduce any argument exactly: the reference the
-// program used from 2^63 up before it computed those itself.
-inline tesmira::Extended LibraryOf(long double (*f)(long double), const tesmira::Extended& x) {
-  long double v;
-  static_assert(sizeof v >= 10);
-  __builtin_memcpy(&v, &x, 10);
-  const long double r = f(v);
-  tesmira::Extended out;
-  __builtin_memcpy(static_cast<void*>(&out), &r, 10);
-  return out;
-}
 #endif
 
 namespace tesmira {
@@ -470,8 +460,8 @@ TEST(SoftTranscendentalHardwareTest, AgreesWithTheX87WithinOneUlp) {
     for (int i = 0; i < n / 10; ++i) {
       const Extended x = Make(s.Coin(), s.Int(63, 16383), s.Bits());
       std::uint16_t f = 0;
-      sin.Add(Hex(x), soft::ExactSine(x, f), LibraryOf(sinl, x));
-      cos.Add(Hex(x), soft::ExactCosine(x, f), LibraryOf(cosl, x));
+      sin.Add(Hex(x), soft::ExactSine(x, f), x87::LibraryOf(sinl, x));
+      cos.Add(Hex(x), soft::ExactCosine(x, f), x87::LibraryOf(cosl, x));
     }
   }
   {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <random>
@@ -527,59 +529,133 @@ Outcome SoftLoadInteger(soft::Session& s, const Extended& a, const Extended&) {
 }
 
 constexpr std::uint32_t kSeed = 0x7E5A1A00;  // plus the rounding's number
+constexpr int kDraws = 10'000;               // under each rounding
+constexpr int kBlock = 1'000;                // draws to one fingerprint
 
-// FNV-1a over the software unit's answers (bits and flags) to `count` draws under each rounding.
-std::string Digest(SoftStep step, Generator draw, long long count) {
-  std::uint64_t h = 0xCBF29CE484222325ULL;
-  const auto mix = [&h](std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001B3ULL;
-    }
-  };
+// The software unit's answers (bits and flags) to kDraws draws under each rounding, as one
+// fingerprint (FNV-1a, folded to 16 bits) of each block of kBlock draws, in hex: the first block
+// that differs says under which rounding and among which draws the answers changed.
+std::string Fingerprints(SoftStep step, Generator draw) {
+  std::string text;
   for (Rounding rounding : kRoundings) {
     std::mt19937_64 rng(kSeed + static_cast<unsigned>(rounding));
     soft::Session s;
     s.ReportEachStep();
     s.SetRounding(rounding);
-    for (long long i = 0; i < count; ++i) {
-      const Operands ops = draw(rng);
-      const Outcome o = step(s, ops.first, ops.second);
-      mix(o.value.significand, 8);
-      mix(o.value.sign_exponent, 2);
-      mix(o.flags, 1);
+    for (int block = 0; block < kDraws / kBlock; ++block) {
+      std::uint64_t h = 0xCBF29CE484222325ULL;
+      const auto mix = [&h](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+          h ^= (v >> (8 * i)) & 0xFF;
+          h *= 0x100000001B3ULL;
+        }
+      };
+      for (int i = 0; i < kBlock; ++i) {
+        const Operands ops = draw(rng);
+        const Outcome o = step(s, ops.first, ops.second);
+        mix(o.value.significand, 8);
+        mix(o.value.sign_exponent, 2);
+        mix(o.flags, 1);
+      }
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X",
+                    static_cast<unsigned>((h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)) & 0xFFFF));
+      text += hex;
     }
   }
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(h));
   return text;
 }
 
+// Where two strings of fingerprints first differ, in words.
+std::string FirstDifference(const std::string& now, const std::string& recorded) {
+  std::size_t i = 0;
+  while (i < now.size() && i < recorded.size() && now[i] == recorded[i]) ++i;
+  if (now.size() != recorded.size() && i == std::min(now.size(), recorded.size()))
+    return "a different number of fingerprints";
+  const int block = static_cast<int>(i / 4);
+  const int per_rounding = kDraws / kBlock;
+  const int first = block % per_rounding * kBlock;
+  return std::string("rounding ") + RoundingName(kRoundings[block / per_rounding]) + ", draws " +
+         std::to_string(first) + " ... " + std::to_string(first + kBlock - 1);
+}
+
 // The first 10^4 draws of each random comparison with the unit below, answered by the software
-// unit alone: the same digests on any machine are the same bits and flags as the x87's there.
+// unit alone: the same fingerprints on any machine are the same bits and flags as the x87's there.
 TEST(SoftUnit, SameAnswersOnEveryMachine) {
   using S = soft::Session;
   struct Row {
     const char* name;
     SoftStep step;
     Generator draw;
-    const char* digest;
+    const char* fingerprints;  // a line for each rounding (as kRoundings), 4 hex digits a block
   };
   const Row rows[] = {
-      {"Add", SoftBinary<&S::Add>, DrawSum, "7C9F8FABF155FF29"},
-      {"Subtract", SoftBinary<&S::Subtract>, DrawSum, "8868608530B6A1A8"},
-      {"Multiply", SoftBinary<&S::Multiply>, DrawProduct, "23D7461323C8EB9C"},
-      {"Divide", SoftBinary<&S::Divide>, DrawQuotient, "8007054A73C3B7D2"},
-      {"Scale", SoftBinary<&S::Scale>, DrawScale, "14A7A034F1C0113E"},
-      {"SquareRoot", SoftUnary<&S::SquareRoot>, DrawRoot, "963B28F13655459F"},
-      {"Absolute", SoftUnary<&S::Absolute>, DrawAny, "416E38CF627D8E97"},
-      {"RoundToInteger", SoftUnary<&S::RoundToInteger>, DrawNearInteger, "1B240C12CE7E7AE4"},
-      {"StoreInteger", SoftUnary<&S::StoreInteger>, DrawNearInteger, "9BA1ABEBB2C7B868"},
-      {"Store", SoftUnary<&S::Store>, DrawToDouble, "729D699BC05FC882"},
-      {"Load", SoftLoad, DrawDouble, "B7948E9B0439A776"},
-      {"LoadInteger", SoftLoadInteger, DrawInteger, "B7FBEF1997E1B77D"},
+      {"Add", SoftBinary<&S::Add>, DrawSum,
+       "F34861C0215C5AC050B96E5B3F2CBBCF6B32560F"
+       "AD10E82C860A664013EBF2B78E3E6ADFE41ECB41"
+       "60DA2C3C29C1D46C16C32F09898DDBCE3AADFACD"
+       "E5A2ACB3A83F74E778391A6D08D97A43CFF0C159"},
+      {"Subtract", SoftBinary<&S::Subtract>, DrawSum,
+       "F52ADD4400F60827E9FBC014B09E08D4B013B039"
+       "7A86324869B843D4F73800BCF7CF398D15339C53"
+       "1822D6B8A40239020C62E84CED244F3FC43BA2EA"
+       "D4F360D24F3DDCE785113E56FEB4C33308E1701D"},
+      {"Multiply", SoftBinary<&S::Multiply>, DrawProduct,
+       "FA53328779B4D33503FCE12763C31FB38225ABB9"
+       "F909F580A5825188A1058F5AFBF76D2B75456490"
+       "58ECF5F6CAE32210F2032D5F167390FAAD2F8948"
+       "651292AC5C70D767D0023D9F19D464D8E1032F7C"},
+      {"Divide", SoftBinary<&S::Divide>, DrawQuotient,
+       "00BCCB07902F43584135E086239D90F4580F319C"
+       "2D1C4BE7F0B557583B9735A79D5F8FA112873702"
+       "CD65AD8DCEFC5FD78F609305B0736A60258BAE7A"
+       "91346ABED65646847071615ADB443519C3D9D2F2"},
+      {"Scale", SoftBinary<&S::Scale>, DrawScale,
+       "6498803C67E851F90B0DF641C76C504F85EADCC3"
+       "53137319FE3889AB210EAA2B973556481417B326"
+       "DD79AF82CB781F2CDBF314BAAA372BD32DE2D090"
+       "D0163541BD916FAE2CFD4BAF5FDDF9ED21B12E4A"},
+      {"SquareRoot", SoftUnary<&S::SquareRoot>, DrawRoot,
+       "A0CBD4E56C477AAAC4F49D5AD12F0B60688E06DB"
+       "0CBD5016634E583F5684B94DEAB01FFB0994E3B1"
+       "B449E68BF906F7D79657A3CF19DFF55242433DED"
+       "CA35A14E4213B9075F9F08E36B09A9CBF8DA4D55"},
+      {"Absolute", SoftUnary<&S::Absolute>, DrawAny,
+       "4CF8D9AEFCB0716AE546C72F4901CC23CE7DB51E"
+       "94E2FE402A12ADD6D36E9ACEBBFAB37F97BAE85D"
+       "6041C0815602EF8BB6E355967ED8FF3180A28326"
+       "7B22E115BB3E02EC5D42E4B2884B01483E900FA0"},
+      {"RoundToInteger", SoftUnary<&S::RoundToInteger>, DrawNearInteger,
+       "03D4BE867135EBB30D8039096559B63231D38B0E"
+       "D844CDC21BE5FCEE2245D242181344BE4EFF02DD"
+       "7862E3F6349E4E92DF12123CD44268E48736E9CC"
+       "91151997BA1A4F051681A55EC20861370845F2BC"},
+      {"StoreInteger", SoftUnary<&S::StoreInteger>, DrawNearInteger,
+       "62A753FE470F887C118E5F193CFE5E1EB8C561DE"
+       "D0F7D6EE0E6FC979B23009254D8C3F522BFF02B1"
+       "6421BAA089941DAB78D162B4DF3930F992B01CA2"
+       "DAAF3F6BCBEB8B119EAF302DD1AEE60D99A4E9CB"},
+      {"Store", SoftUnary<&S::Store>, DrawToDouble,
+       "7A5CF3E1734C66533319C1D83FE507B26662392F"
+       "E8C6E4F86A59E13AFEB76D6562651902CB1CB790"
+       "535D66CF18DA46035FBE5E1E562D04327BDB1677"
+       "D3847B18F29FCAA998D612FB79F16B20C2523374"},
+      {"Load", SoftLoad, DrawDouble,
+       "CA9466276B86CAF60A409B232F5FCCFB346A2995"
+       "3EF04FD5E6DA56084FD55F648658CBA5A1E0D1D5"
+       "23F46869D9C6D95E0D567BA579D1F0033715AF55"
+       "7F46E821023CB7F564A3785FE38DDD93EC3C5B95"},
+      {"LoadInteger", SoftLoadInteger, DrawInteger,
+       "2F52586C9B12D1725FE60313908CE00B10D7821B"
+       "6A16675EE07CDA61A85EA70B6BAE04C7F5E70AD9"
+       "B7DFDFAE67A20EC5DCCD234CB6A10CB6E8C94911"
+       "D1A61484B1B12C7CA7B19F97BDAEFF03BD33DF65"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Digest(r.step, r.draw, 10'000), r.digest) << r.name;
+  for (const Row& r : rows) {
+    const std::string now = Fingerprints(r.step, r.draw);
+    EXPECT_EQ(now, r.fingerprints)
+        << r.name << ": the answers first differ under " << FirstDifference(now, r.fingerprints);
+  }
 }
 
 // The session's instructions take their common case (positive normal operands, to nearest)

@@ -311,7 +311,9 @@ TEST_P(OperationGrid, EveryRowFailsOnlyAsTheFailureTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSeparators, OperationGrid, ::testing::Values(u'.', u','),
-                         [](const auto& info) { return info.param == u'.' ? "Point" : "Comma"; });
+                         [](const auto& instance) {
+                           return instance.param == u'.' ? "Point" : "Comma";
+                         });
 
 }  // namespace
 }  // namespace tesmira

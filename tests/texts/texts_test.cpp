@@ -824,8 +824,8 @@ TEST_P(TextFiles, IntroductionNamesEveryButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TextFiles, testing::Values(&kCzech, &kEnglish),
-                         [](const testing::TestParamInfo<const TextSet*>& info) {
-                           return std::string(info.param->name);
+                         [](const testing::TestParamInfo<const TextSet*>& instance) {
+                           return std::string(instance.param->name);
                          });
 
 }  // namespace

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Checks tesmira-calc --batch against answers recorded from an earlier build.
+"""Checks tesmira-calc --batch against answers recorded from earlier builds.
 
-    recorded_answers.py check CALC FILE     every recorded request must get its recorded answer
-    recorded_answers.py record CALC FILE    records CALC's answers (after a change meant to alter
-                                            them, and only then)
+    recorded_answers.py check UNIT CALC FILE    every recorded request must get the answer recorded
+                                                for UNIT (hardware or software)
+    recorded_answers.py record HARDWARE_CALC SOFTWARE_CALC FILE
+                                                records the answers of an x87 build and of a
+                                                software build (after a change meant to alter
+                                                them, and only then)
 
 TESMIRA_EMULATOR, when set, is the command (its words separated by ";") that runs CALC, for a
 program built for another machine.
 
-FILE holds one request a line: the locale it runs under, the request line and the answer,
-separated by tabs (a JSON line holds none).
+FILE holds one request a line: the locale it runs under, the request line and the x87 build's
+answer, separated by tabs (a JSON line holds none), and where the software unit answers
+otherwise, its answer in a fourth field. In this set the two units differ only in traces, which name
+the unit they computed on, so the few lines that differ stand beside the answers both share.
 The requests are a subset of compare_builds.py's (every run, parse and format request, and a few
 traces), so that a change that should keep every answer is checked by the ordinary tests.
 """
@@ -64,29 +69,43 @@ def run_all(calc, picked):
     return [(locale, line, next(got[locale], None)) for locale, line in picked]
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("check", "record"):
-        sys.exit(__doc__)
-    mode, calc, path = sys.argv[1:]
-    if mode == "record":
-        with open(path, "w", encoding="utf-8") as f:
-            for locale, line, answer in run_all(calc, chosen()):
-                f.write(f"{locale}\t{line}\t{answer}\n")
-        return 0
+def record(hardware_calc, software_calc, path):
+    picked = chosen()
+    hardware = run_all(hardware_calc, picked)
+    software = run_all(software_calc, picked)
+    with open(path, "w", encoding="utf-8") as f:
+        for (locale, line, answer), (_, _, own) in zip(hardware, software):
+            beside = "" if own == answer else f"\t{own}"
+            f.write(f"{locale}\t{line}\t{answer}{beside}\n")
+    return 0
+
+
+def check(unit, calc, path):
     with open(path, encoding="utf-8") as f:
-        recorded = [line.rstrip("\n").split("\t") for line in f]
-    missing = sorted({locale for locale, _, _ in recorded if not installed(locale)})
+        fields = [line.rstrip("\n").split("\t") for line in f]
+    # A line is (number, locale, request, the answer UNIT must give).
+    recorded = [(number, r[0], r[1], r[3] if unit == "software" and len(r) > 3 else r[2])
+                for number, r in enumerate(fields, 1)]
+    missing = sorted({locale for _, locale, _, _ in recorded if not installed(locale)})
     if missing:
         print("not installed, so not checked: " + ", ".join(missing))
-        recorded = [r for r in recorded if r[0] not in missing]
-    results = run_all(calc, [(locale, request) for locale, request, _ in recorded])
-    for number, ((locale, request, want), (_, _, answer)) in enumerate(zip(recorded, results), 1):
+        recorded = [r for r in recorded if r[1] not in missing]
+    results = run_all(calc, [(locale, request) for _, locale, request, _ in recorded])
+    for (number, locale, request, want), (_, _, answer) in zip(recorded, results):
         if answer != want:
-            print(f"{os.path.basename(path)}:{number} ({locale}): {request}\n"
+            print(f"{os.path.basename(path)}:{number} ({locale}, {unit} unit): {request}\n"
                   f"  recorded {want!r}\n  now      {answer!r}")
             return 1
-    print(f"{len(recorded)} recorded answers, all the same")
+    print(f"{len(recorded)} recorded answers of the {unit} unit, all the same")
     return 0
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "record":
+        return record(*sys.argv[2:])
+    if len(sys.argv) == 5 and sys.argv[1] == "check" and sys.argv[2] in ("hardware", "software"):
+        return check(*sys.argv[2:])
+    sys.exit(__doc__)
 
 
 if __name__ == "__main__":

@@ -310,16 +310,16 @@ class StepsTest : public QObject {
       QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
       QCOMPARE(actions[actions.size() - 2]->text(), captions.value(0));
       QCOMPARE(actions.last()->text(), captions.value(1));
-      QAction* ours = entry(menu);
-      QVERIFY(ours != nullptr);
-      QVERIFY(!ours->isEnabled());
+      QAction* found = entry(menu);
+      QVERIFY(found != nullptr);
+      QVERIFY(!found->isEnabled());
     });
     Run(3, QStringLiteral("2"), QStringLiteral("4"));
     for (int pass = 0; pass < 2; ++pass) {
       WithContextMenu(widget, [&](QMenu& menu) {
-        QAction* ours = entry(menu);
-        QVERIFY(ours != nullptr && ours->isEnabled());
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(ours).center());
+        QAction* found = entry(menu);
+        QVERIFY(found != nullptr && found->isEnabled());
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(found).center());
       });
       if (pass == 0)
         QCOMPARE(PanelLines().value(0), first_line);
