@@ -62,6 +62,8 @@ inline constexpr ControlRow kForm1Controls[] = {
 // The window's own settings in the form data.
 inline constexpr std::u16string_view kCaption = u"Tesmira";
 inline constexpr int kClientWidth = 792, kClientHeight = 566;
+// Its outer size, which the window sets when it is made and the credit line's place follows.
+inline constexpr int kWidth = 800, kHeight = 600;
 // The window's font: a Tahoma-like sans-serif, its character height in pixels.
 inline constexpr int kFontPixels = 11;
 // The face colour of the window and its buttons as the desktop's default theme paints it (the

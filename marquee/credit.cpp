@@ -10,8 +10,8 @@ std::array<char16_t, kCreditLength> CreditText{};
 std::int32_t CreditPos = 0;
 
 QPoint CreditCellOrigin(int pos, int width, int height) {
-  // Half the width, truncated: widths 801 and 800 both give 400.
-  return QPoint(width / 2 - 230 + 13 * pos, height - 46);
+  const CreditCell cell = CreditCellAt(pos, width, height);
+  return QPoint(cell.left, cell.top);
 }
 
 void DrawCreditStep(TCanvas& canvas, int width, int height) {
@@ -20,7 +20,7 @@ void DrawCreditStep(TCanvas& canvas, int width, int height) {
   ++CreditPos;
   if (CreditPos > kCreditLength) {
     CreditPos = 1;
-    canvas.Font.Color = RGB(RandomInt(256), 0, 0);
+    canvas.Font.Color = RGB(RandomInt(kCreditShades), 0, 0);
   }
   const QString text{QChar(CreditText[CreditPos - 1])};
   const QPoint origin = CreditCellOrigin(CreditPos, width, height);

@@ -3,15 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
+#include "credit_line.h"
 #include "graphics.h"
 
 namespace tesmira {
-
-inline constexpr int kCreditLength = 32;
-inline constexpr std::u16string_view kCreditLine = u"Program vytvořili autoři Tesmiry";
-static_assert(kCreditLine.size() == kCreditLength, "the credit line has room for 32 characters");
 
 // Position p (1 ... 32) is CreditText[p - 1]. Every step writes it afresh.
 extern std::array<char16_t, kCreditLength> CreditText;
@@ -23,8 +19,8 @@ extern std::int32_t CreditPos;
 // line starts again in a fresh shade of red, the generator's only draw here.
 void DrawCreditStep(TCanvas& canvas, int width, int height);
 
-// Where position `pos` goes on a window of that outer size: the cell's top-left corner.
-// CreditCellOrigin(1, 800, 600) -> (183, 554).
+// Where position `pos` goes on a window of that outer size: the cell's top-left corner
+// (CreditCellAt). CreditCellOrigin(1, 800, 600) -> (183, 554).
 QPoint CreditCellOrigin(int pos, int width, int height);
 
 }  // namespace tesmira

@@ -4,8 +4,8 @@ set(TESMIRA_CATALOG_SOURCES
   ${PROJECT_SOURCE_DIR}/trace/trace.cpp
   ${PROJECT_SOURCE_DIR}/trace/summary.cpp
   ${PROJECT_SOURCE_DIR}/trace/anatomy_text.cpp
-  ${PROJECT_SOURCE_DIR}/ui/last_computation.cpp
-  ${PROJECT_SOURCE_DIR}/ui/added_words.cpp
+  ${PROJECT_SOURCE_DIR}/view/last_computation.cpp
+  ${PROJECT_SOURCE_DIR}/view/added_words.cpp
 )
 set(TESMIRA_XGETTEXT_ARGS
   --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file

@@ -15,7 +15,7 @@ namespace tesmira::calc {
 // argv's own where that cannot be read or does not hold as many.
 std::vector<std::string> HostArguments(int argc, char** argv);
 
-// The decimal and thousand separators that web/node_env.js read from the host's C library for
+// The decimal and thousand separators that node_env.js read from the host's C library for
 // the environment's LC_NUMERIC locale, where it read them (one UTF-16 unit each, as on a native
 // build); the rest of `settings` stays.
 void TakeHostSeparators(TFormatSettings& settings);

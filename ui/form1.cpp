@@ -205,7 +205,7 @@ void TForm1::ReadFormData() {
   StepsAction->setEnabled(false);
   addAction(StepsAction);
   connect(StepsAction, &QAction::triggered, this,
-          [this] { CatchPoint(this, [this] { ToggleSteps(); }); });
+          [this] { CatchPoint(this, [this] { TogglePanel(PanelShows::Steps); }); });
   AnatomyAction = new QAction(QString::fromStdString(AnatomyCaption()), this);
   AnatomyAction->setObjectName(QStringLiteral("AnatomyAction"));
   AnatomyAction->setShortcut(Qt::Key_F3);
@@ -213,7 +213,7 @@ void TForm1::ReadFormData() {
   AnatomyAction->setEnabled(false);
   addAction(AnatomyAction);
   connect(AnatomyAction, &QAction::triggered, this,
-          [this] { CatchPoint(this, [this] { ToggleAnatomy(); }); });
+          [this] { CatchPoint(this, [this] { TogglePanel(PanelShows::Anatomy); }); });
   // Qt's own entries stay; the steps' and the anatomy's entries come after them.
   for (QWidget* control : std::initializer_list<QWidget*>{Edit3, Memo1}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -234,7 +234,7 @@ void TForm1::ReadFormData() {
 // Memo1. An error ends it where it arises, so a result already shown stays when only the
 // explanation file is missing.
 void TForm1::RunButtonRow(int row) {
-  shows_ = PanelShows::Explanation;
+  panel_.Pressed();
   StepsAction->setEnabled(true);
   AnatomyAction->setEnabled(true);
   last_ = std::make_unique<LastComputation>();
@@ -249,26 +249,23 @@ void TForm1::RunButtonRow(int row) {
   Memo1->Lines().LoadFromFile(outcome.explanation_file);
 }
 
-void TForm1::ToggleSteps() {
+// F2 and F3: the key's text in Memo1, or the explanation again; the state follows only once
+// the text is there, so a file that could not be read leaves the panel as it was.
+void TForm1::TogglePanel(PanelShows key) {
   if (!last_) return;
-  if (shows_ == PanelShows::Steps) {
-    Memo1->Lines().LoadFromFile(last_->explanation_file);
-    shows_ = PanelShows::Explanation;
-  } else {
-    Memo1->SetText(StepsText(*last_));
-    shows_ = PanelShows::Steps;
+  const PanelShows next = panel_.AfterKey(key);
+  switch (next) {
+    case PanelShows::Explanation:
+      Memo1->Lines().LoadFromFile(last_->explanation_file);
+      break;
+    case PanelShows::Steps:
+      Memo1->SetText(StepsText(*last_));
+      break;
+    case PanelShows::Anatomy:
+      Memo1->SetText(AnatomyText(*last_));
+      break;
   }
-}
-
-void TForm1::ToggleAnatomy() {
-  if (!last_) return;
-  if (shows_ == PanelShows::Anatomy) {
-    Memo1->Lines().LoadFromFile(last_->explanation_file);
-    shows_ = PanelShows::Explanation;
-  } else {
-    Memo1->SetText(AnatomyText(*last_));
-    shows_ = PanelShows::Anatomy;
-  }
+  panel_.Show(next);
 }
 
 void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
@@ -303,8 +300,8 @@ void TForm1::SetExactValue(TEdit* field, const std::u16string& text) {
 }
 
 void TForm1::FormCreate(QObject*) {
-  Form1->SetWidth(800);
-  Form1->SetHeight(600);
+  Form1->SetWidth(layout::kWidth);
+  Form1->SetHeight(layout::kHeight);
   Form1->Memo2->Lines().LoadFromFile(kIntroductionFile);
   Form1->Memo1->SetText(kExplanationPlaceholder);
   Form1->SetCaption(kCaption);

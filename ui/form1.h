@@ -6,6 +6,7 @@
 
 #include "form.h"
 #include "form1_layout.h"
+#include "panel_state.h"
 
 class QAction;
 class QPoint;
@@ -89,16 +90,13 @@ class TForm1 : public TForm {
 
  private:
   void RunButtonRow(int row);
-  void ToggleSteps();
-  void ToggleAnatomy();
+  void TogglePanel(PanelShows key);
   void ShowContextMenu(QWidget* control, const QPoint& position);
   void SetExactValue(TEdit* field, const std::u16string& text);
 
   std::unique_ptr<LastComputation> last_;  // none before the first button
-  // What Memo1 holds of the last computation: its explanation, its steps or its anatomy.
-  enum class PanelShows { Explanation, Steps, Anatomy };
-  PanelShows shows_ = PanelShows::Explanation;
-  TEdit* exact_field_ = nullptr;  // the field whose tooltip tells its stored double
+  PanelState panel_;                       // what Memo1 holds of the last computation
+  TEdit* exact_field_ = nullptr;           // the field whose tooltip tells its stored double
 };
 
 // The one main window; set as soon as it is allocated, before its controls exist.

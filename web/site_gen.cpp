@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "credit_line.h"
 #include "form1_layout.h"
 #include "operations.h"
 #include "utf.h"
@@ -111,6 +112,8 @@ std::string LayoutCss() {
       << "px}\n";
   out << "#window button{background:" << Hex(layout::kFaceRgb) << "}\n";
   out << "#window .green{background:" << Hex(layout::kMoneyGreenRgb) << "}\n";
+  // The script types each character 2 pixels down the marquee's canvas.
+  out << "#marquee{top:" << CreditCellAt(0, layout::kWidth, layout::kHeight).top - 2 << "px}\n";
   for (const ControlRow& row : layout::kForm1Controls) {
     if (row.kind == Kind::Timer) continue;
     out << "#" << row.name << "{left:" << row.left << "px;top:" << row.top
@@ -211,6 +214,11 @@ int main(int argc, char** argv) {
     Replace(page, "@TITLE@", Escape(Utf8(layout::kCaption)));
     Replace(page, "@CONTROLS@", Controls());
     Replace(page, "@INTERVAL@", std::to_string(MarqueeInterval()));
+    Replace(page, "@CREDIT@", Escape(Utf8(kCreditLine)));
+    Replace(page, "@CREDIT_LEFT@",
+            std::to_string(CreditCellAt(0, layout::kWidth, layout::kHeight).left));
+    Replace(page, "@CREDIT_CELL@", std::to_string(kCreditCellWidth));
+    Replace(page, "@CREDIT_SHADES@", std::to_string(kCreditShades));
     Replace(page, "@INTRODUCTION@", Utf8(layout::kIntroductionFile));
     Replace(page, "@PLACEHOLDER@", Escape(Utf8(layout::kExplanationPlaceholder)));
     std::ofstream(out_dir / "index.html", std::ios::binary) << page;

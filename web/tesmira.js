@@ -227,8 +227,7 @@
   $("dialog-ok").addEventListener("click", function () { dialog.close(); });
 
   // ---- The rows. ----
-  // What the explanation panel shows after a press: "explanation", "steps" or "anatomy".
-  var shown = "explanation", lastFile = null, exactField = null, exactText = "";
+  var lastFile = null, exactField = null, exactText = "";
   var work;  // presses run in order, each with its file read, after the start (set below)
 
   function setExact(field, text) {
@@ -288,7 +287,6 @@
   // then waits for the core or a file.
   function press(row, x, y) {
     var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
-    shown = "explanation";
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
@@ -303,14 +301,13 @@
   }
 
   // F2 shows the steps, F3 the anatomy; the key of what is shown gives the explanation back.
+  // The core keeps what the panel shows; the page reads the file or shows the text.
   function toggle(what) {
     if (!lastFile) return Promise.resolve();
-    if (shown === what) {
-      shown = "explanation";
-      return loadPanel($("Memo1"), lastFile).catch(function (e) { return showDialog(e.dialog); });
-    }
-    setPanel($("Memo1"), ask(what === "steps" ? { steps: true } : { anatomy_of_last: true }).text);
-    shown = what;
+    var answer = ask({ panel: what });
+    if (answer.shows === "explanation")
+      return loadPanel($("Memo1"), answer.file).catch(function (e) { return showDialog(e.dialog); });
+    if (answer.shows) setPanel($("Memo1"), answer.text);
     return Promise.resolve();
   }
   function toggleSteps() { return toggle("steps"); }
@@ -358,20 +355,21 @@
 
   // ---- The marquee: one character every tick, a fresh shade of red from the core's
   // generator at each new line. ----
-  var CREDIT = "Program vytvořili autoři Tesmiry";
-  var creditPos = 0, creditColor = "rgb(0,0,0)";
+  // The line, its cells and its shades are the desktop's, written into the page when it is built.
   var canvas = $("marquee"), ctx = canvas.getContext("2d");
+  var CREDIT = canvas.dataset.credit, CREDIT_LEFT = Number(canvas.dataset.left);
+  var CREDIT_CELL = Number(canvas.dataset.cell), CREDIT_SHADES = Number(canvas.dataset.shades);
+  var creditPos = 0, creditColor = "rgb(0,0,0)";
   function creditStep() {
     ++creditPos;
     if (creditPos > CREDIT.length) {
       creditPos = 1;
       canvas.dataset.lines = Number(canvas.dataset.lines || 0) + 1;
-      creditColor = "rgb(" + ask({ draw: "int", n: 256 }).value + ",0,0)";
+      creditColor = "rgb(" + ask({ draw: "int", n: CREDIT_SHADES }).value + ",0,0)";
     }
-    // Letter-spaced 13 pixels from the middle of the 800-pixel window, as the desktop draws it.
-    var x = 800 / 2 - 230 + 13 * creditPos;
+    var x = CREDIT_LEFT + CREDIT_CELL * creditPos;
     ctx.fillStyle = getComputedStyle(win).backgroundColor;
-    ctx.fillRect(x, 0, 13, canvas.height);
+    ctx.fillRect(x, 0, CREDIT_CELL, canvas.height);
     ctx.fillStyle = creditColor;
     ctx.font = "11px \"Tesmira Mono\", monospace";
     ctx.textBaseline = "top";

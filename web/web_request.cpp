@@ -12,6 +12,7 @@
 #include "format_settings.h"
 #include "last_computation.h"
 #include "operations.h"
+#include "panel_state.h"
 #include "utf.h"
 
 namespace tesmira::web {
@@ -22,6 +23,7 @@ using Json = nlohmann::json;
 using Answer = nlohmann::ordered_json;
 
 std::unique_ptr<LastComputation> last;
+PanelState panel;  // what the page's explanation panel shows of `last`
 
 TFormatSettings Settings(const Json& request) {
   TFormatSettings settings;
@@ -50,6 +52,7 @@ Answer Press(const Json& request) {
     throw std::invalid_argument("\"press\" must be a row number from 1 to 19");
   const TFormatSettings settings = Settings(request);
   last = std::make_unique<LastComputation>();
+  panel.Pressed();
   Answer a;
   try {
     const OperationOutcome outcome = RunRecorded(row.get<int>(), Text(request, "x", u""),
@@ -76,6 +79,37 @@ Answer TextOfLast(std::u16string (*text)(const LastComputation&)) {
     a["text"] = ToUtf8(text(*last));
   else
     a["text"] = nullptr;
+  return a;
+}
+
+// F2 or F3 on the page: what the panel shows next, {"shows": "explanation", "file"} for the
+// page to read, or {"shows": "steps" | "anatomy", "text"}; {"shows": null} before the first
+// press. The page shows the explanation or its dialog, so the state follows at once.
+Answer Panel(const Json& request) {
+  const Json& key = request["panel"];
+  if (key != "steps" && key != "anatomy")
+    throw std::invalid_argument("\"panel\" must be \"steps\" or \"anatomy\"");
+  Answer a;
+  if (!last) {
+    a["shows"] = nullptr;
+    return a;
+  }
+  const PanelShows next = panel.AfterKey(key == "steps" ? PanelShows::Steps : PanelShows::Anatomy);
+  panel.Show(next);
+  switch (next) {
+    case PanelShows::Explanation:
+      a["shows"] = "explanation";
+      a["file"] = ToUtf8(last->explanation_file);
+      break;
+    case PanelShows::Steps:
+      a["shows"] = "steps";
+      a["text"] = ToUtf8(StepsText(*last));
+      break;
+    case PanelShows::Anatomy:
+      a["shows"] = "anatomy";
+      a["text"] = ToUtf8(AnatomyText(*last));
+      break;
+  }
   return a;
 }
 
@@ -124,7 +158,7 @@ std::string Request(std::string_view line) {
   if (!request.is_object() ||
       !(request.contains("press") || request.contains("steps") ||
         request.contains("anatomy_of_last") || request.contains("open_error") ||
-        request.contains("lang") || request.contains("refused"))) {
+        request.contains("panel") || request.contains("lang") || request.contains("refused"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -137,6 +171,8 @@ std::string Request(std::string_view line) {
       a = TextOfLast(StepsText);
     else if (request.contains("anatomy_of_last"))
       a = TextOfLast(AnatomyText);
+    else if (request.contains("panel"))
+      a = Panel(request);
     else if (request.contains("open_error"))
       a = OpenError(request);
     else if (request.contains("refused"))

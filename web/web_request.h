@@ -13,6 +13,10 @@ namespace tesmira::web {
 //       "file"}; the steps are kept for "steps"
 //   {"steps": true}                            {"text"}: the last press's steps as the panel
 //       shows them, or {"text": null} before the first press
+//   {"anatomy_of_last": true}                  {"text"}: the last press's anatomy, or null
+//   {"panel": "steps" | "anatomy"}             F2 or F3: what the explanation panel shows next,
+//       {"shows": "explanation", "file"}, {"shows": "steps" | "anatomy", "text"}, or
+//       {"shows": null} before the first press
 //   {"open_error": NAME, "reason": WHY}        {"dialog"}: the dialog of a file not opened
 //   {"lang": "cs" | "en"}                      the language of the steps' wording and of the
 //       page's own controls: {"ok", "words": {"steps", "anatomy", "exact", "choose", "builtin",
