@@ -24,21 +24,23 @@ BELOW = {
     "core": ["core/conversion", "core/x87", "core/soft"],
     # Above the core.
     "layout": [],
+    "cmake": [],  # the toolchain's shims, forced into every file of the build they serve
     "trace": ["core"],
-    "marquee": ["core"],
     "ui/panel_text": ["core"],
-    "tools": ["core", "trace"],
-    "ui": ["trace", "marquee", "ui/panel_text", "layout"],
-    "web": ["trace", "layout"],
+    # What both fronts show, and the batch protocol that the driver, the page and the fuzzers
+    # answer.
+    "view": ["trace"],
+    "protocol": ["trace"],
+    "marquee": ["view"],
+    "tools": ["protocol"],
+    "ui": ["view", "marquee", "ui/panel_text", "layout"],
+    "web": ["protocol", "view", "layout"],
     "bench": ["trace"],
     "tests/support": ["ui"],
-    "fuzz": ["tools", "ui/panel_text"],
+    "fuzz": ["protocol", "ui/panel_text"],
 }
 # Single headers a folder may take from one that is not below it, nothing else of that folder.
 HEADERS = {
-    # Today the page takes the batch protocol from tools/ and the panel's state from ui/ (all
-    # Qt-free); they are to become folders of their own below both fronts.
-    "web": {"tools": {"batch.h"}, "ui": {"last_computation.h", "added_words.h"}},
     # The reference answers, not the window's test helpers beside them.
     "fuzz": {"tests/support": {"oracle.h"}},
 }
