@@ -446,11 +446,11 @@ void Trace::Parsed(const Extended& v) {
 }
 
 void Trace::Stored(WorkingValue target, const Extended& from, double to, const x87::Flags& flags) {
-  const bool operand = target != WorkingValue::ResultValue;
-  if (target == WorkingValue::OperandX) {
+  const bool operand = target != WorkingValue::kResult;
+  if (target == WorkingValue::kOperandX) {
     operand_x_ = to;
     have_x_ = true;
-  } else if (target == WorkingValue::OperandY) {
+  } else if (target == WorkingValue::kOperandY) {
     operand_y_ = to;
     have_y_ = true;
   }
