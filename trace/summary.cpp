@@ -385,13 +385,15 @@ std::string InPupilFormat(std::string_view line, char16_t separator,
   return out;
 }
 
+namespace {
+
 // What a person typed, and the messages that quote it, are shown as they were.
 std::vector<std::string> KeptTexts(const TraceStep& s) {
   std::vector<std::string> kept;
-  if (const auto* text = FactsOf<facts::Text>(s)) kept.push_back(Quoted(text->text));
-  if (const auto* layout = FactsOf<facts::Layout>(s)) kept.push_back(Quoted(layout->text));
+  if (const auto* text = FactsOf<facts::Text>(s)) kept.push_back(Quote(ToUtf8(text->text)));
+  if (const auto* layout = FactsOf<facts::Layout>(s)) kept.push_back(Quote(ToUtf8(layout->text)));
   if (const auto* operation = FactsOf<facts::Operation>(s))
-    kept.push_back(Quoted(operation->caption));
+    kept.push_back(Quote(ToUtf8(operation->caption)));
   if (const auto* error = FactsOf<facts::Error>(s)) kept.push_back(error->message);
   if (const auto* summary = FactsOf<facts::Summary>(s)) {
     if (summary->text) kept.push_back(Quote(*summary->text));
@@ -399,6 +401,8 @@ std::vector<std::string> KeptTexts(const TraceStep& s) {
   }
   return kept;
 }
+
+}  // namespace
 
 std::vector<TraceStep> StorySteps(const Trace& trace, char16_t separator) {
   std::vector<TraceStep> story = SummarySteps(trace.steps());
