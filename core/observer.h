@@ -20,15 +20,15 @@ namespace tesmira {
 class Exception;  // errors.h
 
 // The working values a store goes to.
-enum class WorkingValue : std::uint8_t { OperandX, OperandY, ResultValue };
+enum class WorkingValue : std::uint8_t { kOperandX, kOperandY, kResult };
 // "OperandX", "OperandY", "ResultValue".
 constexpr std::string_view NameOf(WorkingValue value) {
   switch (value) {
-    case WorkingValue::OperandX:
+    case WorkingValue::kOperandX:
       return "OperandX";
-    case WorkingValue::OperandY:
+    case WorkingValue::kOperandY:
       return "OperandY";
-    case WorkingValue::ResultValue:
+    case WorkingValue::kResult:
       break;
   }
   return "ResultValue";

@@ -467,9 +467,9 @@ template <typename Run, typename... Observers>
     OperandX = fpu.RandomFraction();
     return {op->target, fpu.TextOf("OperandX", OperandX), op->explanation_file};
   }
-  OperandX = fpu.Store(WorkingValue::OperandX, fpu.ReadNumber("x", x_text));
-  OperandY = fpu.Store(WorkingValue::OperandY, fpu.ReadNumber("y", y_text));
-  ResultValue = fpu.Store(WorkingValue::ResultValue, fpu.Compute(*op, OperandX, OperandY));
+  OperandX = fpu.Store(WorkingValue::kOperandX, fpu.ReadNumber("x", x_text));
+  OperandY = fpu.Store(WorkingValue::kOperandY, fpu.ReadNumber("y", y_text));
+  ResultValue = fpu.Store(WorkingValue::kResult, fpu.Compute(*op, OperandX, OperandY));
   return {op->target, fpu.TextOf("ResultValue", ResultValue), op->explanation_file};
 }
 

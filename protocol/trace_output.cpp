@@ -19,11 +19,12 @@ nlohmann::ordered_json TraceJson(const Trace& trace, char16_t separator) {
   auto steps = nlohmann::ordered_json::array();
   for (const TraceStep& s : StorySteps(trace, separator)) {
     nlohmann::ordered_json o;
-    o["step"] = s.step;
-    o["phase"] = s.phase;
-    if (!s.value.empty()) o["value"] = s.value;
+    o["step"] = StepName(IdOf(s));
+    o["phase"] = PhaseName(s.phase);
+    if (HasValue(s)) o["value"] = ValueHex(s);
     if (!s.exact.empty()) o["exact"] = s.exact;
-    for (const TraceField& f : s.fields) std::visit([&](const auto& v) { o[f.name] = v; }, f.value);
+    for (const TraceField& f : FieldsOf(s))
+      std::visit([&](const auto& v) { o[f.name] = v; }, f.value);
     o["line"] = s.line;
     steps.push_back(std::move(o));
   }
@@ -57,17 +58,10 @@ int PrintTrace(const OperationRow& op, std::u16string_view x, std::u16string_vie
 namespace {
 
 // The error that ended a store, from its recorded step.
-const TraceStep* ErrorStep(const Trace& trace) {
+const facts::Error* ErrorOf(const Trace& trace) {
   for (const TraceStep& s : trace.steps())
-    if (s.step == "error") return &s;
+    if (const auto* error = FactsOf<facts::Error>(s)) return error;
   return nullptr;
-}
-
-std::string TextOf(const TraceStep& s, const char* name) {
-  for (const TraceField& f : s.fields)
-    if (f.name == name)
-      if (const auto* v = std::get_if<std::string>(&f.value)) return *v;
-  return {};
 }
 
 const char* ClassName(NumberClass kind) {
@@ -100,8 +94,8 @@ int PrintAnatomy(std::u16string_view text, const TFormatSettings& settings, std:
   }
   if (!ok) {
     const Trace trace = TextStoreTrace(text, settings);
-    if (const TraceStep* e = ErrorStep(trace))
-      err << ToUtf8(ErrorDialogText(FromUtf8(TextOf(*e, "message")))) << '\n';
+    if (const facts::Error* e = ErrorOf(trace))
+      err << ToUtf8(ErrorDialogText(FromUtf8(e->message))) << '\n';
     return 1;
   }
   return 0;
@@ -112,15 +106,15 @@ nlohmann::ordered_json AnatomyJson(std::u16string_view text, const TFormatSettin
   nlohmann::ordered_json a;
   const TraceStep* store = nullptr;
   for (const TraceStep& s : trace.steps())
-    if (s.step == "store" && s.phase == "x") store = &s;
-  if (const TraceStep* e = ErrorStep(trace)) {
-    a["error"] = TextOf(*e, "kind");
-    a["message"] = TextOf(*e, "message");
+    if (s.kind == StepKind::kStore && s.phase == Phase::kX) store = &s;
+  if (const facts::Error* e = ErrorOf(trace)) {
+    a["error"] = e->kind;
+    a["message"] = e->message;
     return a;
   }
-  double d = 0;
-  if (store == nullptr || !DoubleFromHex(store->value, d)) return a;
-  const std::optional<Exact> value = OperandTextValue(trace.steps(), "x");
+  if (store == nullptr || !DoubleValue(*store)) return a;
+  const double d = *DoubleValue(*store);
+  const std::optional<Exact> value = OperandTextValue(trace.steps(), Phase::kX);
   const DoubleAnatomy an = value ? AnatomyOf(d, *value) : AnatomyOf(d);
   a["double"] = DoubleToHex(d);
   a["class"] = ClassName(an.kind);

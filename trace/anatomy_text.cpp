@@ -11,30 +11,14 @@
 #include "exact.h"
 #include "extended.h"
 #include "operations.h"
+#include "step_scan.h"
 #include "summary.h"
 #include "utf.h"
+#include "words.h"
 
 namespace tesmira {
 
 namespace {
-
-const std::string* TextField(const TraceStep& s, std::string_view name) {
-  for (const TraceField& f : s.fields)
-    if (f.name == name) return std::get_if<std::string>(&f.value);
-  return nullptr;
-}
-
-std::string FieldOr(const TraceStep& s, std::string_view name) {
-  const std::string* v = TextField(s, name);
-  return v != nullptr ? *v : std::string();
-}
-
-std::optional<std::int64_t> NumberField(const TraceStep& s, std::string_view name) {
-  for (const TraceField& f : s.fields)
-    if (f.name == name)
-      if (const auto* i = std::get_if<std::int64_t>(&f.value)) return *i;
-  return std::nullopt;
-}
 
 // `count` bits of `bits`, the highest first.
 std::string Bits(std::uint64_t bits, int count) {
@@ -68,24 +52,12 @@ std::string BinaryValue(bool negative, int lead, std::string fraction, int expon
   return value;
 }
 
-// Exact while short, else six significant digits after "about", as the steps write amounts;
-// with `plus`, a positive amount has its sign, after the word ("about +0.008").
-std::string Short(const Exact& v, bool plus = false) {
-  DigitForm d = DigitFormOf(v);
-  const std::string sign = plus && Sign(v) > 0 ? "+" : "";
-  if (d.digits.size() <= 12 && d.exponent >= -5 && d.exponent < 17)
-    return sign + DecimalText(d, 60);
-  const bool about = RoundToSignificant(d, 6);
-  const std::string text = sign + DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
-  return about ? Fill(Tr("about %s"), {text}) : text;
-}
-
 // 2^e with its decimal value.
 std::string PowerOfTwo(int e) {
   Exact p;
   p.magnitude.words = {1};
   p.p2 = e;
-  return "2^" + std::to_string(e) + " = " + Short(p);
+  return "2^" + std::to_string(e) + " = " + Brief(p);
 }
 
 const char* ClassWord(NumberClass kind) {
@@ -140,39 +112,12 @@ std::string NeighbourLine(const char* which_none, const char* pattern, const cha
   return Fill(pattern, {n->exact, hex(*n), PowerOfTwo(*gap)});
 }
 
-struct Scan {
-  const TraceStep *store_x = nullptr, *store_y = nullptr, *store_result = nullptr;
-  const TraceStep *draw = nullptr, *before_store = nullptr, *error = nullptr;
-  bool uses_y = false;
-};
-
-Scan ScanOf(const std::vector<TraceStep>& steps) {
-  Scan scan;
-  std::int64_t row = 0;
-  bool loaded_y = false;
-  for (const TraceStep& s : steps) {
-    if (s.step == "store") {
-      const std::string target = FieldOr(s, "target");
-      if (target == "OperandX" && s.phase == "x") scan.store_x = &s;
-      if (target == "OperandY") scan.store_y = &s;
-      if (target == "ResultValue") scan.store_result = &s;
-    }
-    if (s.step == "error") scan.error = &s;
-    if (s.phase == "draw" && s.step == "draw") scan.draw = &s;
-    if (s.phase != "compute" || scan.store_result != nullptr) continue;
-    if (s.step == "fld" && FieldOr(s, "operand") == "y") loaded_y = true;
-    if (s.step == "operation") row = NumberField(s, "row").value_or(0);
-    if (s.value.size() == 20) scan.before_store = &s;
-  }
-  // Every row reads y, but only rows 1 to 4 compute with it; a y with the bits of x is loaded
-  // under the name x.
-  scan.uses_y = loaded_y || (row >= 1 && row <= 4);
-  return scan;
-}
-
-bool StoredFinite(const TraceStep* store, double& out) {
-  if (store == nullptr || !DoubleFromHex(store->value, out)) return false;
-  return Widen(out).IsFiniteNumber() && FieldOr(*store, "rounding") != "overflow";
+// Whether a store step stored a finite double.
+bool StoredFinite(const TraceStep* store) {
+  if (store == nullptr) return false;
+  const std::optional<double> d = DoubleValue(*store);
+  return d && Widen(*d).IsFiniteNumber() &&
+         std::get<facts::Store>(store->facts).rounding != Rounded::kOverflow;
 }
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
@@ -181,17 +126,14 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
 }
 
 std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const TraceStep& store,
-                                      const std::string& name, std::string title = {}) {
-  double d = 0;
-  DoubleFromHex(store.value, d);
-  std::string text;
-  for (const TraceStep& s : steps)
-    if (s.step == "text" && s.phase == name) text = FieldOr(s, "text");
-  const std::optional<Exact> value = OperandTextValue(steps, name);
+                                      Phase phase, const std::string& text,
+                                      std::string title = {}) {
+  const double d = DoubleValue(store).value_or(0);
+  const std::optional<Exact> value = OperandTextValue(steps, phase);
   const DoubleAnatomy a = value ? AnatomyOf(d, *value) : AnatomyOf(d);
   if (title.empty())
-    title = Fill(name == "x" ? Tr("Operand x, stored from the text %s")
-                             : Tr("Operand y, stored from the text %s"),
+    title = Fill(phase == Phase::kX ? Tr("Operand x, stored from the text %s")
+                                    : Tr("Operand y, stored from the text %s"),
                  {Quote(text)});
   return DoubleAnatomyLines(title, a);
 }
@@ -226,7 +168,7 @@ std::vector<std::string> DoubleAnatomyLines(std::string_view title, const Double
   if (a.ulp) lines.push_back(Fill(Tr("  ulp at this value: %s"), {PowerOfTwo(*a.ulp)}));
   if (a.text_ulp) {
     lines.push_back(Fill(Tr("  distance from the text's exact value: %s ulp"),
-                         {Sign(*a.text_ulp) == 0 ? "0" : Short(*a.text_ulp, true)}));
+                         {Sign(*a.text_ulp) == 0 ? "0" : Brief(*a.text_ulp, true)}));
   }
   return lines;
 }
@@ -261,57 +203,57 @@ std::vector<std::string> ExtendedAnatomyLines(std::string_view title, const Exte
   return lines;
 }
 
-std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, std::string_view phase) {
+std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase) {
   for (const TraceStep& s : steps) {
-    if (s.phase != phase || s.step != "grammar") continue;
-    for (const TraceField& f : s.fields)
-      if (f.name == "valid" && !std::get<bool>(f.value)) return std::nullopt;
-    const std::string fraction = FieldOr(s, "fraction");
-    std::string digits = FieldOr(s, "integer") + fraction;
+    const auto* grammar = FactsOf<facts::Grammar>(s);
+    if (s.phase != phase || grammar == nullptr) continue;
+    if (!grammar->valid) return std::nullopt;
+    const GrammarParts parts = PartsOf(grammar->text, grammar->pieces);
+    const std::string& fraction = parts.fraction;
+    std::string digits = parts.integer + fraction;
     // Texts of absurd length are read, but not compared digit by digit, as the store does.
     if (digits.size() > 100000) return std::nullopt;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    return ExactFromDigits(
-        FieldOr(s, "sign") == "-", digits,
-        NumberField(s, "exponent").value_or(0) - static_cast<std::int64_t>(fraction.size()));
+    return ExactFromDigits(parts.sign == "-", digits,
+                           grammar->pieces.exponent - static_cast<std::int64_t>(fraction.size()));
   }
   return std::nullopt;
 }
 
 std::vector<std::string> ComputationAnatomyLines(const std::vector<TraceStep>& steps,
                                                  char16_t separator) {
-  const Scan scan = ScanOf(steps);
+  const StepScan scan = ScanSteps(steps);
   std::vector<std::string> lines;
-  double d = 0;
-  if (scan.draw != nullptr && DoubleFromHex(scan.draw->value, d))
-    Append(lines,
-           DoubleAnatomyLines(Tr("OperandX, the fraction drawn into Operand x"), AnatomyOf(d)));
-  if (StoredFinite(scan.store_x, d)) Append(lines, OperandLines(steps, *scan.store_x, "x"));
-  const bool y_failed = scan.error != nullptr && scan.error->phase == "y";
-  if ((scan.uses_y || y_failed) && StoredFinite(scan.store_y, d))
-    Append(lines, OperandLines(steps, *scan.store_y, "y"));
-  if (scan.before_store != nullptr) {
-    Extended x;
-    if (ExtendedFromHex(scan.before_store->value, x))
-      Append(lines, ExtendedAnatomyLines(Tr("The 80-bit result before the store"), AnatomyOf(x)));
-  }
-  if (scan.error == nullptr && StoredFinite(scan.store_result, d))
-    Append(lines, DoubleAnatomyLines(Tr("ResultValue, the stored result"), AnatomyOf(d)));
+  if (scan.draw != nullptr)
+    if (const std::optional<double> d = DoubleValue(*scan.draw))
+      Append(lines,
+             DoubleAnatomyLines(Tr("OperandX, the fraction drawn into Operand x"), AnatomyOf(*d)));
+  if (StoredFinite(scan.store_x))
+    Append(lines, OperandLines(steps, *scan.store_x, Phase::kX, scan.text_x));
+  const bool y_failed = scan.error != nullptr && scan.error->phase == Phase::kY;
+  if ((scan.uses_y || y_failed) && StoredFinite(scan.store_y))
+    Append(lines, OperandLines(steps, *scan.store_y, Phase::kY, scan.text_y));
+  if (scan.before_store != nullptr)
+    Append(lines, ExtendedAnatomyLines(Tr("The 80-bit result before the store"),
+                                       AnatomyOf(std::get<Extended>(scan.before_store->value))));
+  if (scan.error == nullptr && StoredFinite(scan.store_result))
+    Append(lines, DoubleAnatomyLines(Tr("ResultValue, the stored result"),
+                                     AnatomyOf(*DoubleValue(*scan.store_result))));
   if (scan.error != nullptr) {
-    const std::string phase = FieldOr(*scan.error, "at_phase");
-    const char* missing = phase == "x"   ? Tr("operand x")
-                          : phase == "y" ? Tr("operand y")
-                                         : Tr("the stored result");
+    const auto& error = std::get<facts::Error>(scan.error->facts);
+    const char* missing = error.at_phase == Phase::kX   ? Tr("operand x")
+                          : error.at_phase == Phase::kY ? Tr("operand y")
+                                                        : Tr("the stored result");
     std::vector<std::string> why{
         Fill(Tr("Missing: %1$s, since the computation ends %2$s with the error %3$s"),
-             {missing, FailurePlace(*scan.error), Quote(FieldOr(*scan.error, "message"))})};
+             {missing, FailurePlace(*scan.error), Quote(error.message)})};
     Append(lines, why);
   }
   if (lines.empty()) lines.emplace_back(Tr("No number was computed."));
   std::vector<std::string> kept;
   for (const TraceStep& s : steps) {
-    if (s.step == "text") kept.push_back(Quote(FieldOr(s, "text")));
-    if (s.step == "error") kept.push_back(FieldOr(s, "message"));
+    if (const auto* text = FactsOf<facts::Text>(s)) kept.push_back(Quoted(text->text));
+    if (const auto* error = FactsOf<facts::Error>(s)) kept.push_back(error->message);
   }
   for (std::string& line : lines) line = InPupilFormat(line, separator, kept);
   return lines;
@@ -331,20 +273,19 @@ Trace TextStoreTrace(std::u16string_view text, const TFormatSettings& settings) 
 std::vector<std::string> TextAnatomyLines(std::u16string_view text, const TFormatSettings& settings,
                                           bool& ok) {
   const Trace trace = TextStoreTrace(text, settings);
-  const Scan scan = ScanOf(trace.steps());
+  const StepScan scan = ScanSteps(trace.steps());
   std::vector<std::string> lines;
-  double d = 0;
-  ok = StoredFinite(scan.store_x, d);
+  ok = StoredFinite(scan.store_x);
+  const std::string message =
+      scan.error != nullptr ? std::get<facts::Error>(scan.error->facts).message : "";
   if (ok) {
-    lines = OperandLines(trace.steps(), *scan.store_x, "x",
+    lines = OperandLines(trace.steps(), *scan.store_x, Phase::kX, scan.text_x,
                          Fill(Tr("The text %s"), {Quote(ToUtf8(text))}));
   } else if (scan.error != nullptr) {
-    lines.push_back(Fill(
-        Tr("The text %1$s is not stored: it ends %2$s with the error %3$s"),
-        {Quote(ToUtf8(text)), FailurePlace(*scan.error), Quote(FieldOr(*scan.error, "message"))}));
+    lines.push_back(Fill(Tr("The text %1$s is not stored: it ends %2$s with the error %3$s"),
+                         {Quote(ToUtf8(text)), FailurePlace(*scan.error), Quote(message)}));
   }
-  const std::vector<std::string> kept{Quote(ToUtf8(text)),
-                                      scan.error ? FieldOr(*scan.error, "message") : ""};
+  const std::vector<std::string> kept{Quote(ToUtf8(text)), message};
   for (std::string& line : lines) line = InPupilFormat(line, settings.DecimalSeparator, kept);
   return lines;
 }

@@ -36,6 +36,6 @@ std::vector<std::string> TextAnatomyLines(std::u16string_view text, const TForma
 // The steps of storing `text` into OperandX: the operand's reading and its store, or the error.
 Trace TextStoreTrace(std::u16string_view text, const TFormatSettings& settings);
 // The exact value of the operand text a store step of `steps` was read from, when there is one.
-std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, std::string_view phase);
+std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase);
 
 }  // namespace tesmira

@@ -11,100 +11,28 @@
 #include "catalog.h"
 #include "exact.h"
 #include "extended.h"
+#include "step_scan.h"
 #include "utf.h"
+#include "words.h"
 
 namespace tesmira {
 
 namespace {
 
-const std::string* TextField(const TraceStep& s, std::string_view name) {
-  for (const TraceField& f : s.fields)
-    if (f.name == name) return std::get_if<std::string>(&f.value);
-  return nullptr;
-}
-
-std::optional<std::int64_t> NumberField(const TraceStep& s, std::string_view name) {
-  for (const TraceField& f : s.fields)
-    if (f.name == name)
-      if (const auto* i = std::get_if<std::int64_t>(&f.value)) return *i;
-  return std::nullopt;
-}
-
-bool HasFlag(const TraceStep& s, std::string_view flag) {
-  for (const TraceField& f : s.fields)
-    if (f.name == "flags")
-      if (const auto* list = std::get_if<std::vector<std::string>>(&f.value))
-        for (const std::string& name : *list)
-          if (name == flag) return true;
-  return false;
-}
-
-std::string FieldOr(const TraceStep& s, std::string_view name) {
-  const std::string* v = TextField(s, name);
-  return v != nullptr ? *v : std::string();
-}
-
-// A decimal as the trace's fields write it ("-0.39990234375", "1.234...E-5") shortened for a
-// sentence: exact while it is short, else six significant digits after "about".
-std::string Brief(const std::string& decimal) {
-  DigitForm d;
-  std::size_t i = 0;
-  if (i < decimal.size() && decimal[i] == '-') {
-    d.negative = true;
-    ++i;
-  }
-  std::string all;  // every digit shown, up to a "..." that cuts them
-  std::int64_t integer_digits = 0;
-  bool point = false, cut = false;
-  for (; i < decimal.size() && decimal[i] != 'E'; ++i) {
-    const char c = decimal[i];
-    if (c == '.') {
-      if (i + 1 < decimal.size() && decimal[i + 1] == '.') cut = true;
-      point = true;
-    } else if (c >= '0' && c <= '9' && !cut) {
-      all += c;
-      if (!point) ++integer_digits;
-    }
-  }
-  const std::int64_t exponent = i < decimal.size() ? std::stoll(decimal.substr(i + 1)) : 0;
-  const std::size_t zeros = std::min(all.find_first_not_of('0'), all.size());
-  if (zeros == all.size()) return "0";
-  d.digits = all.substr(zeros);
-  d.exponent = static_cast<int>(integer_digits - static_cast<std::int64_t>(zeros) + exponent);
-  d.digits.erase(d.digits.find_last_not_of('0') + 1);
-  const bool about = RoundToSignificant(d, 6) || cut;
-  const std::string text = DecimalText(d, d.exponent >= -5 && d.exponent < 8 ? 60 : 0);
-  return about ? Fill(Tr("about %s"), {text}) : text;
-}
-
-// "0" and "-0" alike: the fields write a zero difference with the sign of its operands.
-bool IsZeroDecimal(const std::string& decimal) {
-  return decimal.find_first_not_of("-0.") == std::string::npos;
-}
-
 std::string Quoted(const std::string& text) {
   return Quote(text);
 }
 
-std::string PhaseWord(const std::string& phase) {
-  if (phase == "summary") return TrIn("phase", "summary");
-  if (phase == "compute") return TrIn("phase", "compute");
-  if (phase == "draw") return TrIn("phase", "draw");
-  if (phase == "format") return TrIn("phase", "format");
-  return phase;
-}
-
-bool IsSubnormalDouble(const std::string& hex) {
-  double d;
-  if (!DoubleFromHex(hex, d)) return false;
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+bool IsSubnormalDouble(std::optional<double> value) {
+  if (!value) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(*value);
   return (bits & 0x7FF0000000000000ULL) == 0 && (bits & 0x000FFFFFFFFFFFFFULL) != 0;
 }
 
 // Whether the digits shown, d1 d2 ... x 10^(D - 1), are the stored double's value exactly.
-bool ShownIsExact(const std::string& stored_hex, const std::string& digits, std::int64_t d) {
-  double v;
-  if (!DoubleFromHex(stored_hex, v) || digits.empty()) return false;
+bool ShownIsExact(std::optional<double> stored, const std::string& digits, std::int64_t d) {
+  if (!stored || digits.empty()) return false;
+  const double v = *stored;
   const Extended w = Widen(v);
   if (!w.IsFiniteNumber()) return false;
   const Exact shown =
@@ -117,10 +45,10 @@ struct Story {
 
   TraceStep& Say(std::string about, std::string line) {
     TraceStep& s = steps.emplace_back();
-    s.phase = "summary";
-    s.step = "summary";
+    s.phase = Phase::kSummary;
+    s.kind = StepKind::kSummary;
     s.line = std::move(line);
-    s.fields.push_back({"about", std::move(about)});
+    s.facts = facts::Summary{std::move(about), std::nullopt, std::nullopt};
     return s;
   }
 };
@@ -148,15 +76,16 @@ std::string OneDigit(double v) {
 // frndint rounds to an integer, which is exact in 80 bits; sin_exact and cos_exact are the
 // program's own integer arithmetic, not the unit's.
 std::string UnitLine(const TraceStep* rounded_at, const TraceStep* rounded_later,
-                     const std::string& before, const std::string& rounding) {
+                     const std::string& before, x87::Rounding rounding) {
   if (rounded_at == nullptr)
     return Fill(Tr("Every step of the computation is exact in 80 bits; the result before the "
                    "store is %s."),
                 {before});
-  const std::string& step = rounded_at->step;
-  if (step == "frndint") {
+  const std::string step = StepName(IdOf(*rounded_at));
+  if (rounded_at->kind == StepKind::kInstruction &&
+      IsInstruction(*rounded_at, Instruction::frndint)) {
     const char* way =
-        rounding == "toward zero" ? Tr("toward zero") : Tr("to nearest, ties to even");
+        rounding == x87::Rounding::TowardZero ? Tr("toward zero") : Tr("to nearest, ties to even");
     if (rounded_later == nullptr)
       return Fill(Tr("The step frndint rounds the value to the integer %1$s (%2$s); the other "
                      "steps are exact in 80 bits, and the result before the store is %3$s."),
@@ -164,16 +93,16 @@ std::string UnitLine(const TraceStep* rounded_at, const TraceStep* rounded_later
     return Fill(Tr("The step frndint rounds the value to the integer %1$s (%2$s); the first "
                    "rounding to 80 bits follows at the step %3$s, and the result before the store "
                    "is %4$s."),
-                {rounded_at->exact, way, rounded_later->step, before});
+                {rounded_at->exact, way, StepName(IdOf(*rounded_later)), before});
   }
-  if (step == "sin_exact" || step == "cos_exact")
-    return Fill(step == "sin_exact"
-                    ? Tr("The program computes the sine itself, in integers, at the step "
-                         "sin_exact: it takes away multiples of the exact π and rounds once to 80 "
-                         "bits; the result before the store is %s.")
-                    : Tr("The program computes the cosine itself, in integers, at the step "
-                         "cos_exact: it takes away multiples of the exact π and rounds once to 80 "
-                         "bits; the result before the store is %s."),
+  const bool sine = IsInstruction(*rounded_at, Instruction::sin_exact);
+  if (sine || IsInstruction(*rounded_at, Instruction::cos_exact))
+    return Fill(sine ? Tr("The program computes the sine itself, in integers, at the step "
+                          "sin_exact: it takes away multiples of the exact π and rounds once to 80 "
+                          "bits; the result before the store is %s.")
+                     : Tr("The program computes the cosine itself, in integers, at the step "
+                          "cos_exact: it takes away multiples of the exact π and rounds once to 80 "
+                          "bits; the result before the store is %s."),
                 {before});
   return Fill(Tr("The first rounding, to the 64 significant bits of an 80-bit number, is at the "
                  "step %1$s; the result before the store is %2$s."),
@@ -189,17 +118,14 @@ void TellArgumentReduction(Story& story, const std::vector<TraceStep>& steps,
   constexpr double kHalfPiGap = 4.0445e-21 / 2;
   for (const TraceStep& s : steps) {
     if (&s == store_result) break;
-    if (s.phase != "compute" || (s.step != "fsin" && s.step != "fcos")) continue;
-    const auto* operands = [&]() -> const std::vector<std::string>* {
-      for (const TraceField& f : s.fields)
-        if (f.name == "operands") return std::get_if<std::vector<std::string>>(&f.value);
-      return nullptr;
-    }();
-    Extended argument, result;
-    if (operands == nullptr || operands->empty() || !ExtendedFromHex(operands->front(), argument) ||
-        !ExtendedFromHex(s.value, result))
+    const bool sine = IsInstruction(s, Instruction::fsin);
+    if (s.phase != Phase::kCompute || s.kind != StepKind::kInstruction ||
+        (!sine && !IsInstruction(s, Instruction::fcos)))
       continue;
-    const double a = Approximately(argument), r = Approximately(result);
+    const auto& operands = std::get<facts::Unit>(s.facts).operands;
+    const auto* result = std::get_if<Extended>(&s.value);
+    if (operands.empty() || result == nullptr) continue;
+    const double a = Approximately(operands.front()), r = Approximately(*result);
     const double n = std::nearbyint(a / 1.5707963267948966);
     if (n == 0 || r == 0 || !std::isfinite(a)) continue;
     const double relative =
@@ -207,15 +133,14 @@ void TellArgumentReduction(Story& story, const std::vector<TraceStep>& steps,
     // Four ulp of a double, so that what the sentence tells is not the store's own rounding.
     if (relative < 0x1p-51) continue;
     story.Say("reduction",
-              Fill(s.step == "fsin"
-                       ? Tr("The step fsin does not give the true sine here: it takes away "
-                            "multiples of π/2 with the unit's π of 66 binary digits, about "
-                            "4 * 10^-21 less than π, which for this argument is a relative error "
-                            "of about %s; an exact store keeps that error.")
-                       : Tr("The step fcos does not give the true cosine here: it takes away "
-                            "multiples of π/2 with the unit's π of 66 binary digits, about "
-                            "4 * 10^-21 less than π, which for this argument is a relative error "
-                            "of about %s; an exact store keeps that error."),
+              Fill(sine ? Tr("The step fsin does not give the true sine here: it takes away "
+                             "multiples of π/2 with the unit's π of 66 binary digits, about "
+                             "4 * 10^-21 less than π, which for this argument is a relative error "
+                             "of about %s; an exact store keeps that error.")
+                        : Tr("The step fcos does not give the true cosine here: it takes away "
+                             "multiples of π/2 with the unit's π of 66 binary digits, about "
+                             "4 * 10^-21 less than π, which for this argument is a relative error "
+                             "of about %s; an exact store keeps that error."),
                    {OneDigit(relative)}));
     return;
   }
@@ -223,50 +148,51 @@ void TellArgumentReduction(Story& story, const std::vector<TraceStep>& steps,
 
 void TellOperand(Story& story, const std::string& name, const std::string& text,
                  const TraceStep& store) {
-  const std::string* distance = TextField(store, "text_ulp");
+  const std::optional<Exact>& distance = std::get<facts::Store>(store.facts).text_ulp;
   std::string line;
-  if (distance == nullptr)
+  if (!distance)
     line = Fill(Tr("The text %1$s of operand %2$s is stored as the double %3$s."),
                 {Quoted(text), name, store.exact});
-  else if (IsZeroDecimal(*distance))
+  else if (Sign(*distance) == 0)
     line = Fill(Tr("The text %1$s of operand %2$s is stored exactly: the double is %3$s."),
                 {Quoted(text), name, store.exact});
   else
-    line = Fill((*distance)[0] == '-'
+    line = Fill(Sign(*distance) < 0
                     ? Tr("The text %1$s of operand %2$s cannot be stored exactly: the double "
                          "stored lies %4$s ulp below it: %3$s.")
                     : Tr("The text %1$s of operand %2$s cannot be stored exactly: the double "
                          "stored lies %4$s ulp above it: %3$s."),
-                {Quoted(text), name, store.exact,
-                 Brief((*distance)[0] == '-' ? distance->substr(1) : *distance)});
+                {Quoted(text), name, store.exact, SixDigits(Magnitude(*distance))});
   TraceStep& s = story.Say("operand", line);
   s.value = store.value;
   s.exact = store.exact;
-  s.fields.push_back({"text", text});
+  std::get<facts::Summary>(s.facts).text = text;
 }
 
 void TellStore(Story& story, const TraceStep& store) {
-  const std::string rounding = FieldOr(store, "rounding");
-  std::string ulps = FieldOr(store, "error_ulp");
-  if (!ulps.empty() && ulps[0] == '-') ulps.erase(0, 1);
-  const char* way = rounding == "up" ? Tr("up") : Tr("down");
+  const auto& facts = std::get<facts::Store>(store.facts);
+  const Exact ulps = facts.error_ulp ? Magnitude(*facts.error_ulp) : Exact{};
+  Exact half;
+  half.magnitude.words = {1};
+  half.p2 = -1;
+  const char* way = facts.rounding == Rounded::kUp ? Tr("up") : Tr("down");
   std::string line;
-  if (rounding == "exact")
+  if (facts.rounding == Rounded::kExact)
     line = Fill(Tr("The store into ResultValue is exact: %s."), {store.exact});
-  else if (ulps == "0.5")
+  else if (Compare(ulps, half) == 0)
     line = Fill(Tr("The store into ResultValue rounds it %1$s by half an ulp: it lay halfway "
                    "between two doubles, and the one that ends in the bit 0 is kept: %2$s."),
                 {way, store.exact});
   else
     line = Fill(Tr("The store into ResultValue rounds it %1$s by %2$s ulp to the nearest "
                    "double: %3$s."),
-                {way, Brief(ulps), store.exact});
+                {way, SixDigits(ulps), store.exact});
   TraceStep& s = story.Say("store", line);
   s.value = store.value;
   s.exact = store.exact;
-  if (IsSubnormalDouble(store.value))
+  if (IsSubnormalDouble(DoubleValue(store)))
     story.Say("subnormal",
-              HasFlag(store, "UE")
+              facts.flags.underflow
                   ? Tr("It is a subnormal double: smaller than 2^-1022 in absolute value, it "
                        "holds fewer significant bits than a normal double, and the store reports "
                        "underflow, which is no error.")
@@ -275,23 +201,24 @@ void TellStore(Story& story, const TraceStep& store) {
 }
 
 void TellFormat(Story& story, const TraceStep* digits15, const TraceStep& layout,
-                const std::string& stored_hex) {
-  const std::string shown = FieldOr(layout, "text");
+                std::optional<double> stored) {
+  const auto& form = std::get<facts::Layout>(layout.facts);
+  const std::string shown = ToUtf8(form.text);
   std::string line;
   if (digits15 == nullptr) {
-    const bool zero = FieldOr(layout, "form") == "special" && shown == "0";
+    const bool zero = form.form == TextForm::kSpecial && shown == "0";
     // The display writes -0 as 0; the two are equal, but their bits are not.
-    line = zero && stored_hex == "8000000000000000"
+    line = zero && stored && std::bit_cast<std::uint64_t>(*stored) == 0x8000000000000000ULL
                ? Fill(Tr("It shows as %s; the stored value is -0 (the sign bit set), which equals "
                          "zero."),
                       {Quoted(shown)})
            : zero ? Fill(Tr("It shows as %s, which is its exact value."), {Quoted(shown)})
                   : Fill(Tr("It shows as %s."), {Quoted(shown)});
   } else {
-    const std::string d16 = std::to_string(NumberField(*digits15, "d16").value_or(0));
-    const bool up = d16 >= "5";
-    const bool exact = ShownIsExact(stored_hex, FieldOr(*digits15, "digits"),
-                                    NumberField(*digits15, "D").value_or(0));
+    const auto& digits = std::get<facts::Digits15>(digits15->facts);
+    const std::string d16 = std::to_string(digits.rounding.d16);
+    const bool up = digits.rounding.d16 >= 5;
+    const bool exact = ShownIsExact(stored, digits.form.digits, digits.form.exponent);
     const char* pattern =
         up      ? exact ? Tr("It shows as %1$s, rounded to 15 significant digits since the 16th is "
                                   "%2$s (5 or more); that text is the stored value exactly.")
@@ -304,143 +231,118 @@ void TellFormat(Story& story, const TraceStep* digits15, const TraceStep& layout
     line = Fill(pattern, {Quoted(shown), d16});
   }
   TraceStep& s = story.Say("format", line);
-  s.fields.push_back({"text", shown});
+  std::get<facts::Summary>(s.facts).text = shown;
+}
+
+void TellDraw(Story& story, const TraceStep& draw) {
+  const auto& seeds = std::get<facts::Draw>(draw.facts);
+  TraceStep& s = story.Say(
+      "draw",
+      Fill(Tr("The draw takes GeneratorSeed from %1$s to %2$s and writes "
+              "the fraction %2$s * 2^-32 into OperandX: %3$s, and a double "
+              "holds it exactly."),
+           {std::to_string(seeds.seed_before), std::to_string(seeds.seed_after), draw.exact}));
+  s.value = draw.value;
+  s.exact = draw.exact;
+}
+
+// An operand store that has an error to tell, one that was finite.
+bool StoredFinitely(const TraceStep* store) {
+  return store != nullptr && std::get<facts::Store>(store->facts).error_ulp.has_value();
+}
+
+void TellOperands(Story& story, const StepScan& scan) {
+  if (StoredFinitely(scan.store_x)) TellOperand(story, "x", scan.text_x, *scan.store_x);
+  if (StoredFinitely(scan.store_y) &&
+      (scan.uses_y ||
+       (scan.store_result == nullptr && scan.error != nullptr && scan.error->phase == Phase::kY)))
+    TellOperand(story, "y", scan.text_y, *scan.store_y);
+}
+
+// How the unit came to the result before the store: through a 64-bit integer, or its steps.
+void TellUnit(Story& story, const StepScan& scan, const std::vector<TraceStep>& steps) {
+  const auto* fistp =
+      scan.fistp != nullptr ? &std::get<facts::IntegerStore>(scan.fistp->facts) : nullptr;
+  if (fistp != nullptr && scan.fistp != scan.rounded_at && !fistp->flags.invalid) {
+    story.Say("integer",
+              Fill(Tr("The step fistp stores the value as the 64-bit integer %s exactly, and the "
+                      "step fild loads that integer back."),
+                   {std::to_string(fistp->integer)}));
+  } else if (fistp != nullptr && !fistp->flags.invalid) {
+    story.Say("integer", Fill(Tr("The step fistp rounds the value to the 64-bit integer %2$s "
+                                 "(%1$s), and the step fild loads that integer back exactly."),
+                              {scan.fistp_rounding == x87::Rounding::TowardZero
+                                   ? Tr("toward zero")
+                                   : Tr("to nearest, ties to even"),
+                               std::to_string(fistp->integer)}));
+  } else if (scan.computed && scan.before_store != nullptr && scan.store_result != nullptr) {
+    TraceStep& s = story.Say("unit", UnitLine(scan.rounded_at, scan.rounded_later,
+                                              scan.before_store->exact, scan.first_rounding));
+    s.value = scan.before_store->value;
+    s.exact = scan.before_store->exact;
+    TellArgumentReduction(story, steps, scan.store_result);
+  }
+}
+
+// The error, and the record of the step that raised it: the last one of that name before it.
+void TellError(Story& story, const TraceStep& error, const std::vector<TraceStep>& steps) {
+  const auto& facts = std::get<facts::Error>(error.facts);
+  TraceStep& s = story.Say("error", Fill(Tr("The computation ends %1$s with the error %2$s."),
+                                         {FailurePlace(error), Quoted(facts.message)}));
+  std::get<facts::Summary>(s.facts).message = facts.message;
+  const TraceStep* failed = nullptr;
+  for (const TraceStep& step : steps) {
+    if (&step == &error) break;
+    if (facts.at && IdOf(step) == *facts.at && step.phase == facts.at_phase) failed = &step;
+  }
+  if (failed == nullptr) return;
+  TraceStep& w = story.Say("failed", Fill(Tr("The record of that step: %s"), {failed->line}));
+  auto& told = std::get<facts::Summary>(w.facts);
+  if (const auto* text = FactsOf<facts::Text>(*failed)) told.text = ToUtf8(text->text);
+  if (const auto* layout = FactsOf<facts::Layout>(*failed)) told.text = ToUtf8(layout->text);
 }
 
 }  // namespace
 
 std::vector<TraceStep> SummarySteps(const std::vector<TraceStep>& steps) {
+  const StepScan scan = ScanSteps(steps);
   Story story;
-  // What the steps hold, found in one pass.
-  std::string text_x, text_y;
-  const TraceStep *store_x = nullptr, *store_y = nullptr, *store_result = nullptr;
-  const TraceStep *draw = nullptr, *digits15 = nullptr, *layout = nullptr, *error = nullptr;
-  const TraceStep *fistp = nullptr, *before_store = nullptr;
-  const TraceStep* rounded_at = nullptr;     // the first unit step that rounded
-  const TraceStep* rounded_later = nullptr;  // the first one after a frndint that did
-  bool computed = false, loaded_y = false;
-  std::int64_t row = 0;
-  // The rounding in force at a fistp and at the first step that rounded.
-  std::string integer_rounding = "nearest", fistp_rounding, first_rounding;
-  for (const TraceStep& s : steps) {
-    if (s.step == "text" && s.phase == "x") text_x = FieldOr(s, "text");
-    if (s.step == "text" && s.phase == "y") text_y = FieldOr(s, "text");
-    if (s.step == "store") {
-      const std::string target = FieldOr(s, "target");
-      if (target == "OperandX" && s.phase == "x") store_x = &s;
-      if (target == "OperandY") store_y = &s;
-      if (target == "ResultValue") store_result = &s;
-    }
-    if (s.step == "error") error = &s;
-    if (s.phase == "draw" && s.step == "draw") draw = &s;
-    if (s.phase == "format") {
-      if (s.step == "digits15") digits15 = &s;
-      if (s.step == "layout") layout = &s;
-    }
-    if (s.phase != "compute" || store_result != nullptr) continue;
-    if (s.step == "fld" && FieldOr(s, "operand") == "y") loaded_y = true;
-    if (s.step == "rounding") integer_rounding = FieldOr(s, "rounding");
-    if (s.step == "fistp") {
-      fistp = &s;
-      fistp_rounding = integer_rounding;
-    }
-    // The constants other than 1 are rounded to 80 bits as they are loaded.
-    if (rounded_at == nullptr && (s.step == "fldl2e" || s.step == "fldln2")) rounded_at = &s;
-    if (s.step == "operation") row = NumberField(s, "row").value_or(0);
-    if (TextField(s, "name") != nullptr && s.step != "fild") {
-      computed = true;
-      if (HasFlag(s, "PE")) {
-        if (rounded_at == nullptr) {
-          rounded_at = &s;
-          first_rounding = integer_rounding;
-        } else if (rounded_later == nullptr && rounded_at->step == "frndint")
-          rounded_later = &s;
-      }
-    }
-    if (!s.value.empty()) before_store = &s;
-  }
-  if (fistp != nullptr && rounded_at == nullptr && HasFlag(*fistp, "PE")) rounded_at = fistp;
-
-  if (draw != nullptr) {
-    TraceStep& s = story.Say(
-        "draw", Fill(Tr("The draw takes GeneratorSeed from %1$s to %2$s and writes "
-                        "the fraction %2$s * 2^-32 into OperandX: %3$s, and a double "
-                        "holds it exactly."),
-                     {std::to_string(NumberField(*draw, "seed_before").value_or(0)),
-                      std::to_string(NumberField(*draw, "seed_after").value_or(0)), draw->exact}));
-    s.value = draw->value;
-    s.exact = draw->exact;
-  }
-  if (store_x != nullptr && !FieldOr(*store_x, "error_ulp").empty())
-    TellOperand(story, "x", text_x, *store_x);
-  // Every row reads y, but only rows 1 to 4 compute with it; a y with the bits of x is loaded
-  // under the name x.
-  const bool uses_y = loaded_y || (row >= 1 && row <= 4);
-  if (store_y != nullptr && !FieldOr(*store_y, "error_ulp").empty() &&
-      (uses_y || (store_result == nullptr && error != nullptr && error->phase == "y")))
-    TellOperand(story, "y", text_y, *store_y);
-
-  if (fistp != nullptr && fistp != rounded_at && !HasFlag(*fistp, "IE")) {
-    story.Say("integer",
-              Fill(Tr("The step fistp stores the value as the 64-bit integer %s exactly, and the "
-                      "step fild loads that integer back."),
-                   {std::to_string(NumberField(*fistp, "integer").value_or(0))}));
-  } else if (fistp != nullptr && !HasFlag(*fistp, "IE")) {
-    story.Say("integer", Fill(Tr("The step fistp rounds the value to the 64-bit integer %2$s "
-                                 "(%1$s), and the step fild loads that integer back exactly."),
-                              {fistp_rounding == "toward zero" ? Tr("toward zero")
-                                                               : Tr("to nearest, ties to even"),
-                               std::to_string(NumberField(*fistp, "integer").value_or(0))}));
-  } else if (computed && before_store != nullptr && store_result != nullptr) {
-    TraceStep& s =
-        story.Say("unit", UnitLine(rounded_at, rounded_later, before_store->exact, first_rounding));
-    s.value = before_store->value;
-    s.exact = before_store->exact;
-    TellArgumentReduction(story, steps, store_result);
-  }
-  if (store_result != nullptr && error == nullptr) TellStore(story, *store_result);
-  if (layout != nullptr && error == nullptr)
-    TellFormat(story, digits15, *layout,
-               store_result != nullptr ? store_result->value
-               : draw != nullptr       ? draw->value
-                                       : std::string());
-
-  if (error != nullptr) {
-    const std::string at = FieldOr(*error, "at"), at_phase = FieldOr(*error, "at_phase");
-    const std::string message = FieldOr(*error, "message");
-    TraceStep& s = story.Say("error", Fill(Tr("The computation ends %1$s with the error %2$s."),
-                                           {FailurePlace(*error), Quoted(message)}));
-    s.fields.push_back({"message", message});
-    const TraceStep* failed = nullptr;
-    for (const TraceStep& step : steps) {
-      if (&step == error) break;
-      if (step.step == at && step.phase == at_phase) failed = &step;
-    }
-    if (failed != nullptr) {
-      TraceStep& w = story.Say("failed", Fill(Tr("The record of that step: %s"), {failed->line}));
-      for (const TraceField& f : failed->fields)
-        if (f.name == "text" || f.name == "message") w.fields.push_back(f);
-    }
-  }
+  if (scan.draw != nullptr) TellDraw(story, *scan.draw);
+  TellOperands(story, scan);
+  TellUnit(story, scan, steps);
+  if (scan.store_result != nullptr && scan.error == nullptr) TellStore(story, *scan.store_result);
+  if (scan.layout != nullptr && scan.error == nullptr)
+    TellFormat(story, scan.digits15, *scan.layout,
+               scan.store_result != nullptr ? DoubleValue(*scan.store_result)
+               : scan.draw != nullptr       ? DoubleValue(*scan.draw)
+                                            : std::nullopt);
+  if (scan.error != nullptr) TellError(story, *scan.error, steps);
   return std::move(story.steps);
 }
 
 std::string FailurePlace(const TraceStep& error) {
-  const std::string at = FieldOr(error, "at"), phase = FieldOr(error, "at_phase");
-  const bool operand = phase == "x" || phase == "y";
-  if (operand && at == "grammar") return Fill(Tr("in reading the text of operand %s"), {phase});
-  if (operand && at == "digits")
+  const auto& facts = std::get<facts::Error>(error.facts);
+  const std::string at = facts.at ? StepName(*facts.at) : "?";
+  const std::string phase(PhaseName(facts.at_phase));
+  const auto kind = facts.at ? std::optional<StepKind>(facts.at->kind) : std::nullopt;
+  const bool operand = facts.at_phase == Phase::kX || facts.at_phase == Phase::kY;
+  if (operand && kind == StepKind::kGrammar)
+    return Fill(Tr("in reading the text of operand %s"), {phase});
+  if (operand && kind == StepKind::kDigits)
     return Fill(Tr("in putting together the digits of operand %s"), {phase});
-  if (operand && (at == "multiply" || at == "divide" || at == "scale"))
+  if (operand &&
+      (kind == StepKind::kMultiply || kind == StepKind::kDivide || kind == StepKind::kScale))
     return Fill(Tr("in scaling operand %s by a power of ten"), {phase});
-  if (operand && at == "extended") return Fill(Tr("at the 80-bit value of operand %s"), {phase});
-  if (operand && at == "store")
-    return Fill(phase == "x" ? Tr("at the store of operand x into OperandX")
-                             : Tr("at the store of operand y into OperandY"),
+  if (operand && kind == StepKind::kExtended)
+    return Fill(Tr("at the 80-bit value of operand %s"), {phase});
+  if (operand && kind == StepKind::kStore)
+    return Fill(facts.at_phase == Phase::kX ? Tr("at the store of operand x into OperandX")
+                                            : Tr("at the store of operand y into OperandY"),
                 {});
-  if (phase == "compute" && at == "store") return Tr("at the store of the result into ResultValue");
-  if (phase == "compute") return Fill(Tr("at the step %s"), {at});
-  return Fill(Tr("at the step %1$s (%2$s)"), {at, PhaseWord(phase)});
+  if (facts.at_phase == Phase::kCompute && kind == StepKind::kStore)
+    return Tr("at the store of the result into ResultValue");
+  if (facts.at_phase == Phase::kCompute) return Fill(Tr("at the step %s"), {at});
+  return Fill(Tr("at the step %1$s (%2$s)"), {at, PhaseWord(facts.at_phase)});
 }
 
 // Whether what starts at `at`, after ", ", is a list's next item: a number, or a name given a
@@ -483,19 +385,30 @@ std::string InPupilFormat(std::string_view line, char16_t separator,
   return out;
 }
 
+namespace {
+
+// What a person typed, and the messages that quote it, are shown as they were.
+std::vector<std::string> KeptTexts(const TraceStep& s) {
+  std::vector<std::string> kept;
+  if (const auto* text = FactsOf<facts::Text>(s)) kept.push_back(Quote(ToUtf8(text->text)));
+  if (const auto* layout = FactsOf<facts::Layout>(s)) kept.push_back(Quote(ToUtf8(layout->text)));
+  if (const auto* operation = FactsOf<facts::Operation>(s))
+    kept.push_back(Quote(ToUtf8(operation->caption)));
+  if (const auto* error = FactsOf<facts::Error>(s)) kept.push_back(error->message);
+  if (const auto* summary = FactsOf<facts::Summary>(s)) {
+    if (summary->text) kept.push_back(Quote(*summary->text));
+    if (summary->message) kept.push_back(*summary->message);
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::vector<TraceStep> StorySteps(const Trace& trace, char16_t separator) {
   std::vector<TraceStep> story = SummarySteps(trace.steps());
   story.insert(story.end(), trace.steps().begin(), trace.steps().end());
   for (TraceStep& s : story) {
-    std::vector<std::string> kept;
-    for (const TraceField& f : s.fields) {
-      const auto* v = std::get_if<std::string>(&f.value);
-      if (v == nullptr) continue;
-      // What a person typed, and the messages that quote it, are shown as they were.
-      if (f.name == "text" || f.name == "caption") kept.push_back(Quoted(*v));
-      if (f.name == "message") kept.push_back(*v);
-    }
-    s.line = InPupilFormat(s.line, separator, kept);
+    s.line = InPupilFormat(s.line, separator, KeptTexts(s));
   }
   return story;
 }

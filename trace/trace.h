@@ -1,7 +1,8 @@
-// Every step of a computation, as the core takes it, in words and fields.
+// Every step of a computation, as the core takes it, as typed facts and a line.
 //
 // A Trace is the observer that the core reports to when a computation is watched (see
-// observer.h); it records each step as a line for a person and as named fields for a program.
+// observer.h); it records each step as the facts the core reported (step.h), with a line for a
+// person; step_fields.h words the facts for a program.
 // It works in integers only and leaves the x87 unit alone, so watching changes no bit of the
 // result.
 #pragma once
@@ -11,33 +12,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "extended.h"
 #include "number_parts.h"
 #include "observer.h"
 #include "operations.h"
+#include "step.h"
+#include "step_fields.h"
 #include "x87_types.h"
 
 namespace tesmira {
-
-// One named detail of a step: a text, a whole number, a yes or no, or a list of texts.
-struct TraceField {
-  using Value = std::variant<std::string, std::int64_t, bool, std::vector<std::string>>;
-  std::string name;
-  Value value;
-};
-
-struct TraceStep {
-  std::string phase;  // "x", "y", "compute", "draw" or "format"
-  std::string step;   // what was done: "grammar", "divide", "store", "fadd", "layout", ...
-  std::string value;  // the value it gave as hexadecimal bits (20 digits for an 80-bit value,
-                      // 16 for a double); empty when the step gives no number
-  std::string exact;  // the exact decimal value of those bits
-  std::vector<TraceField> fields;
-  std::string line;  // the whole step as one line for a person, without the phase
-};
 
 // Collects the steps of one computation. The core calls the reports of Observer; a reader
 // uses steps() or Lines().
@@ -83,12 +68,12 @@ class Trace final : public Observer {
 
  private:
   // Appends a step of the current phase.
-  TraceStep& Append(std::string step, std::string line);
+  TraceStep& Append(StepKind kind, std::string line, StepFacts facts = {});
   std::string Name(const Extended& x) const;
   void MarkFailure();
 
   std::vector<TraceStep> steps_;
-  std::string phase_;
+  Phase phase_ = Phase::kX;
   // The operand text being read, for its exact decimal value and the exactness of M.
   std::u16string text_;
   char16_t separator_ = u'.';

@@ -336,7 +336,7 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
   static const std::regex bits(R"(\b(?=[0-9A-F]*[A-F])([0-9A-F]{20}|[0-9A-F]{16})\b)");
   for (std::sregex_iterator m(line.begin(), line.end(), bits), end; m != end; ++m) {
     const std::string hex = (*m)[1].str();
-    if (!any_step([&](const TraceStep& s) { return s.value == hex; }))
+    if (!any_step([&](const TraceStep& s) { return ValueHex(s) == hex; }))
       return "no step has the bits " + hex;
   }
   // The panel writes its numbers as the fields do: a long decimal stands in the lines of the
@@ -359,7 +359,8 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
   for (std::sregex_iterator m(line.begin(), line.end(), ulp), end; m != end; ++m) {
     const std::string stated = WithPoint((*m)[1].str());
     if (!any_step([&](const TraceStep& s) {
-          return std::any_of(s.fields.begin(), s.fields.end(), [&](const TraceField& f) {
+          const std::vector<TraceField> fields = FieldsOf(s);
+          return std::any_of(fields.begin(), fields.end(), [&](const TraceField& f) {
             const auto* text = std::get_if<std::string>(&f.value);
             return (f.name == "error_ulp" || f.name == "text_ulp") && text &&
                    ReadsAs(*text, stated);

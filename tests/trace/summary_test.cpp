@@ -23,9 +23,8 @@ using testing::kPoint;
 using testing::U;
 
 std::string About(const TraceStep& s) {
-  for (const TraceField& f : s.fields)
-    if (f.name == "about") return std::get<std::string>(f.value);
-  return {};
+  const auto* summary = FactsOf<facts::Summary>(s);
+  return summary != nullptr ? summary->about : std::string();
 }
 
 struct SummaryCase {
@@ -187,10 +186,10 @@ std::vector<TraceStep> Story(const SummaryCase& c, const TFormatSettings& settin
 // Each sentence's number is the bits and the exact value of a step it was told from.
 void ExpectTheStepsValues(const std::vector<TraceStep>& story, const Trace& trace, char sep) {
   for (const TraceStep& s : story) {
-    if (s.phase != "summary" || s.value.empty()) continue;
+    if (s.phase != Phase::kSummary || !HasValue(s)) continue;
     bool found = false;
     for (const TraceStep& step : trace.steps())
-      found = found || (step.value == s.value && step.exact == s.exact);
+      found = found || (ValueHex(step) == ValueHex(s) && step.exact == s.exact);
     EXPECT_TRUE(found) << s.line;
     EXPECT_NE(s.line.find(WithSeparator(s.exact, sep)), std::string::npos) << s.line;
   }
@@ -206,7 +205,7 @@ TEST(Summary, EachKindIsToldFromItsStepsWithEitherSeparator) {
       std::vector<std::string> kinds, wanted(c.kinds.begin(), c.kinds.end());
       std::string all;
       for (const TraceStep& s : story) {
-        if (s.phase != "summary") break;
+        if (s.phase != Phase::kSummary) break;
         kinds.push_back(About(s));
         all += s.line + "\n";
       }

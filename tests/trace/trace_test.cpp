@@ -36,7 +36,7 @@ std::string FieldText(const TraceField::Value& v) {
 }
 
 std::optional<std::string> Field(const TraceStep& step, const std::string& name) {
-  for (const auto& f : step.fields)
+  for (const auto& f : FieldsOf(step))
     if (f.name == name) return FieldText(f.value);
   return std::nullopt;
 }
@@ -320,8 +320,8 @@ TEST(Trace, KnownSteps) {
     std::size_t at = 0;
     for (const auto& e : c.steps) {
       const auto matches = [&](const TraceStep& s) {
-        if (s.phase != e.phase || s.step != e.step) return false;
-        if (*e.value != '\0' && s.value != e.value) return false;
+        if (PhaseName(s.phase) != e.phase || StepName(IdOf(s)) != e.step) return false;
+        if (*e.value != '\0' && ValueHex(s) != e.value) return false;
         for (const auto& [name, value] : e.fields)
           if (Field(s, name) != std::optional<std::string>(value)) return false;
         return true;
@@ -331,7 +331,7 @@ TEST(Trace, KnownSteps) {
       if (at == steps.size()) {
         std::string seen;
         for (std::size_t i = from; i < steps.size(); ++i)
-          if (steps[i].step == e.step) seen += "\n  " + steps[i].line;
+          if (StepName(IdOf(steps[i])) == e.step) seen += "\n  " + steps[i].line;
         ADD_FAILURE() << "no step " << e.phase << " " << e.step << " " << e.value
                       << " with the fields expected; steps of that name:" << seen;
         break;
@@ -350,7 +350,7 @@ TEST(Trace, SeparatorOfTheSettings) {
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(Field(steps[1], "separator"), std::optional<std::string>(","));
   EXPECT_EQ(Field(steps.back(), "text"), std::optional<std::string>("0,5"));
-  EXPECT_EQ(TraceOf(7, "0.5", "1", kComma).back().step, "error");
+  EXPECT_EQ(TraceOf(7, "0.5", "1", kComma).back().kind, StepKind::kError);
 }
 
 // ---- The trace changes nothing -------------------------------------------------------------
@@ -449,12 +449,12 @@ TEST(Trace, EveryRowGivesTheSameOutcomeTracedOrNot) {
       ASSERT_FALSE(steps.empty());
       // A step's own fields sit beside these members in the batch answer's objects.
       for (const auto& step : steps)
-        for (const auto& f : step.fields)
+        for (const auto& f : FieldsOf(step))
           EXPECT_TRUE(f.name != "step" && f.name != "phase" && f.name != "value" &&
                       f.name != "exact" && f.name != "line")
               << f.name << " in " << step.line;
       const TraceStep& last = steps.back();
-      if (last.step == "error") {
+      if (last.kind == StepKind::kError) {
         EXPECT_EQ(Field(last, "kind").value_or("") + ": " + Field(last, "message").value_or(""),
                   plain.outcome);
       } else {
