@@ -50,6 +50,21 @@ auto Fast(Step step, std::uint16_t& status) {
   return r;
 }
 
+// How a product and a quotient begin: the common case by `step` (a step of soft_fast.h), else
+// the operands' kinds and the special operands the unit settles before it computes. The result
+// when either settles it; otherwise ka and kb hold the kinds.
+template <typename Step>
+std::optional<Extended> Settled(const Extended& a, const Extended& b, Kind& ka, Kind& kb,
+                                x87::Rounding rounding, Step step, std::uint16_t& status) {
+  if (Common(rounding, a, b))
+    if (const auto r = Fast(step, status)) return *r;
+  ka = Classify(a);
+  kb = Classify(b);
+  Extended special;
+  if (TakeSpecialOperands(a, ka, b, kb, status, special)) return special;
+  return std::nullopt;
+}
+
 // ceil(sqrt(v)) for any 64-bit v, at compile time.
 constexpr std::uint64_t CeilSquareRoot(std::uint64_t v) {
   std::uint64_t low = 0, high = 1ULL << 32;  // low^2 < v <= high^2, or v = 0
@@ -227,11 +242,10 @@ Extended Session::Subtract(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Multiply(const Extended& a, const Extended& b) {
-  if (Common(rounding_, a, b))
-    if (const auto r = Fast([&](bool& i) { return fast::Multiply(a, b, i); }, status_)) return *r;
-  const Kind ka = Classify(a), kb = Classify(b);
-  Extended special;
-  if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
+  Kind ka, kb;
+  if (const auto r = Settled(
+          a, b, ka, kb, rounding_, [&](bool& i) { return fast::Multiply(a, b, i); }, status_))
+    return *r;
   const bool negative = a.Negative() != b.Negative();
   if (ka == Kind::kInfinity || kb == Kind::kInfinity) {
     if (ka == Kind::kZero || kb == Kind::kZero) return Invalid(status_);  // 0 x inf
@@ -252,11 +266,10 @@ Extended Session::Multiply(const Extended& a, const Extended& b) {
 }
 
 Extended Session::Divide(const Extended& a, const Extended& b) {
-  if (Common(rounding_, a, b))
-    if (const auto r = Fast([&](bool& i) { return fast::Divide(a, b, i); }, status_)) return *r;
-  const Kind ka = Classify(a), kb = Classify(b);
-  Extended special;
-  if (TakeSpecialOperands(a, ka, b, kb, status_, special)) return special;
+  Kind ka, kb;
+  if (const auto r = Settled(
+          a, b, ka, kb, rounding_, [&](bool& i) { return fast::Divide(a, b, i); }, status_))
+    return *r;
   const bool negative = a.Negative() != b.Negative();
   if (ka == Kind::kInfinity) {
     if (kb == Kind::kInfinity) return Invalid(status_);  // inf / inf
