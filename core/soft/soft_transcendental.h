@@ -43,20 +43,6 @@ Extended TwoToXMinusOne(const Extended& x, std::uint16_t& status,
 Extended YLog2X(const Extended& y, const Extended& x, std::uint16_t& status,
                 x87::Rounding mode = x87::Rounding::Nearest);
 
-// The exact sine and cosine for the x87's session, which adds their flags to the unit's own.
-inline Extended ExactSine(const Extended& x, x87::Flags& raised, x87::Rounding mode) {
-  std::uint16_t status = raised.ToStatus();
-  const Extended r = ExactSine(x, status, mode);
-  raised = x87::Flags::FromStatus(status);
-  return r;
-}
-inline Extended ExactCosine(const Extended& x, x87::Flags& raised, x87::Rounding mode) {
-  std::uint16_t status = raised.ToStatus();
-  const Extended r = ExactCosine(x, status, mode);
-  raised = x87::Flags::FromStatus(status);
-  return r;
-}
-
 // How often the evaluation went past its first precision, and how often the highest precision
 // could not decide (both since the program started; for tests and benchmarks).
 struct PathCounts {

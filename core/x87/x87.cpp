@@ -170,17 +170,11 @@ Extended YLog2X(const Extended& y, const Extended& x) {
 }
 
 Extended Session::ExactSine(const Extended& x) {
-  Flags raised;
-  const Extended r = soft::ExactSine(x, raised, CurrentRounding());
-  raised_ |= raised.ToStatus();
-  return r;
+  return soft::ExactSine(x, raised_, CurrentRounding());
 }
 
 Extended Session::ExactCosine(const Extended& x) {
-  Flags raised;
-  const Extended r = soft::ExactCosine(x, raised, CurrentRounding());
-  raised_ |= raised.ToStatus();
-  return r;
+  return soft::ExactCosine(x, raised_, CurrentRounding());
 }
 
 }  // namespace tesmira::x87
