@@ -117,7 +117,7 @@ void Add(Fields& f, const facts::IntegerStore& i) {
 }
 
 void Add(Fields& f, const facts::IntegerLoad& i) {
-  f.push_back({"name", "r" + std::to_string(i.result)});
+  f.push_back({"name", Numbered("r", i.result)});
 }
 
 void Add(Fields& f, const facts::Rounding& r) {
@@ -182,7 +182,7 @@ std::vector<TraceField> FieldsOf(const TraceStep& s) {
       const auto& u = std::get<facts::Unit>(s.facts);
       std::vector<std::string> bits;
       for (const Extended& op : u.operands) bits.push_back(ToHex(op));
-      f.push_back({"name", "r" + std::to_string(u.result)});
+      f.push_back({"name", Numbered("r", u.result)});
       f.push_back({"operands", bits});
       f.push_back({"flags", FlagNames(u.flags)});
       return f;

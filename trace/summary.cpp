@@ -69,7 +69,7 @@ std::string OneDigit(double v) {
     digit = 1;
     ++exponent;
   }
-  return std::to_string(digit) + (exponent == 0 ? "" : "E" + std::to_string(exponent));
+  return exponent == 0 ? std::to_string(digit) : std::to_string(digit) + Numbered("E", exponent);
 }
 
 // What the computation did to the value before the store, for the first step that rounded.

@@ -130,7 +130,7 @@ void Trace::Computed(Instruction instruction, const Extended& result, const x87:
           : Tr(words.formula.data());
   const std::string formula =
       Filled(pattern, names.empty() ? "" : names[0], names.size() < 2 ? "" : names[1]);
-  const std::string name = "r" + std::to_string(++results_);
+  const std::string name = Numbered("r", ++results_);
   TraceStep& s = Append(StepKind::kInstruction,
                         Fill(Tr("%1$s = %2$s %3$s = %4$s%5$s"),
                              {name, mnemonic, formula, Shown(result), FlagWords(flags)}),
@@ -154,7 +154,7 @@ void Trace::IntegerStored(const Extended& from, std::int64_t i, const x87::Flags
 }
 
 void Trace::IntegerLoaded(std::int64_t i, const Extended& r) {
-  const std::string name = "r" + std::to_string(++results_);
+  const std::string name = Numbered("r", ++results_);
   TraceStep& s = Append(StepKind::kIntegerLoad,
                         Fill(Tr("%1$s = fild %2$s back to 80 bits: %3$s, exact"),
                              {name, std::to_string(i), Shown(r)}),

@@ -129,4 +129,10 @@ std::string Quoted(std::u16string_view text) {
   return Quote(ToUtf8(text));
 }
 
+std::string Numbered(std::string_view name, long long n) {
+  std::string out(name);
+  out += std::to_string(n);
+  return out;
+}
+
 }  // namespace tesmira

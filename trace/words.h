@@ -30,6 +30,10 @@ std::string Shown(double d);
 void SetValue(TraceStep& s, const Extended& x);
 void SetValue(TraceStep& s, double d);
 
+// A name and a whole number after it: ("r", 2) -> "r2", ("E", -16) -> "E-16". Appended, as
+// GCC 12 warns falsely (-Wrestrict) on "r" + std::to_string(n).
+std::string Numbered(std::string_view name, long long n);
+
 // The flags that end a computation.
 bool Fails(const x87::Flags& f);
 // "IE", "DE", "ZE", "OE", "UE", "PE", for those raised.
