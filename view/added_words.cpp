@@ -4,23 +4,32 @@
 
 namespace tesmira {
 
+namespace {
+
+constexpr char kSteps[] = TESMIRA_MESSAGE("Calculation steps");
+constexpr char kAnatomy[] = TESMIRA_MESSAGE("Number anatomy");
+
+constexpr PageWord kPageWords[] = {
+    {"steps", kSteps},
+    {"anatomy", kAnatomy},
+    {"exact", TESMIRA_MESSAGE("Exact value")},
+    {"choose", TESMIRA_MESSAGE("Choose a folder of texts")},
+    {"builtin",
+     TESMIRA_MESSAGE("The page is opened from its folder: it shows the built-in texts.")},
+    {"chosen", TESMIRA_MESSAGE("Texts from the chosen folder: ")},
+};
+
+}  // namespace
+
 std::string StepsCaption() {
-  return Tr("Calculation steps");
+  return Tr(kSteps);
 }
 std::string AnatomyCaption() {
-  return Tr("Number anatomy");
+  return Tr(kAnatomy);
 }
-std::string ExactValueCaption() {
-  return Tr("Exact value");
-}
-std::string ChooseFolderCaption() {
-  return Tr("Choose a folder of texts");
-}
-std::string BuiltinTextsLine() {
-  return Tr("The page is opened from its folder: it shows the built-in texts.");
-}
-std::string ChosenTextsLine() {
-  return Tr("Texts from the chosen folder: ");
+
+std::span<const PageWord> PageWords() {
+  return kPageWords;
 }
 
 }  // namespace tesmira

@@ -3,6 +3,7 @@
 // the page's own controls. Each is in the user's language (LC_MESSAGES), through the catalog.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace tesmira {
@@ -11,13 +12,18 @@ namespace tesmira {
 std::string StepsCaption();
 // The anatomy's entry of the same menus (F3), "Number anatomy".
 std::string AnatomyCaption();
-// The page's button that shows the stored value a tooltip shows in the window, "Exact value".
-std::string ExactValueCaption();
-// The page's button that opens a folder of texts.
-std::string ChooseFolderCaption();
-// The page's line when it is opened from its folder and shows its built-in texts.
-std::string BuiltinTextsLine();
-// The page's line before the name of a chosen folder of texts.
-std::string ChosenTextsLine();
+
+// One of the page's own words: the name the page knows it by, and its English wording, which
+// is its message id in the catalog.
+struct PageWord {
+  const char* key;
+  const char* english;
+};
+// The page's own words, which its generator writes into the page in each language: the
+// entries above ("steps", "anatomy"), the button that shows the stored value a tooltip shows
+// in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
+// the page is opened from its folder and shows its built-in texts ("builtin"), and the line
+// before the name of a chosen folder of texts ("chosen").
+std::span<const PageWord> PageWords();
 
 }  // namespace tesmira

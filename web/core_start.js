@@ -1,4 +1,4 @@
-// Starts the WebAssembly core and hands the page its request function.
+// Starts the WebAssembly core and hands the page its request function and its text decoder.
 //
 // Served, the module has been streaming in and compiling since the page's head began
 // (TesmiraCoreModule, set by core-stream.js); should that fail (a server that does not send
@@ -59,13 +59,18 @@ function TesmiraCoreStart(page) {
   }).then(function (module) {
     var buffer = module.cwrap("tesmira_request_buffer", "number", ["number"]);
     var answer = module.cwrap("tesmira_request", "string", ["number"]);
+    var decoded = module.cwrap("tesmira_decode_text", "string", ["number"]);
     var encoder = new TextEncoder();
-    // The request's UTF-8 goes into the module's heap, whatever its length.
-    return function (json) {
-      var bytes = encoder.encode(json);
+    // The request's UTF-8, or a text file's bytes, goes into the module's heap, whatever its
+    // length.
+    function through(entry, bytes) {
       var at = buffer(bytes.length);
       module.HEAPU8.set(bytes, at);
-      return answer(bytes.length);
+      return entry(bytes.length);
+    }
+    return {
+      request: function (json) { return through(answer, encoder.encode(json)); },
+      decodeText: function (bytes) { return through(decoded, bytes); }
     };
   });
   return Promise.race([started, failure]);

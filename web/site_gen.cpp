@@ -1,5 +1,6 @@
 // Writes the web page's parts from the window's layout table: the controls as HTML in tab
-// order, their places and sizes as CSS, and the shipped texts as a script for pages opened
+// order, their places and sizes as CSS, the page's own words in both languages from the
+// catalog, and the shipped texts as a script for pages opened
 // from a folder, where the browser reads no files beside them (and their names alone for the
 // offline worker).
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "added_words.h"
 #include "credit_line.h"
 #include "form1_layout.h"
+#include "mo_catalog.h"
 #include "operations.h"
 #include "utf.h"
 
@@ -129,6 +132,32 @@ int MarqueeInterval() {
   return 100;
 }
 
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+// The page's own words in English and in the catalog's Czech, as JSON: the page shows its
+// controls' captions from the first frame, before its core has started.
+std::string PageWordsJson(const std::filesystem::path& czech_catalog) {
+  const auto catalog = MoCatalog::FromFile(czech_catalog.string());
+  if (!catalog) throw std::runtime_error("cannot read the catalog " + czech_catalog.string());
+  std::string cs, en;
+  for (const PageWord& word : PageWords()) {
+    const char* translated = catalog->Find(word.english);
+    if (translated == nullptr)
+      throw std::runtime_error(std::string("the catalog does not translate ") + word.english);
+    const char* comma = cs.empty() ? "" : ",";
+    cs += comma + JsonString(word.key) + ":" + JsonString(translated);
+    en += comma + JsonString(word.key) + ":" + JsonString(word.english);
+  }
+  return "{\"cs\":{" + cs + "},\"en\":{" + en + "}}";
+}
+
 std::string Read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -203,8 +232,8 @@ void Replace(std::string& text, std::string_view mark, const std::string& with) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: tesmira-site-gen TEMPLATE OUT_DIR TEXTS_CS TEXTS_EN\n";
+  if (argc != 6) {
+    std::cerr << "usage: tesmira-site-gen TEMPLATE OUT_DIR TEXTS_CS TEXTS_EN CATALOG_CS\n";
     return 2;
   }
   try {
@@ -221,6 +250,7 @@ int main(int argc, char** argv) {
     Replace(page, "@CREDIT_SHADES@", std::to_string(kCreditShades));
     Replace(page, "@INTRODUCTION@", Utf8(layout::kIntroductionFile));
     Replace(page, "@PLACEHOLDER@", Escape(Utf8(layout::kExplanationPlaceholder)));
+    Replace(page, "@WORDS@", Escape(PageWordsJson(argv[5])));
     std::ofstream(out_dir / "index.html", std::ios::binary) << page;
     std::ofstream(out_dir / "layout.css", std::ios::binary) << LayoutCss();
     std::ofstream(out_dir / "builtin-texts.js", std::ios::binary)

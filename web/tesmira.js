@@ -1,5 +1,6 @@
 // The page's behaviour. Every number, step, dialog text and draw comes from the core through
-// one request function; this script only moves texts between the core, the files and the page.
+// one request function, and every text file's decoding from its decoder; this script only
+// moves texts between the core, the files and the page.
 (function () {
   "use strict";
 
@@ -8,7 +9,7 @@
   var lang = params.get("lang") === "cs" || params.get("lang") === "en" ? params.get("lang")
     : (/^cs\b/i.test(browserLang) ? "cs" : "en");
   // The other language is named in its own words; the page's own controls take theirs from the
-  // core's catalog when it starts (its "lang" answer), as the window's entries do.
+  // catalog, written into the page by its generator in both languages (PAGE_WORDS below).
   var WORDS = {
     // Said when the core could not start or stopped, so not from the core's catalog.
     cs: { other: "English", otherLang: "en", noFile: "No such file or directory",
@@ -27,6 +28,8 @@
           badSeed: " is not a valid seed (a whole number from 0 to 4294967295); the draws are random." }
   };
   var words = WORDS[lang];
+  var PAGE_WORDS = JSON.parse(document.getElementById("pagebar").dataset.words)[lang];
+  for (var key in PAGE_WORDS) words[key] = PAGE_WORDS[key];
 
   // The decimal separator of the browser's language, as the desktop takes its locale's.
   function browserSeparator() {
@@ -40,19 +43,27 @@
 
   var $ = function (id) { return document.getElementById(id); };
   var win = $("window");
-  var request = null;  // set once the core is ready
-  // A request that traps leaves the module in no state to answer another: the page says so
-  // rather than go quietly dead.
-  function ask(obj) {
+  var core = null;  // set once the core is ready: its request function and its text decoder
+  // A call that traps leaves the module in no state to answer another: the page says so rather
+  // than go quietly dead.
+  function guarded(call) {
     try {
-      return JSON.parse(request(JSON.stringify(obj)));
+      return call();
     } catch (e) {
       if (e instanceof WebAssembly.RuntimeError) {
-        request = function () { throw e; };
+        var dead = function () { throw e; };
+        core = { request: dead, decodeText: dead };
         sayFailure(words.stopped, e);
       }
       throw e;
     }
+  }
+  function ask(obj) {
+    return guarded(function () { return JSON.parse(core.request(JSON.stringify(obj))); });
+  }
+  // A text file's bytes as the panel shows them, by the desktop's rules, which the core keeps.
+  function decodeText(bytes) {
+    return guarded(function () { return core.decodeText(bytes); });
   }
   function sayFailure(lead, e) {
     var line = $("startline");
@@ -97,26 +108,6 @@
     return bytes;
   }
 
-  // The desktop's rules: a byte-order mark names the encoding; without one, UTF-8 where the
-  // bytes are valid UTF-8, else the set's single-byte code page. The text ends at its first
-  // NUL and every line break becomes CR LF.
-  function decodeText(bytes) {
-    var text;
-    if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF)
-      text = new TextDecoder("utf-8").decode(bytes.subarray(3));
-    else if (bytes[0] === 0xFF && bytes[1] === 0xFE)
-      text = new TextDecoder("utf-16le").decode(bytes.subarray(2, 2 + ((bytes.length - 2) & ~1)));
-    else if (bytes[0] === 0xFE && bytes[1] === 0xFF)
-      text = new TextDecoder("utf-16be").decode(bytes.subarray(2, 2 + ((bytes.length - 2) & ~1)));
-    else {
-      try { text = new TextDecoder("utf-8", { fatal: true }).decode(bytes); }
-      catch (e) { text = new TextDecoder(lang === "cs" ? "windows-1250" : "windows-1252").decode(bytes); }
-    }
-    var nul = text.indexOf("\0");
-    if (nul >= 0) text = text.slice(0, nul);
-    return text.replace(/\r\n|\r|\n/g, "\r\n");
-  }
-
   function textFolder() { return lang === "cs" ? "texts/" : "texts/en/"; }
 
   // The desktop's bound on a text (kTextCapacity in web/web_request.h); the core words the
@@ -153,31 +144,32 @@
     return more();
   }
 
-  // Resolves to the file's text, or rejects with the dialog's text.
-  function readText(name) {
+  // Resolves to the file's bytes, or rejects with the dialog's text; read while the core may
+  // still be starting.
+  function readBytes(name) {
     if (chosenFiles) {
       var file = chosenFiles[name];
       if (!file) return Promise.reject(openError(chosenName + "/" + name));
       if (file.size > TEXT_CAPACITY) return Promise.reject(fileError({ refused: "text" }));
-      return file.arrayBuffer().then(function (b) { return decodeText(new Uint8Array(b)); });
+      return file.arrayBuffer().then(function (b) { return new Uint8Array(b); });
     }
     if (fromFolder) {
       return builtinSet().then(function (sets) {
         var set = sets[lang];
         if (!Object.prototype.hasOwnProperty.call(set, name)) throw openError(name);
-        return decodeText(bytesOfBase64(set[name]));
+        return bytesOfBase64(set[name]);
       }, function () { throw openError(name); });
     }
     var url = new URL(textFolder() + encodeURIComponent(name), location.href);
     return fetch(url, { cache: "no-cache" }).then(function (r) {
       if (!r.ok) throw openError(decodeURIComponent(url.pathname));
-      return cappedBytes(r).then(decodeText);
+      return cappedBytes(r);
     }, function () { throw openError(decodeURIComponent(url.pathname)); });
   }
 
   // A file's dialog, worded by the core, or once it is there if it is still starting.
   function fileError(question) {
-    return request ? { dialog: ask(question).dialog } : { later: question };
+    return core ? { dialog: ask(question).dialog } : { later: question };
   }
   function openError(path) {
     return fileError({ open_error: path, reason: words.noFile });
@@ -203,7 +195,7 @@
   }
 
   function loadPanel(memo, name) {
-    return readText(name).then(function (text) { setPanel(memo, text); });
+    return readBytes(name).then(function (bytes) { setPanel(memo, decodeText(bytes)); });
   }
 
   // ---- The error dialog: modal, "tesmira", OK; the focus returns where it was. ----
@@ -396,18 +388,15 @@
   document.documentElement.lang = lang;
   $("SwitchLanguage").textContent = words.other;
   $("SwitchLanguage").lang = words.otherLang;
-  function nameControls(core) {
-    for (var key in core) words[key] = core[key];
-    $("ShowSteps").textContent = words.steps;
-    $("MenuSteps").textContent = words.steps;
-    $("ShowAnatomy").textContent = words.anatomy;
-    $("MenuAnatomy").textContent = words.anatomy;
-    $("ShowExact").textContent = words.exact;
-    $("ChooseFolder").textContent = words.choose;
-    if (fromFolder) {
-      $("textsource").hidden = false;
-      $("textsource-line").textContent = words.builtin;
-    }
+  $("ShowSteps").textContent = words.steps;
+  $("MenuSteps").textContent = words.steps;
+  $("ShowAnatomy").textContent = words.anatomy;
+  $("MenuAnatomy").textContent = words.anatomy;
+  $("ShowExact").textContent = words.exact;
+  $("ChooseFolder").textContent = words.choose;
+  if (fromFolder) {
+    $("textsource").hidden = false;
+    $("textsource-line").textContent = words.builtin;
   }
 
   Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
@@ -448,9 +437,9 @@
   window.addEventListener("resize", fit);
   requestAnimationFrame(fit);  // before the first frame, with the layout that frame makes anyway
 
-  function start(req) {
-    request = req;
-    nameControls(ask({ lang: lang }).words);
+  function start(started) {
+    core = started;
+    ask({ lang: lang });
     // ?seed= as the driver's --seed takes it; another text is said, not quietly replaced.
     var seed = params.get("seed");
     if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295) {
@@ -463,7 +452,7 @@
       }
     }
     setInterval(creditStep, Number(win.dataset.interval));
-    return introduction.then(function (text) { setPanel($("Memo2"), text); },
+    return introduction.then(function (bytes) { setPanel($("Memo2"), decodeText(bytes)); },
                              function (e) { return showDialog(e.dialog || ask(e.later).dialog); });
   }
 
@@ -484,7 +473,7 @@
 
   // The introduction is read while the core starts; a file not opened waits for the core to
   // word its dialog.
-  var introduction = readText(win.dataset.introduction);
+  var introduction = readBytes(win.dataset.introduction);
   // A core that cannot start (a policy that forbids compiling WebAssembly, a script the server
   // sent so that the browser refused it, a module of another build) is said in the page.
   work = new Promise(function (done) {

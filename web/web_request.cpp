@@ -6,13 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "added_words.h"
 #include "batch.h"
+#include "code_pages.h"
 #include "errors.h"
 #include "format_settings.h"
 #include "last_computation.h"
 #include "operations.h"
 #include "panel_state.h"
+#include "panel_text.h"
 #include "utf.h"
 
 namespace tesmira::web {
@@ -23,7 +24,8 @@ using Json = nlohmann::json;
 using Answer = nlohmann::ordered_json;
 
 std::unique_ptr<LastComputation> last;
-PanelState panel;  // what the page's explanation panel shows of `last`
+PanelState panel;    // what the page's explanation panel shows of `last`
+bool czech = false;  // the page's language, {"lang"}
 
 TFormatSettings Settings(const Json& request) {
   TFormatSettings settings;
@@ -143,15 +145,22 @@ Answer Language(const Json& request) {
     throw std::invalid_argument("\"lang\" must be \"cs\" or \"en\"");
   // The catalog follows LC_MESSAGES; the English wording is the message id itself.
   std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
+  czech = lang == "cs";
   Answer a;
   a["ok"] = true;
-  a["words"] = {{"steps", StepsCaption()},       {"anatomy", AnatomyCaption()},
-                {"exact", ExactValueCaption()},  {"choose", ChooseFolderCaption()},
-                {"builtin", BuiltinTextsLine()}, {"chosen", ChosenTextsLine()}};
   return a;
 }
 
+std::u16string DecodeUnmarked(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return FromUtf8(bytes);
+  return DecodeCodePage(bytes, czech ? CodePage::Windows1250 : CodePage::Windows1252);
+}
+
 }  // namespace
+
+std::string DecodedText(std::string_view bytes) {
+  return ToUtf8(DecodePanelText(bytes, DecodeUnmarked));
+}
 
 std::string Request(std::string_view line) {
   Json request = Json::parse(line, nullptr, false);

@@ -18,13 +18,17 @@ namespace tesmira::web {
 //       {"shows": "explanation", "file"}, {"shows": "steps" | "anatomy", "text"}, or
 //       {"shows": null} before the first press
 //   {"open_error": NAME, "reason": WHY}        {"dialog"}: the dialog of a file not opened
-//   {"lang": "cs" | "en"}                      the language of the steps' wording and of the
-//       page's own controls: {"ok", "words": {"steps", "anatomy", "exact", "choose", "builtin",
-//       "chosen"}}, each in that language
+//   {"lang": "cs" | "en"}                      {"ok"}: the language of the steps' wording and
+//       of the texts' code page (the page's own words are written into the page)
 //   {"refused": "field"}                       {"dialog"}: an edit that would make an operand
 //       field longer than kFieldCapacity characters, refused as the desktop's field refuses it
 //   {"refused": "text"}                        {"dialog"}: a text file past kTextCapacity bytes
 std::string Request(std::string_view json);
+
+// A text file's bytes as the panel shows them (UTF-8), decoded by the desktop's rules. The
+// browser has no locale: bytes without a mark are UTF-8 where they are valid UTF-8, else in
+// the single-byte code page of the page's language ({"lang"}: windows-1250 or windows-1252).
+std::string DecodedText(std::string_view bytes);
 
 // The desktop's bounds (its fields' kMaxFieldLength, its panels' kMaxStreamBytes), which the
 // page keeps too.

@@ -34,7 +34,7 @@ BELOW = {
     "marquee": ["view"],
     "tools": ["protocol"],
     "ui": ["view", "marquee", "ui/panel_text", "layout"],
-    "web": ["protocol", "view", "layout"],
+    "web": ["protocol", "view", "layout", "ui/panel_text"],
     "bench": ["trace"],
     "tests/support": ["ui"],
     "fuzz": ["protocol", "ui/panel_text"],

@@ -120,48 +120,97 @@ def layout_rows():
     return [(n, int(l), int(t), int(w), int(h)) for n, k, l, t, w, h in rows if k != "Timer"]
 
 
+def captions():
+    """The buttons' captions by row, read from the operations' table."""
+    text = open(os.path.join(ROOT, "core", "operations.cpp"), encoding="utf-8").read()
+    return {int(r): c for r, c in re.findall(r'\{(\d+), u"([^"]*)", (?:Compute|RandomDraw),', text)}
+
+
+CAPTIONS = captions()
+# The window's fields and panels, named as the window names them for a screen reader, in
+# either language of the page.
+X, Y, RESULT, PANEL, INTRO = "Operand x", "Operand y", "Výsledek", "Fragment programu", "Úvod"
+
+
 def decoded(path):
     return open(path, encoding="utf-8-sig").read().replace("\r\n", "\n")
 
 
 class Page:
-    def __init__(self, driver, url):
+    """The page as a user and a screen reader find its controls: by role and accessible name."""
+
+    # Where the controls of each role are looked for; the role itself is the browser's own.
+    CANDIDATES = {"button": "button", "textbox": "input[type=text], textarea",
+                  "menuitem": "[role=menuitem]"}
+
+    def __init__(self, driver, url, ready=True):
         self.d = driver
+        self.found = {}
         if url is not None:  # None: the page already loading
             self.d.get(url)
-        self.wait(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
+        if ready:
+            self.wait(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
 
     def wait(self, cond, timeout=10):
         return WebDriverWait(self.d, timeout).until(cond)
 
     def el(self, id_):
+        """An element by its id, where the id itself is what is tested or no user names it."""
         return self.d.find_element(By.ID, id_)
 
-    def value(self, id_):
-        return self.d.execute_script("return document.getElementById(arguments[0]).value", id_)
+    def find(self, role, name, within=""):
+        """The control of that role and accessible name (within a CSS scope), as the browser's
+        accessibility tree names it; a control not named yet (a closed menu's) is looked for
+        again."""
+        key = (role, name, within)
+        if key not in self.found:
+            for e in self.d.find_elements(By.CSS_SELECTOR, ", ".join(
+                    f"{within} {c}" for c in self.CANDIDATES[role].split(", "))):
+                if e.aria_role == role:
+                    self.found.setdefault((role, e.accessible_name, within), e)
+        if key not in self.found:
+            raise AssertionError(f"no {role} named {name!r}")
+        return self.found[key]
 
-    def settled(self):
-        # The page's presses and file reads run in order; this waits for the last one.
-        self.d.execute_async_script("setTimeout(arguments[0], 0)")
-        self.wait(lambda d: d.execute_script(
-            "return document.getElementById('dialog').open || true"))
+    def field(self, name):
+        return self.find("textbox", name)
 
-    def type(self, id_, text):
-        self.d.execute_script("var e=document.getElementById(arguments[0]); e.value=arguments[1];"
-                              "e.dispatchEvent(new Event('input'))", id_, text)
+    def button(self, name):
+        return self.find("button", name)
+
+    def tool(self, name):
+        """A button of the page's own toolbar."""
+        return self.find("button", name, "[role=toolbar]")
+
+    def value(self, name):
+        return self.d.execute_script("return arguments[0].value", self.field(name))
+
+    def type(self, name, text):
+        self.d.execute_script("arguments[0].value = arguments[1];"
+                              "arguments[0].dispatchEvent(new Event('input'))", self.field(name), text)
 
     def press(self, row):
-        self.el(f"Button{row}").click()
+        self.button(CAPTIONS[row]).click()
         time.sleep(0.02)
 
+    def folder_input(self):
+        """The file input behind the button that chooses a folder, which a test fills."""
+        return self.d.find_element(By.CSS_SELECTOR, "[role=toolbar] input[type=file]")
+
+    def dialog(self):
+        """The open dialog, or None."""
+        shown = self.d.find_elements(By.CSS_SELECTOR, "[role=dialog][open], dialog[open]")
+        return shown[0] if shown else None
+
     def dialog_text(self):
-        if not self.d.execute_script("return document.getElementById('dialog').open"):
+        d = self.dialog()
+        if d is None:
             return None
-        return self.el("dialog-text").text
+        return self.d.find_element(By.ID, d.get_attribute("aria-describedby")).text
 
     def close_dialog(self):
-        self.el("dialog-ok").send_keys(Keys.ENTER)
-        self.wait(lambda d: not d.execute_script("return document.getElementById('dialog').open"))
+        self.button("OK").send_keys(Keys.ENTER)
+        self.wait(lambda d: self.dialog() is None)
 
     def axe(self):
         self.d.execute_script(open(AXE, encoding="utf-8").read())
@@ -191,11 +240,11 @@ class WebPage(unittest.TestCase):
     def test_start_state_and_layout(self):
         p = self.page()
         self.assertEqual(self.driver.title, "Tesmira")
-        self.assertEqual(p.value("Edit1"), "1")
-        self.assertEqual(p.value("Edit2"), "1")
-        self.assertEqual(p.value("Edit3"), "")
-        self.assertEqual(p.value("Memo1"), "Zde se zobrazí příslušný fragment programu")
-        self.assertEqual(p.value("Memo2"), decoded(os.path.join(ROOT, "texts/en/uvodTesmira.txt")))
+        self.assertEqual(p.value(X), "1")
+        self.assertEqual(p.value(Y), "1")
+        self.assertEqual(p.value(RESULT), "")
+        self.assertEqual(p.value(PANEL), "Zde se zobrazí příslušný fragment programu")
+        self.assertEqual(p.value(INTRO), decoded(os.path.join(ROOT, "texts/en/uvodTesmira.txt")))
         origin = p.el("window").rect
         self.assertEqual((origin["width"], origin["height"]), (792, 566))
         for name, left, top, width, height in layout_rows():
@@ -203,13 +252,13 @@ class WebPage(unittest.TestCase):
             got = (r["x"] - origin["x"], r["y"] - origin["y"], r["width"], r["height"])
             for g, want in zip(got, (left, top, width, height)):
                 self.assertLessEqual(abs(g - want), 1, f"{name}: {got}")
-        # Accessible names as the desktop's: the labels tie to their fields, the panels say what
-        # they are, the buttons are named by their captions.
-        self.assertEqual(p.el("Label1").get_attribute("for"), "Edit1")
-        self.assertEqual(p.el("Label3").get_attribute("for"), "Edit3")
-        self.assertEqual(p.el("Memo1").get_attribute("aria-label"), "Fragment programu")
-        self.assertEqual(p.el("Memo2").get_attribute("aria-label"), "Úvod")
-        self.assertEqual(p.el("Button19").text, "Random ---------> x")
+        # Accessible names as the desktop's: the labels name their fields, the panels say what
+        # they are, the buttons are named by their captions; each is the table's control.
+        for role, name, id_ in (("textbox", X, "Edit1"), ("textbox", Y, "Edit2"),
+                                ("textbox", RESULT, "Edit3"), ("textbox", PANEL, "Memo1"),
+                                ("textbox", INTRO, "Memo2"), ("button", "+", "Button1"),
+                                ("button", "Random ---------> x", "Button19")):
+            self.assertEqual(p.find(role, name).get_attribute("id"), id_)
         # The tab order is the table's.
         order = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#window input,#window textarea,"
@@ -248,13 +297,13 @@ class WebPage(unittest.TestCase):
             for row in range(1, 20):
                 if row == 17:
                     continue
-                p.type("Edit1", x)
-                p.type("Edit2", y)
+                p.type(X, x)
+                p.type(Y, y)
                 p.press(row)
                 rc, out, err = calc(str(row), x, y)
                 with self.subTest(row=row, x=x, y=y):
                     if rc == 0:
-                        p.wait(lambda d: p.value("Edit3") == out.rstrip("\n"))
+                        p.wait(lambda d: p.value(RESULT) == out.rstrip("\n"))
                         self.assertIsNone(p.dialog_text())
                     else:
                         p.wait(lambda d: p.dialog_text() is not None)
@@ -271,21 +320,22 @@ class WebPage(unittest.TestCase):
         try:
             self.driver.get(self.server.url + "index.html?lang=en")
             self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
-            early = Page.__new__(Page)
-            early.d = self.driver
-            self.driver.find_element(By.ID, "Button4").click()
+            # The captions of the page's own controls are there before the core.
+            early = Page(self.driver, None, ready=False)
+            self.assertTrue(early.tool("Calculation steps").is_displayed())
+            early.button("/").click()
             # Each press computes with the fields as they were at its click.
-            early.type("Edit1", "2")
-            early.type("Edit2", "3")
-            self.driver.find_element(By.ID, "Button1").click()
-            early.type("Edit1", "abc")
-            self.assertEqual(self.driver.execute_script("return document.getElementById('Edit3').value"), "")
+            early.type(X, "2")
+            early.type(Y, "3")
+            early.button("+").click()
+            early.type(X, "abc")
+            self.assertEqual(early.value(RESULT), "")
         finally:
             QuietHandler.wasm_delay = 0
             self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         p = Page(self.driver, None)
-        p.wait(lambda d: p.value("Edit3") == "5")
-        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
+        p.wait(lambda d: p.value(RESULT) == "5")
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
         self.assertIsNone(p.dialog_text())
 
     def test_steps_and_exact_value(self):
@@ -294,40 +344,41 @@ class WebPage(unittest.TestCase):
             for row, x, y in ((1, "0.1", "0.2"), (6, "2", "1"), (8, "3", "1"), (9, "1e22", "1"),
                               (10, "0.5", "1"), (11, "1", "1"), (13, "1", "1"), (14, "2", "1"),
                               (16, "-2.5", "1")):
-                p.type("Edit1", x)
-                p.type("Edit2", y)
+                p.type(X, x)
+                p.type(Y, y)
                 p.press(row)
                 if p.dialog_text() is not None:
                     p.close_dialog()
-                p.el("Memo1").send_keys(Keys.F2)
+                p.field(PANEL).send_keys(Keys.F2)
                 _, out, _ = calc("--trace", str(row), x, y, locale=locale)
                 want = out.rstrip("\n")
                 with self.subTest(lang=lang, row=row):
-                    p.wait(lambda d: p.value("Memo1") == want)
+                    p.wait(lambda d: p.value(PANEL) == want)
         p = self.page()
-        p.type("Edit1", "0.1")
-        p.type("Edit2", "0.2")
+        p.type(X, "0.1")
+        p.type(Y, "0.2")
         p.press(1)
         want = "Shown 0.3; stored 0.3000000000000000444089209850062616169452667236328125 (3FD3333333333334)"
-        p.wait(lambda d: p.el("Edit3").get_attribute("title") == want)
+        p.wait(lambda d: p.field(RESULT).get_attribute("title") == want)
         # F2 again puts the explanation back.
-        p.el("Edit3").send_keys(Keys.F2)
-        p.wait(lambda d: p.value("Memo1").startswith("Fragment") is False and "fld" in p.value("Memo1"))
-        p.el("Edit3").send_keys(Keys.F2)
-        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
+        p.field(RESULT).send_keys(Keys.F2)
+        p.wait(lambda d: p.value(PANEL).startswith("Fragment") is False and "fld" in p.value(PANEL))
+        p.field(RESULT).send_keys(Keys.F2)
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
         # F3 shows the anatomy, F2 then the steps, F3 twice the explanation again.
-        p.el("Edit3").send_keys(Keys.F3)
-        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
-        p.el("Edit3").send_keys(Keys.F2)
-        p.wait(lambda d: "fld" in p.value("Memo1"))
-        p.el("Edit3").send_keys(Keys.F3)
-        p.el("Edit3").send_keys(Keys.F3)
-        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
+        p.field(RESULT).send_keys(Keys.F3)
+        p.wait(lambda d: "3FD3333333333334" in p.value(PANEL) and "fld" not in p.value(PANEL))
+        p.field(RESULT).send_keys(Keys.F2)
+        p.wait(lambda d: "fld" in p.value(PANEL))
+        p.field(RESULT).send_keys(Keys.F3)
+        p.field(RESULT).send_keys(Keys.F3)
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/soucet.txt")))
         # The result is announced.
-        self.assertEqual(p.el("status").get_attribute("textContent"), "0.3")
+        status = self.driver.find_element(By.CSS_SELECTOR, "[role=status]")
+        self.assertEqual(status.get_attribute("textContent"), "0.3")
 
     def test_own_words_in_the_pages_language(self):
-        # The tooltip and the page's own controls come from the core's catalog, in the page's
+        # The tooltip and the page's own controls come from the catalog, in the page's
         # language; the window's captions stay as they are.
         for lang, words, tip in (
                 ("en", ("Calculation steps", "Number anatomy", "Exact value"),
@@ -336,52 +387,53 @@ class WebPage(unittest.TestCase):
                  "Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)")):
             with self.subTest(lang=lang):
                 p = self.page("?lang=" + lang)
-                p.wait(lambda d: p.el("ShowSteps").get_attribute("textContent") == words[0])
-                for id_, want in (("MenuSteps", words[0]), ("ShowAnatomy", words[1]),
-                                  ("MenuAnatomy", words[1]), ("ShowExact", words[2])):
-                    self.assertEqual(p.el(id_).get_attribute("textContent"), want)
+                for word in words:
+                    self.assertTrue(p.tool(word).is_displayed())
+                # The menu's entries, named once it opens.
+                menu = self.driver.find_elements(By.CSS_SELECTOR, "[role=menu] [role=menuitem]")
+                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:2]))
                 # The browser's language (en-US) gives the point in either.
-                p.type("Edit1", "0.5")
-                p.type("Edit2", "0.25")
+                p.type(X, "0.5")
+                p.type(Y, "0.25")
                 p.press(1)
-                p.wait(lambda d: p.el("Edit3").get_attribute("title") == tip)
+                p.wait(lambda d: p.field(RESULT).get_attribute("title") == tip)
 
     def test_touch_row(self):
         p = self.page()
-        p.type("Edit1", "0.1")
-        p.type("Edit2", "0.2")
+        p.type(X, "0.1")
+        p.type(Y, "0.2")
         p.press(1)
-        p.wait(lambda d: p.value("Edit3") == "0.3")
+        p.wait(lambda d: p.value(RESULT) == "0.3")
 
-        def tap(id_):
+        def tap(control):
             actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
-            actions.pointer_action.move_to(p.el(id_)).pointer_down().pointer_up()
+            actions.pointer_action.move_to(control).pointer_down().pointer_up()
             actions.perform()
 
-        tap("ShowSteps")
-        p.wait(lambda d: "fld" in p.value("Memo1"))
-        tap("ShowExact")
+        tap(p.tool("Calculation steps"))
+        p.wait(lambda d: "fld" in p.value(PANEL))
+        tap(p.tool("Exact value"))
         p.wait(lambda d: p.el("exactline").text.startswith("Shown 0.3; stored 0.30000000000000004440892"))
         # The anatomy's button, then the steps' again.
-        tap("ShowAnatomy")
-        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
-        tap("ShowSteps")
-        p.wait(lambda d: "fld" in p.value("Memo1"))
+        tap(p.tool("Number anatomy"))
+        p.wait(lambda d: "3FD3333333333334" in p.value(PANEL) and "fld" not in p.value(PANEL))
+        tap(p.tool("Calculation steps"))
+        p.wait(lambda d: "fld" in p.value(PANEL))
 
-        def long_press(id_):
+        def long_press(control):
             actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
-            actions.pointer_action.move_to(p.el(id_)).pointer_down().pause(1).pointer_up()
+            actions.pointer_action.move_to(control).pointer_down().pause(1).pointer_up()
             actions.perform()
-            p.wait(lambda d: p.el("menu").is_displayed())
+            p.wait(lambda d: d.find_element(By.CSS_SELECTOR, "[role=menu]").is_displayed())
 
         # A long press on the result field opens its menu: its entries show the anatomy, then
         # the steps again.
-        long_press("Edit3")
-        p.el("MenuAnatomy").click()
-        p.wait(lambda d: "3FD3333333333334" in p.value("Memo1") and "fld" not in p.value("Memo1"))
-        long_press("Edit3")
-        p.el("MenuSteps").click()
-        p.wait(lambda d: "fld" in p.value("Memo1"))
+        long_press(p.field(RESULT))
+        p.find("menuitem", "Number anatomy").click()
+        p.wait(lambda d: "3FD3333333333334" in p.value(PANEL) and "fld" not in p.value(PANEL))
+        long_press(p.field(RESULT))
+        p.find("menuitem", "Calculation steps").click()
+        p.wait(lambda d: "fld" in p.value(PANEL))
 
     def test_generator_shared_by_marquee_and_random_row(self):
         p = self.page("?seed=12345")
@@ -392,40 +444,51 @@ class WebPage(unittest.TestCase):
         lines, color = self.driver.execute_script(marquee)
         want = batch([{"seed": 12345}] + [{"draw": "int", "n": 256}] * int(lines) + [{"run": 17}])
         self.assertEqual(color, f"rgb({want[-2]['value']},0,0)")
-        p.wait(lambda d: p.value("Edit1") == want[-1]["text"])
+        p.wait(lambda d: p.value(X) == want[-1]["text"])
 
     def test_text_sets_changed_and_missing_files(self):
         p = self.page("?lang=cs")
-        self.assertEqual(p.value("Memo2"), decoded(os.path.join(ROOT, "texts/uvodTesmira.txt")))
+        self.assertEqual(p.value(INTRO), decoded(os.path.join(ROOT, "texts/uvodTesmira.txt")))
         self.assertEqual(self.driver.execute_script("return document.documentElement.lang"), "cs")
-        # A teacher's text in windows-1252, without a mark, read as the desktop reads it.
+        # A teacher's texts, read as the desktop reads them: without a mark, UTF-8 or else the
+        # code page of the page's language; a mark names the encoding; a NUL ends the text.
+        for lang, folder, raw, shown in (
+                ("en", "texts/en", b"Caf\xe9 + cr\xe8me\r\nline two", "Café + crème\nline two"),
+                ("cs", "texts", b"P\xf8\xedklad \x9a\xe8\rdva", "Příklad šč\ndva"),
+                ("cs", "texts", "Příklad\n".encode(), "Příklad\n"),
+                ("en", "texts/en", b"\xff\xfe" + "Ahoj\nsvěte".encode("utf-16-le") + b"\xd8",
+                 "Ahoj\nsvěte"),
+                ("en", "texts/en", b"\xef\xbb\xbfa\xffb\x00after", "a\ufffdb")):
+            with self.subTest(lang=lang, raw=raw):
+                with open(os.path.join(self.site, folder, "soucet.txt"), "wb") as f:
+                    f.write(raw)
+                p = self.page("?lang=" + lang)
+                p.press(1)
+                p.wait(lambda d: p.value(PANEL) == shown)
+        shutil.copy(os.path.join(ROOT, "texts/soucet.txt"), os.path.join(self.site, "texts"))
         texts = os.path.join(self.site, "texts", "en")
-        with open(os.path.join(texts, "soucet.txt"), "wb") as f:
-            f.write(b"Caf\xe9 + cr\xe8me\r\nline two")
         p = self.page()
-        p.press(1)
-        p.wait(lambda d: p.value("Memo1") == "Café + crème\nline two")
         os.remove(os.path.join(texts, "rozdil.txt"))
         p.press(2)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertEqual(p.dialog_text(),
                          'Cannot open file "/texts/en/rozdil.txt". No such file or directory.')
         p.close_dialog()
-        self.assertEqual(p.value("Edit3"), "0")  # the result stays; only the file is missing
+        self.assertEqual(p.value(RESULT), "0")  # the result stays; only the file is missing
         shutil.copy(os.path.join(ROOT, "texts/en/rozdil.txt"), texts)
         shutil.copy(os.path.join(ROOT, "texts/en/soucet.txt"), texts)
 
     def test_from_a_folder(self):
         p = Page(self.driver, "file://" + os.path.join(self.site, "index.html"))
-        self.assertTrue(p.el("textsource").is_displayed())
-        self.assertEqual(p.value("Memo2"), decoded(os.path.join(ROOT, "texts/en/uvodTesmira.txt")))
+        self.assertTrue(p.tool("Choose a folder of texts").is_displayed())
+        self.assertEqual(p.value(INTRO), decoded(os.path.join(ROOT, "texts/en/uvodTesmira.txt")))
         p.press(4)
-        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
         own = tempfile.mkdtemp(prefix="tesmira-own-texts-")
         with open(os.path.join(own, "uvodTesmira.txt"), "w", encoding="utf-8") as f:
             f.write("Naše vlastní úvodní slovo")
-        p.el("FolderInput").send_keys(own)
-        p.wait(lambda d: p.value("Memo2") == "Naše vlastní úvodní slovo")
+        p.folder_input().send_keys(own)
+        p.wait(lambda d: p.value(INTRO) == "Naše vlastní úvodní slovo")
         p.press(1)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertIn("soucet.txt", p.dialog_text())
@@ -437,9 +500,9 @@ class WebPage(unittest.TestCase):
         p = self.page()
         self.assertEqual(p.axe(), [], "start")
         p.press(4)
-        p.wait(lambda d: p.value("Edit3") == "1")
+        p.wait(lambda d: p.value(RESULT) == "1")
         self.assertEqual(p.axe(), [], "after a result")
-        p.type("Edit2", "0")
+        p.type(Y, "0")
         p.press(4)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertEqual(p.axe(), [], "with the dialog")
@@ -452,37 +515,37 @@ class WebPage(unittest.TestCase):
 
     def test_long_operands_and_the_fields_bound(self):
         p = self.page("?lang=en")
-        p.el("Edit1").click()
-        p.d.execute_script("var e = document.getElementById('Edit1'); e.select();")
+        p.field(X).click()
+        p.d.execute_script("arguments[0].select()", p.field(X))
         # A paste, as the browser delivers one, up to the desktop's bound and one past it.
         p.d.execute_cdp_cmd("Input.insertText", {"text": "1" * 65536})
-        self.assertEqual(len(p.value("Edit1")), 65536)
+        self.assertEqual(len(p.value(X)), 65536)
         self.assertIsNone(p.dialog_text())
         p.d.execute_cdp_cmd("Input.insertText", {"text": "2"})
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertEqual(p.dialog_text(),
                          "Text exceeds field capacity of 65536 characters; the field keeps its text.")
         p.close_dialog()
-        self.assertEqual(p.value("Edit1"), "1" * 65536)
-        p.d.execute_script("document.getElementById('Edit2').select()")
-        p.el("Edit2").click()
-        p.d.execute_script("document.getElementById('Edit2').select()")
+        self.assertEqual(p.value(X), "1" * 65536)
+        p.d.execute_script("arguments[0].select()", p.field(Y))
+        p.field(Y).click()
+        p.d.execute_script("arguments[0].select()", p.field(Y))
         p.d.execute_cdp_cmd("Input.insertText", {"text": "3" * 70000})
         p.wait(lambda d: p.dialog_text() is not None)
         p.close_dialog()
-        self.assertEqual(p.value("Edit2"), "1")
+        self.assertEqual(p.value(Y), "1")
         # A request of any length, past what the stack of the module would hold, is answered,
         # and the core answers the next one.
         for length in (1_400_000, 5_000_000):
-            p.d.execute_script("document.getElementById('Edit1').value = '1'.repeat(arguments[0])", length)
+            p.d.execute_script("arguments[0].value = '1'.repeat(arguments[1])", p.field(X), length)
             p.press(1)
             p.wait(lambda d: p.dialog_text() is not None, timeout=60)
             self.assertTrue(p.dialog_text().endswith("' is not a valid floating point value."))
             p.close_dialog()
-            p.type("Edit1", "1")
-            p.type("Edit2", "2")
+            p.type(X, "1")
+            p.type(Y, "2")
             p.press(1)
-            p.wait(lambda d: p.value("Edit3") == "3")
+            p.wait(lambda d: p.value(RESULT) == "3")
 
     def test_lone_surrogates_are_shown(self):
         p = self.page("?lang=en")
@@ -492,9 +555,8 @@ class WebPage(unittest.TestCase):
                             ("1", "\udbff\udbff\udfff", "'\u27e8U+DBFF\u27e9\U0010ffff'")):
             with self.subTest(x=ascii(x), y=ascii(y)):
                 p.d.execute_script("var a = JSON.parse(arguments[0]);"
-                                   "document.getElementById('Edit1').value = a[0];"
-                                   "document.getElementById('Edit2').value = a[1];",
-                                   json.dumps([x, y]))
+                                   "arguments[1].value = a[0]; arguments[2].value = a[1];",
+                                   json.dumps([x, y]), p.field(X), p.field(Y))
                 p.press(1)
                 p.wait(lambda d: p.dialog_text() is not None)
                 self.assertEqual(p.dialog_text(), shown + " is not a valid floating point value.")
@@ -516,13 +578,13 @@ class WebPage(unittest.TestCase):
                         p.press(1)
                         if taken:
                             p.wait(lambda d: d.execute_script(
-                                "return document.getElementById('Memo1').value.length") == size, timeout=60)
+                                "return arguments[0].value.length", p.field(PANEL)) == size, timeout=60)
                             self.assertIsNone(p.dialog_text())
                         else:
                             p.wait(lambda d: p.dialog_text() is not None, timeout=60)
                             self.assertEqual(p.dialog_text(), refused)
                             p.close_dialog()
-                            self.assertEqual(p.value("Edit3"), "2")  # the result stays
+                            self.assertEqual(p.value(RESULT), "2")  # the result stays
         finally:
             QuietHandler.unsized = False
             shutil.copy(os.path.join(ROOT, "texts/en/soucet.txt"), texts)
@@ -531,7 +593,7 @@ class WebPage(unittest.TestCase):
         own = tempfile.mkdtemp(prefix="tesmira-big-texts-")
         with open(os.path.join(own, "uvodTesmira.txt"), "wb") as f:
             f.truncate(1_500_000_000)
-        p.el("FolderInput").send_keys(own)
+        p.folder_input().send_keys(own)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertEqual(p.dialog_text(), refused)
         p.close_dialog()
@@ -555,7 +617,7 @@ class WebPage(unittest.TestCase):
                     server = Server(self.site)
                     self.addCleanup(server.stop)
                     self.driver.get(server.url + "index.html?lang=" + lang)
-                    line = self.driver.find_element(By.ID, "startline")
+                    line = self.driver.find_element(By.CSS_SELECTOR, "[role=alert]")
                     WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
                     self.assertIn(said, line.text)
                     self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
@@ -568,8 +630,8 @@ class WebPage(unittest.TestCase):
             self.addCleanup(server.stop)
             p = Page(self.driver, server.url + "index.html")
             p.press(1)
-            p.wait(lambda d: p.value("Edit3") == "2")
-            self.assertFalse(p.el("startline").is_displayed())
+            p.wait(lambda d: p.value(RESULT) == "2")
+            self.assertFalse(self.driver.find_element(By.CSS_SELECTOR, "[role=alert]").is_displayed())
             logged = [e["message"] for e in self.driver.get_log("browser")]
             self.assertEqual([m for m in logged if "Content Security Policy" in m], [])
         finally:
@@ -586,7 +648,7 @@ class WebPage(unittest.TestCase):
             server = Server(self.site)
             self.addCleanup(server.stop)
             self.driver.get(server.url + "index.html?lang=en")
-            line = self.driver.find_element(By.ID, "startline")
+            line = self.driver.find_element(By.CSS_SELECTOR, "[role=alert]")
             WebDriverWait(self.driver, 15).until(lambda d: line.is_displayed())
             self.assertIn("two different builds", line.text)
         finally:
@@ -633,7 +695,7 @@ class WebPage(unittest.TestCase):
             p = Page(self.driver, url)
             self.assertEqual(self.driver.execute_script("return window.tesmiraUpdated"), 2)
             p.press(1)
-            p.wait(lambda d: p.value("Memo1") == "updated")
+            p.wait(lambda d: p.value(PANEL) == "updated")
         finally:
             server.stop()
             shutil.rmtree(folder, ignore_errors=True)
@@ -656,7 +718,7 @@ class WebPage(unittest.TestCase):
         server.stop()
         p = Page(self.driver, url)
         p.press(4)
-        p.wait(lambda d: p.value("Memo1") == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
         shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -146,6 +146,11 @@ std::string_view BeforeNul(std::string_view bytes, bool utf16) {
 }  // namespace
 
 std::u16string DecodePanelText(std::string_view bytes) {
+  return DecodePanelText(bytes, DecodeLocaleText);
+}
+
+std::u16string DecodePanelText(std::string_view bytes,
+                               std::u16string (*unmarked)(std::string_view)) {
   std::u16string text;
   // The panel shows nothing from the first NUL on, so nothing after it is decoded: a sparse
   // file of zeros costs no more than its first bytes.
@@ -160,7 +165,7 @@ std::u16string DecodePanelText(std::string_view bytes) {
       text = DecodeUtf16(BeforeNul(bytes.substr(2), true), true);
       break;
     case Mark::None:
-      text = DecodeLocaleText(BeforeNul(bytes, false));
+      text = unmarked(BeforeNul(bytes, false));
       break;
   }
   if (const auto nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);

@@ -25,6 +25,11 @@ inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t(16) << 20;
 // line breaks become CR LF; the text is cut at its first NUL, and nothing after it is decoded.
 std::u16string DecodePanelText(std::string_view bytes);
 
+// The same, with bytes without a mark decoded by `unmarked` in place of the locale's character
+// set: the page, which has no locale, decodes them in its language's code page.
+std::u16string DecodePanelText(std::string_view bytes,
+                               std::u16string (*unmarked)(std::string_view));
+
 // Decodes bytes in the character set of the user's locale (LC_CTYPE), never failing: a byte
 // the set cannot read becomes U+FFFD. Plain ASCII (the C locale) reads as UTF-8.
 std::u16string DecodeLocaleText(std::string_view bytes);
