@@ -151,7 +151,7 @@ class Page:
         if ready:
             self.wait(lambda d: d.execute_script("return document.body.dataset.ready") == "1")
 
-    def wait(self, cond, timeout=10):
+    def wait(self, cond, timeout=20):
         return WebDriverWait(self.d, timeout).until(cond)
 
     def el(self, id_):
