@@ -450,6 +450,7 @@ class WebPage(unittest.TestCase):
         p = self.page("?lang=cs")
         self.assertEqual(p.value(INTRO), decoded(os.path.join(ROOT, "texts/uvodTesmira.txt")))
         self.assertEqual(self.driver.execute_script("return document.documentElement.lang"), "cs")
+        changed = 0
         # A teacher's texts, read as the desktop reads them: without a mark, UTF-8 or else the
         # code page of the page's language; a mark names the encoding; a NUL ends the text.
         for lang, folder, raw, shown in (
@@ -460,8 +461,13 @@ class WebPage(unittest.TestCase):
                  "Ahoj\nsvěte"),
                 ("en", "texts/en", b"\xef\xbb\xbfa\xffb\x00after", "a\ufffdb")):
             with self.subTest(lang=lang, raw=raw):
-                with open(os.path.join(self.site, folder, "soucet.txt"), "wb") as f:
+                path = os.path.join(self.site, folder, "soucet.txt")
+                with open(path, "wb") as f:
                     f.write(raw)
+                # The server dates a file to the second, and answers a revalidation within the
+                # same second "not modified": each version gets a second of its own.
+                changed += 1
+                os.utime(path, (time.time() + changed, time.time() + changed))
                 p = self.page("?lang=" + lang)
                 p.press(1)
                 p.wait(lambda d: p.value(PANEL) == shown)
