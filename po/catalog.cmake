@@ -6,6 +6,7 @@ set(TESMIRA_CATALOG_SOURCES
   ${PROJECT_SOURCE_DIR}/trace/anatomy_text.cpp
   ${PROJECT_SOURCE_DIR}/view/last_computation.cpp
   ${PROJECT_SOURCE_DIR}/view/added_words.cpp
+  ${PROJECT_SOURCE_DIR}/view/link.cpp
 )
 set(TESMIRA_XGETTEXT_ARGS
   --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file

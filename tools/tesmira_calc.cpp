@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "errors.h"
 #include "format_settings.h"
 #include "generator.h"
+#include "link.h"
 #if defined(__EMSCRIPTEN__)
 #include "node_host.h"
 #endif
@@ -98,6 +100,13 @@ Options:
                  and above it, the ulp there and its distance in ulp from the
                  text's exact value, in the language and separator of --trace
   --batch        answer JSON requests from standard input (see below)
+  --link         print the link that opens the web page with ROW, X and Y
+                 computed, instead of computing: the query to append to the
+                 site's address, such as "?lang=cs&row=1&x=0,1&y=0,2"; its
+                 language is the one the steps are worded in, X and Y are
+                 written in that language's separator where they are numbers,
+                 and --seed, if given, goes with it
+  --base URL     with --link: the site's address to put before the query
   -h, --help     print this help and exit
   --version      print the version and exit
   --             end the options; the arguments after it are ROW, X and Y even
@@ -215,6 +224,8 @@ int Main(int argc, char** argv) {
   bool batch = false;
   bool trace = false;
   bool anatomy = false;
+  bool link = false;
+  std::optional<std::string_view> base;
   bool seeded = false;
   std::uint32_t seed = 0;
   std::vector<std::string_view> operands;
@@ -245,7 +256,7 @@ int Main(int argc, char** argv) {
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    const bool takes_value = name == "--separator" || name == "--seed";
+    const bool takes_value = name == "--separator" || name == "--seed" || name == "--base";
     if (!takes_value && has_value)
       return UsageError("option '" + std::string(name) + "' takes no value");
     if (takes_value && !has_value) {
@@ -264,6 +275,13 @@ int Main(int argc, char** argv) {
       anatomy = true;
     } else if (name == "--batch") {
       batch = true;
+    } else if (name == "--link") {
+      link = true;
+    } else if (name == "--base") {
+      if (value.find_first_of("?#") != value.npos)
+        return UsageError("--base takes the site's address without a query or a fragment, not '" +
+                          std::string(value) + "'");
+      base = value;
     } else if (name == "--seed") {
       if (!ParseSeed(value, seed))
         return UsageError("--seed needs a whole number from 0 to 4294967295, not '" +
@@ -285,6 +303,10 @@ int Main(int argc, char** argv) {
   else
     SeedGenerator();
 
+  if (base && !link) return UsageError("--base goes with --link");
+  if (link && (batch || trace || anatomy))
+    return UsageError(
+        "--link prints a link to ROW X [Y]; give it without --batch, --trace or --anatomy");
   if (batch && anatomy)
     return UsageError("--anatomy takes TEXT; in batch mode send {\"anatomy\": ...} requests");
   if (batch && trace)
@@ -324,6 +346,17 @@ int Main(int argc, char** argv) {
   const std::u16string x = operands.size() > 1 ? FromUtf8(operands[1]) : std::u16string();
   const std::u16string y = operands.size() > 2 ? FromUtf8(operands[2]) : std::u16string(u"1");
   if (trace) return calc::PrintTrace(*op, x, y, settings, std::cout, std::cerr);
+  if (link) {
+    LinkState state;
+    state.lang = LinkLanguage();
+    state.row = op->row;
+    const char16_t sep = LinkSeparator(state.lang);
+    if (operands.size() > 1) state.x = ToUtf8(InSeparator(x, settings, sep));
+    if (operands.size() > 2) state.y = ToUtf8(InSeparator(y, settings, sep));
+    if (seeded) state.seed = seed;
+    std::cout << (base ? std::string(*base) : std::string()) << LinkQuery(state) << '\n';
+    return Finish(std::cout);
+  }
 
   OperationOutcome outcome;
   try {

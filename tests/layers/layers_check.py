@@ -32,7 +32,7 @@ BELOW = {
     "view": ["trace"],
     "protocol": ["trace"],
     "marquee": ["view"],
-    "tools": ["protocol"],
+    "tools": ["protocol", "view"],
     "ui": ["view", "marquee", "ui/panel_text", "layout"],
     "web": ["protocol", "view", "layout", "ui/panel_text"],
     "bench": ["trace"],

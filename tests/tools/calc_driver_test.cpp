@@ -115,6 +115,22 @@ const CommandCase kCommandCases[] = {
     {{"--batch=1"}, 2, "", "tesmira-calc: option '--batch' takes no value"},
     {{"--frobnicate", "1", "1"}, 2, "", "tesmira-calc: unknown option '--frobnicate'"},
     {{"--batch", "1"}, 2, "", "tesmira-calc: --batch takes no ROW"},
+    // A link to the page's computation: the row by its number, the operands in the
+    // separator of the link's language and encoded for a query, the seed with it.
+    {{"--link", "1", "0.1", "0.2"}, 0, "?lang=en&row=1&x=0.1&y=0.2\n", ""},
+    {{"--link", "--base", "https://school.example/tesmira/", "sqrt(x)", "2"},
+     0,
+     "https://school.example/tesmira/?lang=en&row=6&x=2\n",
+     ""},
+    {{"--link", "--separator", ",", "+", "1,5", "a+b c"},
+     0,
+     "?lang=en&row=1&x=1.5&y=a%2Bb%20c\n",
+     ""},
+    {{"--seed", "5", "--link", "17"}, 0, "?lang=en&row=17&seed=5\n", ""},
+    {{"--link", "20", "1"}, 2, "", "tesmira-calc: unknown row '20'"},
+    {{"--link", "--base", "https://a.example/?x=1", "1", "1"}, 2, "", "tesmira-calc: --base takes"},
+    {{"--base", "https://a.example/", "1", "1"}, 2, "", "tesmira-calc: --base goes with --link"},
+    {{"--link", "--trace", "1", "1"}, 2, "", "tesmira-calc: --link prints"},
 };
 
 TEST(CalcCommandLine, AnswersEachCase) {
@@ -145,8 +161,9 @@ TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
                              tesmira::ToUtf8(op.caption) + " ";
     EXPECT_NE(r.out.find(line), std::string::npos) << "row " << op.row;
   }
-  for (const char* option : {"--separator C", "--seed N", "--batch", "-h, --help", "--version",
-                             "{\"run\"", "{\"parse\"", "{\"format\"", "{\"seed\"", "{\"draw\""})
+  for (const char* option :
+       {"--separator C", "--seed N", "--batch", "--link", "--base URL", "-h, --help", "--version",
+        "{\"run\"", "{\"parse\"", "{\"format\"", "{\"seed\"", "{\"draw\""})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_EQ(RunCalc({"-h"}).out, r.out);
 
@@ -167,6 +184,12 @@ TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   // The option wins over the locale.
   r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "+", "0.5", "1"});
   EXPECT_EQ(r.out, "1.5\n");
+  // A link is in the language of the steps, its numbers in that language's separator: a
+  // number typed with another one is rewritten, any other text kept.
+  r = RunIn("cs_CZ.UTF-8", {"--link", "1", "0,1", "0,2"});
+  EXPECT_EQ(r.out, "?lang=cs&row=1&x=0,1&y=0,2\n");
+  r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "--link", "1", "0.1", "0.1.2"});
+  EXPECT_EQ(r.out, "?lang=cs&row=1&x=0,1&y=0.1.2\n");
 }
 
 // A full disk or a closed standard output must not pass for success, in either mode.
