@@ -4,8 +4,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 #include <clocale>
 #include <string>
@@ -126,6 +128,28 @@ class StepsTest : public QObject {
     QCOMPARE(QString::fromLatin1(std::setlocale(LC_MESSAGES, nullptr)), QStringLiteral("C"));
   }
   void cleanup() { window_.reset(); }
+
+  // The steps are longer than the panel: the wheel scrolls them, as the caret does, though the
+  // panel shows no scroll bar.
+  void wheel_scrolls_the_steps() {
+    Start();
+    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    PressF2();
+    QScrollBar* bar = Form1->Memo1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    QWidget* area = Form1->Memo1->viewport();
+    const QPointF at(area->width() / 2.0, area->height() / 2.0);
+    QWheelEvent down(at, area->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &down);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+    QWheelEvent up(at, area->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &up);
+    QVERIFY(bar->value() < scrolled);
+  }
 
   void sum_steps_are_the_drivers_line_for_line() {
     Start();
