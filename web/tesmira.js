@@ -580,6 +580,13 @@
       $("exactline").textContent = exactText;
     }
     followAddress();
+    // The steps are worded as they are recorded: a row that computes is recorded again, from
+    // the same operands in the new separator, which gives the same bits; a draw is never made
+    // again, so its steps stay in the words they were shown in.
+    if (lastPress && lastPress.row !== 17) {
+      ask({ press: lastPress.row, x: wellFormed(lastPress.x), y: wellFormed(lastPress.y), sep: sep });
+      if (view !== "explanation") ask({ panel: view });
+    }
     var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
     if (lastPress && view === "explanation") panels.push(loadPanel($("Memo1"), lastFile));
     else if (lastPress) setPanel($("Memo1"), ask(view === "steps" ? { steps: true } : { anatomy_of_last: true }).text);

@@ -149,7 +149,8 @@ Answer Language(const Json& request) {
   if (lang != "cs" && lang != "en")
     throw std::invalid_argument("\"lang\" must be \"cs\" or \"en\"");
   // The catalog follows LC_MESSAGES; the English wording is the message id itself.
-  std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
+  // A named English locale, not "C": the C library keeps the last named one for "C".
+  std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "en_US.UTF-8");
   czech = lang == "cs";
   Answer a;
   a["ok"] = true;
