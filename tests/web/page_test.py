@@ -645,6 +645,18 @@ class WebPage(unittest.TestCase):
             f.write("Naše vlastní úvodní slovo")
         p.folder_input().send_keys(own)
         p.wait(lambda d: p.value(INTRO) == "Naše vlastní úvodní slovo")
+        # A folder chosen by the file input is not kept by the browser, and the page says so;
+        # the language switch keeps it.
+        line = p.el("textsource-line")
+        self.assertIn("after a reload, choose it again", line.text)
+        p.tool("Česky").click()
+        p.wait(lambda d: "po novém načtení ji vyberte znovu" in line.text)
+        self.assertIn(os.path.basename(own), line.text)
+        self.assertEqual(p.value(INTRO), "Naše vlastní úvodní slovo")
+        # The explanation shown is read again from the folder, which has none.
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertIn("podil.txt", p.dialog_text())
+        p.close_dialog()
         p.press(1)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertIn("soucet.txt", p.dialog_text())
