@@ -17,6 +17,16 @@ constexpr PageWord kPageWords[] = {
     {"builtin",
      TESMIRA_MESSAGE("The page is opened from its folder: it shows the built-in texts.")},
     {"chosen", TESMIRA_MESSAGE("Texts from the chosen folder: ")},
+    {"chooseAgain",
+     TESMIRA_MESSAGE("This browser keeps no chosen folder: after a reload, choose it again.")},
+    {"allowFolder",
+     TESMIRA_MESSAGE("The chosen folder of texts may be read again once you allow it: ")},
+    {"allow", TESMIRA_MESSAGE("Allow")},
+    {"link", TESMIRA_MESSAGE("Link")},
+    {"linkCopied", TESMIRA_MESSAGE("Link copied: ")},
+    {"linkByHand", TESMIRA_MESSAGE("Copy this link: ")},
+    {"noRow", TESMIRA_MESSAGE(" names no row (a number from 1 to 19 or a button's caption); the "
+                              "page opens at its start.")},
 };
 
 }  // namespace

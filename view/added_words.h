@@ -22,8 +22,11 @@ struct PageWord {
 // The page's own words, which its generator writes into the page in each language: the
 // entries above ("steps", "anatomy"), the button that shows the stored value a tooltip shows
 // in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
-// the page is opened from its folder and shows its built-in texts ("builtin"), and the line
-// before the name of a chosen folder of texts ("chosen").
+// the page is opened from its folder and shows its built-in texts ("builtin"), the line
+// before the name of a chosen folder of texts ("chosen"), what is said of a chosen folder after
+// a reload ("chooseAgain", "allowFolder", "allow"), the control that copies the link to what is
+// shown and its lines ("link", "linkCopied", "linkByHand"), and the line after a link's row
+// that names no row ("noRow").
 std::span<const PageWord> PageWords();
 
 }  // namespace tesmira

@@ -88,7 +88,9 @@ std::string Controls() {
             << Escape(Utf8(row->text)) << "\">\n";
         break;
       case Kind::Memo:
-        out << "<textarea id=\"" << id << "\" class=\"c\" spellcheck=\"false\" aria-label=\""
+        // The window's panels open on its Czech texts; the script marks each text it shows.
+        out << "<textarea id=\"" << id
+            << "\" class=\"c\" lang=\"cs\" spellcheck=\"false\" aria-label=\""
             << Escape(Utf8(row->accessible)) << "\">" << Escape(Utf8(row->text)) << "</textarea>\n";
         break;
       case Kind::Button:
@@ -223,10 +225,12 @@ std::string TextNames(const std::filesystem::path& folder) {
   return out + "]";
 }
 
+// Every copy of the marker: the title, for one, is both the page's and its heading's.
 void Replace(std::string& text, std::string_view mark, const std::string& with) {
-  const auto at = text.find(mark);
+  auto at = text.find(mark);
   if (at == std::string::npos) throw std::runtime_error("the template has no " + std::string(mark));
-  text.replace(at, mark.size(), with);
+  for (; at != std::string::npos; at = text.find(mark, at + with.size()))
+    text.replace(at, mark.size(), with);
 }
 
 }  // namespace

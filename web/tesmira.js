@@ -27,19 +27,18 @@
           noWasm: "the browser did not compile the WebAssembly core (",
           badSeed: " is not a valid seed (a whole number from 0 to 4294967295); the draws are random." }
   };
-  var words = WORDS[lang];
-  var PAGE_WORDS = JSON.parse(document.getElementById("pagebar").dataset.words)[lang];
-  for (var key in PAGE_WORDS) words[key] = PAGE_WORDS[key];
-
-  // The decimal separator of the browser's language, as the desktop takes its locale's.
-  function browserSeparator() {
-    try {
-      var parts = new Intl.NumberFormat(browserLang).formatToParts(1.5);
-      for (var i = 0; i < parts.length; i++) if (parts[i].type === "decimal") return parts[i].value;
-    } catch (e) { /* an unknown language tag: the point */ }
-    return ".";
+  var PAGE_WORDS = JSON.parse(document.getElementById("pagebar").dataset.words);
+  function wordsOf(l) {
+    var all = {}, key;
+    for (key in WORDS[l]) all[key] = WORDS[l][key];
+    for (key in PAGE_WORDS[l]) all[key] = PAGE_WORDS[l][key];
+    return all;
   }
-  var sep = browserSeparator();
+  var words = wordsOf(lang);
+
+  // The page's language decides its number format, as its lessons tell the pupil what to type.
+  function separatorOf(l) { return l === "cs" ? "," : "."; }
+  var sep = separatorOf(lang);
 
   var $ = function (id) { return document.getElementById(id); };
   var win = $("window");
@@ -80,7 +79,11 @@
 
   // ---- The texts: files beside the page, a chosen folder, or the built-in copies. ----
   var fromFolder = location.protocol === "file:";
-  var chosenFiles = null, chosenName = "";
+  // A folder chosen by the file input (its files), or by the directory picker (its handle,
+  // which the browser lets the page keep for the next visit).
+  var chosenFiles = null, chosenDir = null, chosenName = "";
+  var canKeepFolder = typeof window.showDirectoryPicker === "function" && "indexedDB" in window;
+  var folderLine = "builtin", waitingDir = null;
   var builtinTexts = null;  // loaded at the first read from the folder, never when served
 
   // A classic script of the folder, loaded on demand (from file:// the browser runs scripts but
@@ -153,6 +156,12 @@
       if (file.size > TEXT_CAPACITY) return Promise.reject(fileError({ refused: "text" }));
       return file.arrayBuffer().then(function (b) { return new Uint8Array(b); });
     }
+    if (chosenDir) {
+      return chosenDir.getFileHandle(name).then(function (h) { return h.getFile(); }).then(function (file) {
+        if (file.size > TEXT_CAPACITY) throw fileError({ refused: "text" });
+        return file.arrayBuffer().then(function (b) { return new Uint8Array(b); });
+      }, function () { throw openError(chosenName + "/" + name); });
+    }
     if (fromFolder) {
       return builtinSet().then(function (sets) {
         var set = sets[lang];
@@ -183,7 +192,9 @@
   ["Memo1", "Memo2"].forEach(function (id) {
     $(id).addEventListener("scroll", function () { scrolled[id] = true; }, { passive: true });
   });
-  function setPanel(memo, text) {
+  // Each panel is marked with the language of the text it shows, for a screen reader.
+  function setPanel(memo, text, textLang) {
+    memo.lang = textLang || lang;
     var shown = text.replace(/\r\n/g, "\n");
     if (memo.value === shown) return;
     memo.value = shown;
@@ -220,6 +231,8 @@
 
   // ---- The rows. ----
   var lastFile = null, exactField = null, exactText = "";
+  // What a link to the page's state carries: the last press's row and operands, and the view.
+  var lastPress = null, view = "explanation";
   var work;  // presses run in order, each with its file read, after the start (set below)
 
   function setExact(field, text) {
@@ -279,6 +292,9 @@
   // then waits for the core or a file.
   function press(row, x, y) {
     var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
+    lastPress = { row: row, x: x, y: y };
+    view = "explanation";
+    followAddress();
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
@@ -297,6 +313,10 @@
   function toggle(what) {
     if (!lastFile) return Promise.resolve();
     var answer = ask({ panel: what });
+    if (answer.shows) {
+      view = answer.shows;
+      followAddress();
+    }
     if (answer.shows === "explanation")
       return loadPanel($("Memo1"), answer.file).catch(function (e) { return showDialog(e.dialog); });
     if (answer.shows) setPanel($("Memo1"), answer.text);
@@ -385,19 +405,141 @@
   // The controls answer from the first moment: a press made while the core is still starting
   // waits in the queue of presses, behind the start, and is answered as soon as the core is
   // there.
-  document.documentElement.lang = lang;
-  $("SwitchLanguage").textContent = words.other;
-  $("SwitchLanguage").lang = words.otherLang;
-  $("ShowSteps").textContent = words.steps;
-  $("MenuSteps").textContent = words.steps;
-  $("ShowAnatomy").textContent = words.anatomy;
-  $("MenuAnatomy").textContent = words.anatomy;
-  $("ShowExact").textContent = words.exact;
-  $("ChooseFolder").textContent = words.choose;
-  if (fromFolder) {
-    $("textsource").hidden = false;
-    $("textsource-line").textContent = words.builtin;
+  // The page's own controls in its language; the window's captions stay the window's.
+  function nameControls() {
+    document.documentElement.lang = lang;
+    $("SwitchLanguage").textContent = words.other;
+    $("SwitchLanguage").lang = words.otherLang;
+    $("ShowSteps").textContent = words.steps;
+    $("MenuSteps").textContent = words.steps;
+    $("ShowAnatomy").textContent = words.anatomy;
+    $("MenuAnatomy").textContent = words.anatomy;
+    $("ShowExact").textContent = words.exact;
+    $("ChooseFolder").textContent = words.choose;
+    $("CopyLink").textContent = words.link;
+    $("AllowFolder").textContent = words.allow;
+    $("linkline").hidden = true;
+    if (rowParam !== null && !linkRow) $("rowline").textContent = "?row=" + rowParam + words.noRow;
+    sayFolder();
   }
+  function sayFolder() {
+    if (!fromFolder) return;
+    $("textsource").hidden = false;
+    $("AllowFolder").hidden = folderLine !== "allow";
+    $("textsource-line").textContent = folderLine === "builtin" ? words.builtin
+      : folderLine === "allow" ? words.allowFolder + waitingDir.name
+      : words.chosen + chosenName + (folderLine === "kept" ? "" : " " + words.chooseAgain);
+  }
+
+  // ---- Links to a computation: ?lang=cs&row=1&x=0,1&y=0,2&view=steps&seed=N. ----
+  // x and y are in the separator of the link's language, which the page takes as its own.
+  var rowParam = params.get("row"), linkRow = null;
+  if (rowParam !== null) {
+    Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
+      if ((/^\d{1,2}$/.test(rowParam) && Number(rowParam) === Number(b.dataset.row)) ||
+          rowParam === b.textContent) linkRow = Number(b.dataset.row);
+    });
+    if (linkRow) {
+      if (params.get("x") !== null) $("Edit1").value = params.get("x");
+      if (params.get("y") !== null) $("Edit2").value = params.get("y");
+    } else {
+      $("rowline").hidden = false;
+    }
+  }
+  var givenSeed = null;  // a valid ?seed, which the links keep
+  // A query value as typed: percent-encoded, but the comma of a Czech number kept.
+  function linkValue(v) { return encodeURIComponent(v).replace(/%2C/g, ","); }
+  function linkQuery() {
+    var q = "?lang=" + lang;
+    if (lastPress) {
+      q += "&row=" + lastPress.row + "&x=" + linkValue(lastPress.x) + "&y=" + linkValue(lastPress.y);
+      if (view !== "explanation") q += "&view=" + view;
+    }
+    if (givenSeed !== null) q += "&seed=" + givenSeed;
+    return q;
+  }
+  function linkAddress() {
+    return location.href.replace(/[?#].*$/, "") + linkQuery();
+  }
+  // The address bar follows what is shown, so that a reload keeps it and a copy reopens it.
+  function followAddress() {
+    try {
+      history.replaceState(history.state, "", linkQuery());
+    } catch (e) { /* a browser that keeps the address of a file as it is */ }
+  }
+  $("CopyLink").addEventListener("click", function () {
+    var address = linkAddress();
+    $("LinkText").value = address;
+    function said(copied) {
+      $("linkline-text").textContent = copied ? words.linkCopied : words.linkByHand;
+      $("linkline").hidden = false;
+      if (!copied) {
+        $("LinkText").focus();
+        $("LinkText").select();
+      }
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(address).then(function () { said(true); }, function () { said(false); });
+    else
+      said(false);
+  });
+
+  // ---- A folder of texts kept for the next visit where the browser keeps its handle. ----
+  function folderStore(mode, action) {
+    return new Promise(function (done, fail) {
+      var open = indexedDB.open("tesmira-texts", 1);
+      open.onupgradeneeded = function () { open.result.createObjectStore("folder"); };
+      open.onerror = function () { fail(open.error); };
+      open.onsuccess = function () {
+        var db = open.result, tx = db.transaction("folder", mode);
+        var req = action(tx.objectStore("folder"));
+        tx.oncomplete = function () { db.close(); done(req.result); };
+        tx.onerror = tx.onabort = function () { db.close(); fail(tx.error); };
+      };
+    });
+  }
+  function useDir(handle) {
+    chosenDir = handle;
+    chosenFiles = null;
+    chosenName = handle.name;
+    folderLine = "kept";
+    waitingDir = null;
+    sayFolder();
+  }
+  function reloadTexts() {
+    return queue(function () {
+      var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
+      if (lastPress && view === "explanation" && lastFile) panels.push(loadPanel($("Memo1"), lastFile));
+      return Promise.all(panels).catch(function (e) { return showDialog(e.dialog); });
+    });
+  }
+  // On a reload the kept folder is read again, or, where the browser asks first, the page says
+  // so beside a control that asks.
+  function restoreFolder() {
+    if (!fromFolder || !canKeepFolder) return Promise.resolve();
+    return folderStore("readonly", function (s) { return s.get("texts"); }).then(function (handle) {
+      if (!handle) return;
+      return handle.queryPermission({ mode: "read" }).then(function (state) {
+        if (state === "granted") {
+          useDir(handle);
+        } else if (state === "prompt") {
+          waitingDir = handle;
+          folderLine = "allow";
+          sayFolder();
+        }
+      });
+    }).catch(function (e) { console.error(e); });
+  }
+  $("AllowFolder").addEventListener("click", function () {
+    var handle = waitingDir;
+    if (!handle) return;
+    handle.requestPermission({ mode: "read" }).then(function (state) {
+      if (state === "granted") {
+        useDir(handle);
+        reloadTexts();
+      }
+    }).catch(function (e) { console.error(e); });
+  });
 
   Array.prototype.forEach.call(win.querySelectorAll("button[data-row]"), function (b) {
     b.addEventListener("click", function () {
@@ -415,11 +557,59 @@
     $("exactline").textContent = exactText;
     $("exactline").hidden = !exactText;
   });
-  $("SwitchLanguage").addEventListener("click", function () {
-    params.set("lang", words.otherLang);
-    location.search = params.toString();
+  // The other language without a reload: the fields' numbers, the result and its tooltip are
+  // written again in its separator, the panels' texts are read from its set, and the view, the
+  // operands as typed and a chosen folder stay. Nothing is computed again, so no draw is made.
+  function switchLanguage() {
+    var oldSep = sep;
+    lang = words.otherLang;
+    sep = separatorOf(lang);
+    words = wordsOf(lang);
+    nameControls();
+    ask({ lang: lang });
+    var respell = function (text) { return ask({ respell: text, from: oldSep, to: sep }).text; };
+    ["Edit1", "Edit2", "Edit3"].forEach(function (id) { $(id).value = respell($(id).value); });
+    if (lastPress) {
+      lastPress.x = respell(lastPress.x);
+      lastPress.y = respell(lastPress.y);
+    }
+    var again = ask({ separator: sep, shown: exactField ? exactField.value : "" });
+    if (exactField && again.exact) {
+      exactText = again.exact;
+      exactField.title = exactText;
+      $("exactline").textContent = exactText;
+    }
+    followAddress();
+    // The steps are worded as they are recorded: a row that computes is recorded again, from
+    // the same operands in the new separator, which gives the same bits; a draw is never made
+    // again, so its steps stay in the words they were shown in.
+    if (lastPress && lastPress.row !== 17) {
+      ask({ press: lastPress.row, x: wellFormed(lastPress.x), y: wellFormed(lastPress.y), sep: sep });
+      if (view !== "explanation") ask({ panel: view });
+    }
+    var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
+    if (lastPress && view === "explanation") panels.push(loadPanel($("Memo1"), lastFile));
+    else if (lastPress) setPanel($("Memo1"), ask(view === "steps" ? { steps: true } : { anatomy_of_last: true }).text);
+    return Promise.all(panels).catch(function (e) { return showDialog(e.dialog); });
+  }
+  $("SwitchLanguage").addEventListener("click", function () { queue(switchLanguage); });
+  $("ChooseFolder").addEventListener("click", function () {
+    if (!canKeepFolder) {
+      $("FolderInput").click();
+      return;
+    }
+    window.showDirectoryPicker({ id: "texts", mode: "read" }).then(function (handle) {
+      useDir(handle);
+      folderStore("readwrite", function (s) { return s.put(handle, "texts"); }).catch(function (e) {
+        console.error(e);
+        folderLine = "chosen";  // not kept after all: said
+        sayFolder();
+      });
+      reloadTexts();
+    }, function (e) {
+      if (e.name !== "AbortError") console.error(e);
+    });
   });
-  $("ChooseFolder").addEventListener("click", function () { $("FolderInput").click(); });
   $("FolderInput").addEventListener("change", function () {
     var files = {}, list = $("FolderInput").files, top = "";
     for (var i = 0; i < list.length; i++) {
@@ -427,13 +617,19 @@
       if (parts.length <= 2) { files[parts[parts.length - 1]] = list[i]; top = parts.length === 2 ? parts[0] : top; }
     }
     chosenFiles = files;
+    chosenDir = null;
     chosenName = top;
-    $("textsource-line").textContent = words.chosen + top;
+    folderLine = "chosen";
+    waitingDir = null;
+    sayFolder();
+    // A folder kept from before is not this one: the next visit must not bring it back.
+    if (canKeepFolder) folderStore("readwrite", function (s) { return s.delete("texts"); }).catch(function () {});
     queue(function () {
       return loadPanel($("Memo2"), win.dataset.introduction).catch(function (e) { return showDialog(e.dialog); });
     });
   });
-  setPanel($("Memo1"), win.dataset.placeholder);
+  nameControls();
+  setPanel($("Memo1"), win.dataset.placeholder, "cs");
   window.addEventListener("resize", fit);
   requestAnimationFrame(fit);  // before the first frame, with the layout that frame makes anyway
 
@@ -444,6 +640,7 @@
     var seed = params.get("seed");
     if (seed !== null && /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295) {
       ask({ seed: Number(seed) });
+      givenSeed = seed;
     } else {
       ask({ seed: crypto.getRandomValues(new Uint32Array(1))[0] });
       if (seed !== null) {
@@ -473,7 +670,7 @@
 
   // The introduction is read while the core starts; a file not opened waits for the core to
   // word its dialog.
-  var introduction = readBytes(win.dataset.introduction);
+  var introduction = restoreFolder().then(function () { return readBytes(win.dataset.introduction); });
   // A core that cannot start (a policy that forbids compiling WebAssembly, a script the server
   // sent so that the browser refused it, a module of another build) is said in the page.
   work = new Promise(function (done) {
@@ -484,4 +681,12 @@
     console.error(e);
     if ($("startline").hidden) sayFailure(words.failed, e);
   });
+  // A link's computation, pressed as the button would be once the core has started and the
+  // seed is set, then its view shown.
+  if (linkRow) {
+    var linkX = $("Edit1").value, linkY = $("Edit2").value, linkView = params.get("view");
+    queue(function () { return press(linkRow, linkX, linkY); });
+    if (linkView === "steps") queue(toggleSteps);
+    if (linkView === "anatomy") queue(toggleAnatomy);
+  }
 })();

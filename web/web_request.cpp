@@ -3,6 +3,7 @@
 #include <clocale>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "errors.h"
 #include "format_settings.h"
 #include "last_computation.h"
+#include "number_text.h"
 #include "operations.h"
 #include "panel_state.h"
 #include "panel_text.h"
@@ -26,6 +28,9 @@ using Answer = nlohmann::ordered_json;
 std::unique_ptr<LastComputation> last;
 PanelState panel;    // what the page's explanation panel shows of `last`
 bool czech = false;  // the page's language, {"lang"}
+// The value the last press that succeeded wrote into a field, for its tooltip after the page
+// changes its separator.
+std::optional<double> written;
 
 TFormatSettings Settings(const Json& request) {
   TFormatSettings settings;
@@ -63,8 +68,8 @@ Answer Press(const Json& request) {
     a["target"] = draw ? "x" : "result";
     a["text"] = ToUtf8(outcome.text);
     a["file"] = ToUtf8(outcome.explanation_file);
-    a["exact"] = ToUtf8(
-        StoredValueText(outcome.text, draw ? OperandX : ResultValue, settings.DecimalSeparator));
+    written = draw ? OperandX : ResultValue;
+    a["exact"] = ToUtf8(StoredValueText(outcome.text, *written, settings.DecimalSeparator));
   } catch (const Exception& error) {
     a["error"] = error.ClassName();
     a["message"] = ToUtf8(error.Message);
@@ -144,10 +149,48 @@ Answer Language(const Json& request) {
   if (lang != "cs" && lang != "en")
     throw std::invalid_argument("\"lang\" must be \"cs\" or \"en\"");
   // The catalog follows LC_MESSAGES; the English wording is the message id itself.
-  std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "C");
+  // A named English locale, not "C": the C library keeps the last named one for "C".
+  std::setlocale(LC_MESSAGES, lang == "cs" ? "cs_CZ.UTF-8" : "en_US.UTF-8");
   czech = lang == "cs";
   Answer a;
   a["ok"] = true;
+  return a;
+}
+
+// A field's text in another separator, {"respell": text, "from": sep, "to": sep}: the same
+// text with its separator swapped where it is a number in the old one and the swapped text reads
+// as the same number in the new one, else the text as it is, so that nothing typed is lost.
+Answer Respell(const Json& request) {
+  const std::u16string text = Text(request, "respell", u"");
+  TFormatSettings from, to;
+  from.DecimalSeparator = Settings(Json{{"sep", request.value("from", ".")}}).DecimalSeparator;
+  to.DecimalSeparator = Settings(Json{{"sep", request.value("to", ".")}}).DecimalSeparator;
+  std::u16string swapped = text;
+  for (char16_t& c : swapped)
+    if (c == from.DecimalSeparator) c = to.DecimalSeparator;
+  Answer a;
+  a["text"] = ToUtf8(text);
+  try {
+    const Extended old_value = ParseNumber(text, from);
+    const Extended new_value = ParseNumber(swapped, to);
+    if (old_value == new_value) a["text"] = ToUtf8(swapped);
+  } catch (const Exception&) {
+    // not a number in one of the two: kept as typed
+  }
+  return a;
+}
+
+// The page's separator changed, {"separator": sep, "shown": text}: the last computation's steps
+// and anatomy are written with it from now on, and the tooltip of the field the last press
+// wrote, which now shows `shown`, is given again; {"exact": null} before any press wrote one.
+Answer Separator(const Json& request) {
+  const char16_t sep = Settings(Json{{"sep", request["separator"]}}).DecimalSeparator;
+  if (last) last->separator = sep;
+  Answer a;
+  if (written)
+    a["exact"] = ToUtf8(StoredValueText(Text(request, "shown", u""), *written, sep));
+  else
+    a["exact"] = nullptr;
   return a;
 }
 
@@ -167,7 +210,8 @@ std::string Request(std::string_view line) {
   if (!request.is_object() ||
       !(request.contains("press") || request.contains("steps") ||
         request.contains("anatomy_of_last") || request.contains("open_error") ||
-        request.contains("panel") || request.contains("lang") || request.contains("refused"))) {
+        request.contains("panel") || request.contains("lang") || request.contains("refused") ||
+        request.contains("respell") || request.contains("separator"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -186,6 +230,10 @@ std::string Request(std::string_view line) {
       a = OpenError(request);
     else if (request.contains("refused"))
       a = Refused(request);
+    else if (request.contains("respell"))
+      a = Respell(request);
+    else if (request.contains("separator"))
+      a = Separator(request);
     else
       a = Language(request);
   } catch (const std::exception& e) {

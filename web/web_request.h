@@ -23,6 +23,11 @@ namespace tesmira::web {
 //   {"refused": "field"}                       {"dialog"}: an edit that would make an operand
 //       field longer than kFieldCapacity characters, refused as the desktop's field refuses it
 //   {"refused": "text"}                        {"dialog"}: a text file past kTextCapacity bytes
+//   {"respell": TEXT, "from": S, "to": S}      {"text"}: a field's text in the other separator
+//       where it is a number in the old one that reads the same in the new, else as it is
+//   {"separator": S, "shown": TEXT}            {"exact"}: the page's separator changed; the last
+//       steps and anatomy are written with it, and the tooltip of the field the last press
+//       wrote, now showing TEXT, is given again (null before a press wrote one)
 std::string Request(std::string_view json);
 
 // A text file's bytes as the panel shows them (UTF-8), decoded by the desktop's rules. The

@@ -18,6 +18,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -33,9 +34,9 @@ SITE, CALC, AXE = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def calc(*args, locale="C"):
+def calc(*args, locale="C", sep="."):
     env = dict(os.environ, LC_ALL=locale)
-    p = subprocess.run([CALC, "--separator", ".", *args], capture_output=True, env=env)
+    p = subprocess.run([CALC, "--separator", sep, *args], capture_output=True, env=env)
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
@@ -339,18 +340,20 @@ class WebPage(unittest.TestCase):
         self.assertIsNone(p.dialog_text())
 
     def test_steps_and_exact_value(self):
-        for lang, locale in (("en", "C"), ("cs", "cs_CZ.UTF-8")):
+        # Each page in its own separator, whatever the browser's language (en-US here).
+        for lang, locale, sep in (("en", "C", "."), ("cs", "cs_CZ.UTF-8", ",")):
             p = self.page("?lang=" + lang)
             for row, x, y in ((1, "0.1", "0.2"), (6, "2", "1"), (8, "3", "1"), (9, "1e22", "1"),
                               (10, "0.5", "1"), (11, "1", "1"), (13, "1", "1"), (14, "2", "1"),
                               (16, "-2.5", "1")):
+                x, y = x.replace(".", sep), y.replace(".", sep)
                 p.type(X, x)
                 p.type(Y, y)
                 p.press(row)
                 if p.dialog_text() is not None:
                     p.close_dialog()
                 p.field(PANEL).send_keys(Keys.F2)
-                _, out, _ = calc("--trace", str(row), x, y, locale=locale)
+                _, out, _ = calc("--trace", str(row), x, y, locale=locale, sep=sep)
                 want = out.rstrip("\n")
                 with self.subTest(lang=lang, row=row):
                     p.wait(lambda d: p.value(PANEL) == want)
@@ -384,7 +387,7 @@ class WebPage(unittest.TestCase):
                 ("en", ("Calculation steps", "Number anatomy", "Exact value"),
                  "Shown 0.75; that is exactly the stored value (3FE8000000000000)"),
                 ("cs", ("Postup výpočtu", "Rozbor čísla", "Přesná hodnota"),
-                 "Zobrazeno 0.75; to je přesně uložená hodnota (3FE8000000000000)")):
+                 "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)")):
             with self.subTest(lang=lang):
                 p = self.page("?lang=" + lang)
                 for word in words:
@@ -392,11 +395,158 @@ class WebPage(unittest.TestCase):
                 # The menu's entries, named once it opens.
                 menu = self.driver.find_elements(By.CSS_SELECTOR, "[role=menu] [role=menuitem]")
                 self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:2]))
-                # The browser's language (en-US) gives the point in either.
-                p.type(X, "0.5")
-                p.type(Y, "0.25")
+                # The page's language gives its separator, whatever the browser's (en-US).
+                sep = "," if lang == "cs" else "."
+                p.type(X, "0" + sep + "5")
+                p.type(Y, "0" + sep + "25")
                 p.press(1)
                 p.wait(lambda d: p.field(RESULT).get_attribute("title") == tip)
+
+    def test_heading_and_languages_marked(self):
+        p = self.page("?lang=en")
+        self.assertEqual(p.d.execute_script("return document.querySelector('h1').textContent"),
+                         self.driver.title)
+        marks = "return ['window', 'Memo1', 'Memo2'].map(id => document.getElementById(id).lang)"
+        # The window's Czech captions stay Czech and say so; each panel is marked with its text's
+        # language: the Czech placeholder, then an English lesson.
+        self.assertEqual(p.d.execute_script(marks), ["cs", "cs", "en"])
+        self.assertEqual(p.d.execute_script("return document.documentElement.lang"), "en")
+        p.press(1)
+        p.wait(lambda d: d.execute_script(marks) == ["cs", "en", "en"])
+
+    def test_separator_by_the_pages_language_in_a_czech_browser(self):
+        driver = browser("cs-CZ")
+        try:
+            for lang, x, y, sep in (("en", "0.1", "0.2", "."), ("cs", "0,1", "0,2", ",")):
+                with self.subTest(lang=lang):
+                    p = Page(driver, self.server.url + "index.html?lang=" + lang)
+                    p.type(X, x)
+                    p.type(Y, y)
+                    p.press(1)
+                    _, out, _ = calc("1", x, y, sep=sep)
+                    p.wait(lambda d: p.value(RESULT) == out.rstrip("\n"))
+                    self.assertIsNone(p.dialog_text())
+        finally:
+            driver.quit()
+
+    def test_links_to_a_computation(self):
+        en, cs = "texts/en/soucet.txt", "texts/soucet.txt"
+        trace_cs = calc("--trace", "1", "0,1", "0,2", locale="cs_CZ.UTF-8", sep=",")[1].rstrip("\n")
+        cases = (
+            # query, x and y shown, the result, the panel's test
+            ("?lang=cs&row=1&x=0,1&y=0,2&view=steps", "0,1", "0,2", "0,3",
+             lambda panel: panel == trace_cs),
+            ("?lang=en&row=" + urllib.parse.quote(CAPTIONS[2]) + "&x=1.5&y=0.25", "1.5", "0.25",
+             calc("2", "1.5", "0.25")[1].rstrip("\n"), lambda panel: panel == decoded(os.path.join(
+                 ROOT, "texts/en/rozdil.txt"))),
+            ("?lang=en&row=1&x=0.1&y=0.2&view=anatomy", "0.1", "0.2", "0.3",
+             lambda panel: "3FD3333333333334" in panel and "fld" not in panel),
+            ("?row=1&x=2&y=3", "2", "3", "5",
+             lambda panel: panel == decoded(os.path.join(ROOT, en))),
+        )
+        for query, x, y, result, panel in cases:
+            with self.subTest(query=query):
+                p = self.page(query)
+                p.wait(lambda d: p.value(RESULT) == result)
+                self.assertEqual((p.value(X), p.value(Y)), (x, y))
+                p.wait(lambda d: panel(p.value(PANEL)))
+                self.assertFalse(p.el("rowline").is_displayed())
+        # x not a number: the row is pressed and says so as a press does.
+        p = self.page("?lang=en&row=4&x=abc&y=1")
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertEqual(p.dialog_text(), calc("4", "abc", "1")[2].rstrip("\n"))
+        p.close_dialog()
+        # A row that is none: the start state, and the line says why.
+        for query, said in (("?lang=en&row=20&x=5", "?row=20 names no row"),
+                            ("?lang=cs&row=Sin&x=5", "?row=Sin neurčuje žádný řádek")):
+            with self.subTest(query=query):
+                p = self.page(query)
+                self.assertTrue(p.el("rowline").text.startswith(said), p.el("rowline").text)
+                self.assertEqual((p.value(X), p.value(RESULT)), ("1", ""))
+        # The seed is set before the row, so the draw is the driver's.
+        p = self.page("?lang=en&row=17&seed=5")
+        want = batch([{"seed": 5}, {"run": 17}])[-1]["text"]
+        p.wait(lambda d: p.value(X) == want)
+
+    def test_address_follows_and_a_reload_keeps_it(self):
+        p = self.page("?lang=en")
+        p.type(X, "0.1")
+        p.type(Y, "a b+c")
+        p.press(1)
+        p.wait(lambda d: p.dialog_text() is not None)
+        p.close_dialog()
+        self.assertTrue(self.driver.current_url.endswith("index.html?lang=en&row=1&x=0.1&y=a%20b%2Bc"),
+                        self.driver.current_url)
+        p.type(Y, "0.2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0.3")
+        p.field(RESULT).send_keys(Keys.F2)
+        p.wait(lambda d: d.current_url.endswith("?lang=en&row=1&x=0.1&y=0.2&view=steps"))
+        # Typing alone leaves the address at the last press.
+        p.type(X, "7")
+        self.assertTrue(self.driver.current_url.endswith("&x=0.1&y=0.2&view=steps"))
+        steps = calc("--trace", "1", "0.1", "0.2")[1].rstrip("\n")
+        p = Page(self.driver, self.driver.current_url)
+        p.wait(lambda d: p.value(PANEL) == steps)
+        self.assertEqual((p.value(X), p.value(Y), p.value(RESULT)), ("0.1", "0.2", "0.3"))
+
+    def test_link_control(self):
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.server.url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        p = self.page("?lang=cs&seed=9")
+        link = p.tool("Odkaz")
+        link.click()
+        base = self.server.url + "index.html"
+        # Before a press the link is the bare page in its language (and the seed it was given).
+        p.wait(lambda d: p.el("linkline").is_displayed())
+        self.assertEqual(p.d.execute_script("return arguments[0].value", p.el("LinkText")),
+                         base + "?lang=cs&seed=9")
+        p.type(X, "0,1")
+        p.type(Y, "0,2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0,3")
+        p.field(RESULT).send_keys(Keys.F3)
+        link.click()
+        want = base + "?lang=cs&row=1&x=0,1&y=0,2&view=anatomy&seed=9"
+        p.wait(lambda d: d.execute_script("return arguments[0].value", p.el("LinkText")) == want)
+        self.assertEqual(p.el("linkline-text").text.strip(), "Odkaz zkopírován:")
+        self.assertEqual(self.driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0](String(e)))"), want)
+
+    def test_language_switch_keeps_the_state(self):
+        p = self.page("?lang=cs")
+        self.driver.execute_script("window.sameDocument = true")
+        p.type(X, "0,1")
+        p.type(Y, "0,2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0,3")
+        p.field(RESULT).send_keys(Keys.F2)
+        p.wait(lambda d: "fld" in p.value(PANEL))
+        p.type(Y, "0,2 ")   # a number: respelled; "1,5 kg" is not one and is kept
+        p.type(X, "1,5 kg")
+        p.tool("English").click()
+        steps = calc("--trace", "1", "0.1", "0.2")[1].rstrip("\n")
+        p.wait(lambda d: p.value(PANEL) == steps)
+        self.assertTrue(self.driver.execute_script("return window.sameDocument"))
+        self.assertEqual((p.value(X), p.value(Y), p.value(RESULT)), ("1,5 kg", "0.2 ", "0.3"))
+        self.assertEqual(p.field(RESULT).get_attribute("title"),
+                         "Shown 0.3; stored 0.3000000000000000444089209850062616169452667236328125"
+                         " (3FD3333333333334)")
+        self.assertEqual(p.value(INTRO), decoded(os.path.join(ROOT, "texts/en/uvodTesmira.txt")))
+        self.assertTrue(self.driver.current_url.endswith("?lang=en&row=1&x=0.1&y=0.2&view=steps"))
+        self.assertEqual(self.driver.execute_script("return document.documentElement.lang"), "en")
+        self.assertTrue(p.tool("Link").is_displayed())
+        # And back: the explanation in Czech; a drawn x is respelled, not drawn again.
+        p.field(RESULT).send_keys(Keys.F2)
+        p.press(17)
+        p.wait(lambda d: p.value(X).startswith("0."))
+        drawn = p.value(X)
+        p.tool("Česky").click()
+        p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/f_trunc.txt")))
+        self.assertEqual(p.value(X), drawn.replace(".", ","))
+        self.assertEqual(p.value(RESULT), "0,3")
+        self.assertTrue(p.field(X).get_attribute("title").startswith("Zobrazeno " + drawn.replace(".", ",")))
 
     def test_touch_row(self):
         p = self.page()
@@ -495,6 +645,18 @@ class WebPage(unittest.TestCase):
             f.write("Naše vlastní úvodní slovo")
         p.folder_input().send_keys(own)
         p.wait(lambda d: p.value(INTRO) == "Naše vlastní úvodní slovo")
+        # A folder chosen by the file input is not kept by the browser, and the page says so;
+        # the language switch keeps it.
+        line = p.el("textsource-line")
+        self.assertIn("after a reload, choose it again", line.text)
+        p.tool("Česky").click()
+        p.wait(lambda d: "po novém načtení ji vyberte znovu" in line.text)
+        self.assertIn(os.path.basename(own), line.text)
+        self.assertEqual(p.value(INTRO), "Naše vlastní úvodní slovo")
+        # The explanation shown is read again from the folder, which has none.
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertIn("podil.txt", p.dialog_text())
+        p.close_dialog()
         p.press(1)
         p.wait(lambda d: p.dialog_text() is not None)
         self.assertIn("soucet.txt", p.dialog_text())
