@@ -45,7 +45,8 @@ const char* ViewName(PanelShows view) {
 }  // namespace
 
 std::string LinkQuery(const LinkState& state) {
-  std::string query = "?lang=" + Encoded(state.lang) + "&row=" + std::to_string(state.row);
+  std::string query = "?lang=" + Encoded(state.lang);
+  if (state.row != 0) query += "&row=" + std::to_string(state.row);
   if (state.x) query += "&x=" + Encoded(*state.x);
   if (state.y) query += "&y=" + Encoded(*state.y);
   if (state.view != PanelShows::Explanation) query += std::string("&view=") + ViewName(state.view);
@@ -63,16 +64,17 @@ char16_t LinkSeparator(const std::string& lang) {
 }
 
 std::u16string InSeparator(std::u16string_view text, const TFormatSettings& from, char16_t to) {
-  try {
-    ParseNumber(text, from);
-  } catch (const Exception&) {
-    return std::u16string(text);
-  }
-  // A number holds its separator at most once, and no other character that could be one.
-  std::u16string out(text);
-  for (char16_t& c : out)
+  TFormatSettings into = from;
+  into.DecimalSeparator = to;
+  std::u16string swapped(text);
+  for (char16_t& c : swapped)
     if (c == from.DecimalSeparator) c = to;
-  return out;
+  try {
+    // Only where both read it, and as the same value: "1,5 kg" and the like stay as typed.
+    if (ParseNumber(text, from) == ParseNumber(swapped, into)) return swapped;
+  } catch (const Exception&) {
+  }
+  return std::u16string(text);
 }
 
 }  // namespace tesmira

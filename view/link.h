@@ -15,7 +15,7 @@ namespace tesmira {
 
 struct LinkState {
   std::string lang;              // "cs" or "en": the page's language, and its number format
-  int row = 0;                   // 1 to 19
+  int row = 0;                   // 1 to 19; 0 before any press, with no operands or view
   std::optional<std::string> x;  // UTF-8, in the separator of `lang`
   std::optional<std::string> y;
   PanelShows view = PanelShows::Explanation;
@@ -34,7 +34,8 @@ std::string LinkLanguage();
 char16_t LinkSeparator(const std::string& lang);
 
 // An operand's text in another separator: a number in `from` with its separator replaced,
-// which reads as the same value; any other text kept as typed, as the user wrote it.
+// where that reads as the same value in `to`; any other text kept as typed, so that nothing a
+// user wrote is lost.
 std::u16string InSeparator(std::u16string_view text, const TFormatSettings& from, char16_t to);
 
 }  // namespace tesmira

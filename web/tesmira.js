@@ -447,16 +447,17 @@
     }
   }
   var givenSeed = null;  // a valid ?seed, which the links keep
-  // A query value as typed: percent-encoded, but the comma of a Czech number kept.
-  function linkValue(v) { return encodeURIComponent(v).replace(/%2C/g, ","); }
+  // The query as tesmira-calc --link writes it, from the same code in the core.
   function linkQuery() {
-    var q = "?lang=" + lang;
+    var state = { lang: lang };
     if (lastPress) {
-      q += "&row=" + lastPress.row + "&x=" + linkValue(lastPress.x) + "&y=" + linkValue(lastPress.y);
-      if (view !== "explanation") q += "&view=" + view;
+      state.row = lastPress.row;
+      state.x = wellFormed(lastPress.x);
+      state.y = wellFormed(lastPress.y);
+      state.view = view;
     }
-    if (givenSeed !== null) q += "&seed=" + givenSeed;
-    return q;
+    if (givenSeed !== null) state.seed = givenSeed;
+    return ask({ link: state }).query;
   }
   function linkAddress() {
     return location.href.replace(/[?#].*$/, "") + linkQuery();

@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "format_settings.h"
 #include "last_computation.h"
+#include "link.h"
 #include "number_text.h"
 #include "operations.h"
 #include "panel_state.h"
@@ -161,23 +162,26 @@ Answer Language(const Json& request) {
 // text with its separator swapped where it is a number in the old one and the swapped text reads
 // as the same number in the new one, else the text as it is, so that nothing typed is lost.
 Answer Respell(const Json& request) {
-  const std::u16string text = Text(request, "respell", u"");
-  TFormatSettings from, to;
-  from.DecimalSeparator = Settings(Json{{"sep", request.value("from", ".")}}).DecimalSeparator;
-  to.DecimalSeparator = Settings(Json{{"sep", request.value("to", ".")}}).DecimalSeparator;
-  std::u16string swapped = text;
-  for (char16_t& c : swapped)
-    if (c == from.DecimalSeparator) c = to.DecimalSeparator;
-  Answer a;
-  a["text"] = ToUtf8(text);
-  try {
-    const Extended old_value = ParseNumber(text, from);
-    const Extended new_value = ParseNumber(swapped, to);
-    if (old_value == new_value) a["text"] = ToUtf8(swapped);
-  } catch (const Exception&) {
-    // not a number in one of the two: kept as typed
-  }
-  return a;
+  const TFormatSettings from = Settings(Json{{"sep", request.value("from", ".")}});
+  const char16_t to = Settings(Json{{"sep", request.value("to", ".")}}).DecimalSeparator;
+  return Answer{{"text", ToUtf8(InSeparator(Text(request, "respell", u""), from, to))}};
+}
+
+// The link to what the page shows, {"link": {"lang", "row", "x", "y", "view", "seed"}} (each
+// but "lang" optional), as tesmira-calc --link writes it: {"query": "?lang=..."}.
+Answer Link(const Json& request) {
+  const Json& given = request.at("link");
+  LinkState state;
+  state.lang = given.at("lang").get<std::string>();
+  state.row = given.value("row", 0);
+  if (given.contains("x")) state.x = given["x"].get<std::string>();
+  if (given.contains("y")) state.y = given["y"].get<std::string>();
+  const std::string view = given.value("view", "explanation");
+  state.view = view == "steps"     ? PanelShows::Steps
+               : view == "anatomy" ? PanelShows::Anatomy
+                                   : PanelShows::Explanation;
+  if (given.contains("seed")) state.seed = given["seed"].get<std::uint32_t>();
+  return Answer{{"query", LinkQuery(state)}};
 }
 
 // The page's separator changed, {"separator": sep, "shown": text}: the last computation's steps
@@ -211,7 +215,7 @@ std::string Request(std::string_view line) {
       !(request.contains("press") || request.contains("steps") ||
         request.contains("anatomy_of_last") || request.contains("open_error") ||
         request.contains("panel") || request.contains("lang") || request.contains("refused") ||
-        request.contains("respell") || request.contains("separator"))) {
+        request.contains("respell") || request.contains("separator") || request.contains("link"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -232,6 +236,8 @@ std::string Request(std::string_view line) {
       a = Refused(request);
     else if (request.contains("respell"))
       a = Respell(request);
+    else if (request.contains("link"))
+      a = Link(request);
     else if (request.contains("separator"))
       a = Separator(request);
     else
