@@ -456,7 +456,7 @@
       state.y = wellFormed(lastPress.y);
       state.view = view;
     }
-    if (givenSeed !== null) state.seed = givenSeed;
+    if (givenSeed !== null) state.seed = Number(givenSeed);
     return ask({ link: state }).query;
   }
   function linkAddress() {
