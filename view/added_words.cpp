@@ -17,6 +17,7 @@ constexpr PageWord kPageWords[] = {
     {"builtin",
      TESMIRA_MESSAGE("The page is opened from its folder: it shows the built-in texts.")},
     {"chosen", TESMIRA_MESSAGE("Texts from the chosen folder: ")},
+    {"projector", TESMIRA_MESSAGE("Projector")},
 };
 
 }  // namespace
