@@ -45,12 +45,16 @@ var TesmiraLayout = (function () {
       ink = fitProjector(view);
     } else if (!phone) {
       // The width is always fitted, so the page never scrolls sideways. The height is fitted
-      // only when that costs at most a further tenth of the size: a screen much shorter than
-      // the window, which is what the browser's zoom makes of a laptop's, lets the page scroll
-      // down instead, so that zooming in enlarges the window rather than being scaled back.
+      // whole in a browser window smaller than the screen (its user can make it larger), but
+      // in one that fills the screen only when that costs at most a further tenth of the size:
+      // a screen much shorter than the window, which is what the browser's zoom makes of a
+      // laptop's (the screen's size shrinks with the zoom as the viewport does), lets the page
+      // scroll down instead, so that zooming in enlarges the window rather than being undone.
       var width = stage.offsetWidth, height = stage.offsetHeight;
       var s = Math.min(1, view.w / width);
-      if (view.h / height >= s * 0.9) s = Math.min(s, view.h / height);
+      var smallWindow = window.outerHeight > 0 && screen.availHeight > 0 &&
+          window.outerHeight < 0.9 * screen.availHeight;
+      if (smallWindow || view.h / height >= s * 0.9) s = Math.min(s, view.h / height);
       if (s < 1) {
         stage.style.transform = "scale(" + s + ")";
         // A transform leaves the stage's place in the layout at full size, which would scroll:
