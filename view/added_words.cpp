@@ -27,6 +27,7 @@ constexpr PageWord kPageWords[] = {
     {"linkByHand", TESMIRA_MESSAGE("Copy this link: ")},
     {"noRow", TESMIRA_MESSAGE(" names no row (a number from 1 to 19 or a button's caption); the "
                               "page opens at its start.")},
+    {"projector", TESMIRA_MESSAGE("Projector")},
 };
 
 }  // namespace

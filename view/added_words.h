@@ -25,8 +25,9 @@ struct PageWord {
 // the page is opened from its folder and shows its built-in texts ("builtin"), the line
 // before the name of a chosen folder of texts ("chosen"), what is said of a chosen folder after
 // a reload ("chooseAgain", "allowFolder", "allow"), the control that copies the link to what is
-// shown and its lines ("link", "linkCopied", "linkByHand"), and the line after a link's row
-// that names no row ("noRow").
+// shown and its lines ("link", "linkCopied", "linkByHand"), the line after a link's row that
+// names no row ("noRow"), and the button that makes the window fill the screen for a class
+// watching a projector ("projector").
 std::span<const PageWord> PageWords();
 
 }  // namespace tesmira

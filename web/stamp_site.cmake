@@ -5,7 +5,7 @@
 #   cmake -DSITE=... -P stamp_site.cmake
 file(READ ${SITE}/index.html page)
 set(stamped "${page}")
-foreach(name tesmira.css layout.css core-stream.js tesmira-core.js tesmira.js)
+foreach(name tesmira.css layout.css core-stream.js tesmira-core.js page_layout.js tesmira.js)
   if(EXISTS ${SITE}/${name})
     file(SHA256 ${SITE}/${name} hash)
     string(SUBSTRING ${hash} 0 12 hash)

@@ -6,8 +6,9 @@
 importScripts("text-names.js");  // names the text files of both sets
 var CACHE = "tesmira-1";
 var FILES = ["./", "index.html", "tesmira.css", "layout.css", "core-stream.js", "tesmira.js",
-  "tesmira-core.js", "tesmira-core.wasm", "manifest.webmanifest", "fonts/sans.ttf",
-  "fonts/sans-bold.ttf", "fonts/mono.ttf", "icons/icon-32.png", "icons/icon-256.png"];
+  "page_layout.js", "tesmira-core.js", "tesmira-core.wasm", "manifest.webmanifest",
+  "fonts/sans.ttf", "fonts/sans-bold.ttf", "fonts/mono.ttf", "icons/icon-32.png",
+  "icons/icon-256.png"];
 
 // A navigation's redirect goes back to the browser as it came, as the browser asks.
 function fresh(url, navigation) {

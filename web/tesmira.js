@@ -355,12 +355,19 @@
     el.addEventListener("contextmenu", function (e) {
       if (openMenu(e.clientX, e.clientY, el)) e.preventDefault();
     });
+    var x = 0, y = 0;
     el.addEventListener("pointerdown", function (e) {
       if (e.pointerType !== "touch" && e.pointerType !== "pen") return;
-      var x = e.clientX, y = e.clientY;
+      x = e.clientX;
+      y = e.clientY;
       timer = setTimeout(function () { openMenu(x, y, el); }, 600);
     });
-    ["pointerup", "pointercancel", "pointermove"].forEach(function (t) {
+    // A finger held still jitters by a few pixels: only a move past that, a lift or a scroll
+    // ends the press.
+    el.addEventListener("pointermove", function (e) {
+      if (Math.abs(e.clientX - x) > 10 || Math.abs(e.clientY - y) > 10) clearTimeout(timer);
+    });
+    ["pointerup", "pointercancel", "scroll"].forEach(function (t) {
       el.addEventListener(t, function () { clearTimeout(timer); });
     });
   });
@@ -371,35 +378,36 @@
   var canvas = $("marquee"), ctx = canvas.getContext("2d");
   var CREDIT = canvas.dataset.credit, CREDIT_LEFT = Number(canvas.dataset.left);
   var CREDIT_CELL = Number(canvas.dataset.cell), CREDIT_SHADES = Number(canvas.dataset.shades);
-  var creditPos = 0, creditColor = "rgb(0,0,0)";
+  // The canvas is drawn in the window's pixels; the layout gives it the screen's density.
+  var creditPos = 0, creditColor = "rgb(0,0,0)", lineBefore = null;
+  function drawCell(pos, color) {
+    var x = CREDIT_LEFT + CREDIT_CELL * pos;
+    ctx.fillStyle = getComputedStyle(win).backgroundColor;
+    ctx.fillRect(x, 0, CREDIT_CELL, canvas.offsetHeight || 16);
+    ctx.fillStyle = color;
+    ctx.font = "11px \"Tesmira Mono\", monospace";
+    ctx.textBaseline = "top";
+    ctx.fillText(CREDIT[pos - 1], x, 2);
+  }
   function creditStep() {
     ++creditPos;
     if (creditPos > CREDIT.length) {
       creditPos = 1;
+      lineBefore = creditColor;
       canvas.dataset.lines = Number(canvas.dataset.lines || 0) + 1;
       creditColor = "rgb(" + ask({ draw: "int", n: CREDIT_SHADES }).value + ",0,0)";
     }
-    var x = CREDIT_LEFT + CREDIT_CELL * creditPos;
-    ctx.fillStyle = getComputedStyle(win).backgroundColor;
-    ctx.fillRect(x, 0, CREDIT_CELL, canvas.height);
-    ctx.fillStyle = creditColor;
-    ctx.font = "11px \"Tesmira Mono\", monospace";
-    ctx.textBaseline = "top";
-    ctx.fillText(CREDIT[creditPos - 1], x, 2);
+    drawCell(creditPos, creditColor);
     canvas.dataset.pos = creditPos;
     canvas.dataset.color = creditColor;
   }
-
-  // ---- Fitting a smaller viewport: the whole stage scales, never reflows. ----
-  var stage = $("stage");
-  function fit() {
-    var s = Math.min(1, window.innerWidth / stage.offsetWidth, window.innerHeight / stage.offsetHeight);
-    stage.style.transform = s < 1 ? "scale(" + s + ")" : "";
-    // A transform leaves the stage's place in the layout at full size, which would scroll: the
-    // margins take the difference back.
-    stage.style.marginRight = s < 1 ? -stage.offsetWidth * (1 - s) + "px" : "";
-    stage.style.marginBottom = s < 1 ? -stage.offsetHeight * (1 - s) + "px" : "";
-  }
+  // A resized canvas is blank: the line typed so far, and the rest of the line before it.
+  canvas.addEventListener("tesmira-redraw", function () {
+    for (var i = 1; i <= CREDIT.length; i++) {
+      if (i <= creditPos) drawCell(i, creditColor);
+      else if (lineBefore) drawCell(i, lineBefore);
+    }
+  });
 
   // ---- Start. ----
   // The controls answer from the first moment: a press made while the core is still starting
@@ -417,6 +425,7 @@
     $("ShowExact").textContent = words.exact;
     $("ChooseFolder").textContent = words.choose;
     $("CopyLink").textContent = words.link;
+    $("Projector").textContent = words.projector;
     $("AllowFolder").textContent = words.allow;
     $("linkline").hidden = true;
     if (rowParam !== null && !linkRow) $("rowline").textContent = "?row=" + rowParam + words.noRow;
@@ -631,8 +640,6 @@
   });
   nameControls();
   setPanel($("Memo1"), win.dataset.placeholder, "cs");
-  window.addEventListener("resize", fit);
-  requestAnimationFrame(fit);  // before the first frame, with the layout that frame makes anyway
 
   function start(started) {
     core = started;
