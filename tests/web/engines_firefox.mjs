@@ -12,6 +12,10 @@
 //   puppeteer a temporary profile.
 // - The page's language is the browser's preference intl.accept_languages, set to en-US so
 //   that a page without ?lang is English as in the other engines.
+// - Over BiDi puppeteer has no accessibility snapshot (it needs CDP), but its aria/ selectors
+//   work: they ask the browser's own accessibility tree for a role and a name. Each lookup walks
+//   that tree (a press's three lookups made the table's rows four times slower), so a control
+//   once found is kept for the rest of its page.
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import fs from "node:fs";
@@ -201,8 +205,9 @@ async function runCase(page, base, c) {
   }
   const run = new Run(page);
   for (const [i, step] of c.steps.entries()) {
-    const [kind, arg] = Object.entries(step)[0];
     const said = `step ${i + 1} ${JSON.stringify(step)}`;
+    if (Object.keys(step).length !== 1) return `${said}: a step is an object of one key`;
+    const [kind, arg] = Object.entries(step)[0];
     if (!STEPS.includes(kind)) return `${said}: no such step`;
     try {
       await run[kind](arg);

@@ -74,8 +74,12 @@ def webkit():
     o = Options()
     o.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
     o.add_argument("--automation")
-    d = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=o)
-    d.set_window_size(1000, 800)
+    try:
+        d = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=o)
+        d.set_window_size(1000, 800)
+    except Exception:
+        x.stop()
+        raise
     return d, x.stop
 
 
@@ -224,6 +228,8 @@ def run_case(driver, base, calc, case):
     except Exception as e:
         return f"opening {case.get('query', '')!r}: {type(e).__name__}: {e}"
     for n, step in enumerate(case["steps"], 1):
+        if len(step) != 1:
+            return f"step {n} {json.dumps(step, ensure_ascii=False)}: a step is an object of one key"
         (kind, arg), = step.items()
         if kind not in STEPS:
             return f"step {n} {json.dumps(step, ensure_ascii=False)}: no such step"
