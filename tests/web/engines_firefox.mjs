@@ -220,6 +220,11 @@ async function runCase(page, base, c) {
 
 async function main() {
   let cases = JSON.parse(fs.readFileSync(path.join(here, "cases.json"), "utf8")).cases;
+  const unknown = chosen.filter((n) => !cases.some((c) => c.name === n));
+  if (unknown.length) {
+    console.error(`no such case: ${unknown.join(", ")}`);
+    return 2;
+  }
   if (chosen.length) cases = cases.filter((c) => chosen.includes(c.name));
   const server = await serve(site);
   const base = `http://127.0.0.1:${server.address().port}/`;

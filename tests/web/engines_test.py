@@ -245,6 +245,10 @@ def run_case(driver, base, calc, case):
 def main(argv):
     engine, site, calc, chosen = argv[1], argv[2], argv[3], argv[4:]
     cases = json.load(open(os.path.join(HERE, "cases.json"), encoding="utf-8"))["cases"]
+    unknown = set(chosen) - {c["name"] for c in cases}
+    if unknown:
+        print(f"no such case: {', '.join(sorted(unknown))}", file=sys.stderr)
+        return 2
     if chosen:
         cases = [c for c in cases if c["name"] in chosen]
     server = Server(site)
