@@ -16,6 +16,7 @@ a display it picks itself). Its quirks, met and worked around:
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -153,7 +154,8 @@ class Run:
 
     def key(self, a):
         name, field = (a, None) if isinstance(a, str) else a
-        k = getattr(Keys, name.upper())
+        # The DOM's key names, as puppeteer takes them: "ArrowDown" is Selenium's ARROW_DOWN.
+        k = getattr(Keys, re.sub(r"(?<=[a-z])(?=[A-Z])", "_", name).upper())
         if field is None:
             ActionChains(self.d).send_keys(k).perform()
         else:
