@@ -14,8 +14,11 @@ test_pkgs=(xvfb xauth xdotool x11-utils x11-apps imagemagick locales libc-l10n
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus dbus-x11 clang-format strace util-linux
   desktop-file-utils appstream file man-db clang-14 libclang-rt-14-dev libxdamage1
   lintian weston qt6-wayland libmpfr-dev)
-# The web page: the compiler to WebAssembly, and a browser with its driver for the page's tests.
-web_pkgs=(emscripten chromium chromium-driver python3-selenium fonttools zip)
+# The web page: the compiler to WebAssembly, and the three engines with their drivers for the
+# page's tests: Chromium, Firefox ESR (driven by puppeteer-core from npm, see scripts/web.sh) and
+# WebKit (WebKitWebDriver with MiniBrowser, under Xvfb from the test packages).
+web_pkgs=(emscripten chromium chromium-driver python3-selenium fonttools zip
+  firefox-esr webkit2gtk-driver xvfb)
 # node and npm from Debian unless the machine already has them (from elsewhere, which would
 # conflict with Debian's).
 command -v node >/dev/null || web_pkgs+=(nodejs)

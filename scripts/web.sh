@@ -24,10 +24,16 @@ case "$mode" in
     # The reference: the native driver on the same unit as the page.
     cmake --preset soft >/dev/null
     cmake --build --preset soft -j4 --target tesmira-calc tesmira_catalogs
-    # axe-core for the accessibility checks, kept beside the builds, never in the site.
-    if [ ! -e build/npm/node_modules/axe-core/axe.min.js ]; then
+    # axe-core for the accessibility checks and puppeteer-core to drive Firefox, kept beside
+    # the builds, never in the site; npm is asked only for what is not there yet. Puppeteer
+    # drives the system's firefox-esr: it downloads no browser of its own.
+    npm_wanted=()
+    [ -e build/npm/node_modules/axe-core/axe.min.js ] || npm_wanted+=(axe-core@4)
+    [ -e build/npm/node_modules/puppeteer-core/package.json ] || npm_wanted+=(puppeteer-core@24)
+    if [ ${#npm_wanted[@]} -gt 0 ]; then
       mkdir -p build/npm
-      (cd build/npm && npm install --no-audit --no-fund --silent axe-core@4)
+      (cd build/npm && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --silent "${npm_wanted[@]}") ||
+        echo "npm could not install ${npm_wanted[*]}: the tests that need them are skipped" >&2
     fi
     cmake --preset dev >/dev/null
     ctest --preset dev -L web ;;
