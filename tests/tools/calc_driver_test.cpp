@@ -184,12 +184,14 @@ TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   // The option wins over the locale.
   r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "+", "0.5", "1"});
   EXPECT_EQ(r.out, "1.5\n");
-  // A link is in the language of the steps, its numbers in that language's separator: a
-  // number typed with another one is rewritten, any other text kept.
+  // A link is in the language of the steps (Czech where the driver has its catalog), its
+  // numbers in that language's separator: a number typed with another one is rewritten, any
+  // other text kept.
+  const bool czech = RunIn("cs_CZ.UTF-8", {"--trace", "1", "1"}).out.starts_with("shrnutí");
   r = RunIn("cs_CZ.UTF-8", {"--link", "1", "0,1", "0,2"});
-  EXPECT_EQ(r.out, "?lang=cs&row=1&x=0,1&y=0,2\n");
+  EXPECT_EQ(r.out, czech ? "?lang=cs&row=1&x=0,1&y=0,2\n" : "?lang=en&row=1&x=0.1&y=0.2\n");
   r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "--link", "1", "0.1", "0.1.2"});
-  EXPECT_EQ(r.out, "?lang=cs&row=1&x=0,1&y=0.1.2\n");
+  EXPECT_EQ(r.out, czech ? "?lang=cs&row=1&x=0,1&y=0.1.2\n" : "?lang=en&row=1&x=0.1&y=0.1.2\n");
 }
 
 // A full disk or a closed standard output must not pass for success, in either mode.

@@ -156,6 +156,15 @@ class Run {
     return this.wait(`language is ${l}`, () => this.page.evaluate(() => document.documentElement.lang), l);
   }
 
+  expect_query(q) {
+    return this.wait(`the address's query is ${JSON.stringify(q)}`, () => this.page.evaluate(() => location.search), q);
+  }
+
+  expect_said(t) {
+    return this.wait(`the page says ${JSON.stringify(t)}`, () => this.page.evaluate(() => document.body.innerText),
+      (v) => v.includes(t));
+  }
+
   expect_dialog(t) { return this.wait(`the dialog says ${JSON.stringify(t)}`, () => this.dialogText(), t); }
 
   async close_dialog() {
@@ -192,7 +201,7 @@ class Run {
 
 const STEPS = ["type", "press", "tool", "key", "expect_value", "expect_file", "expect_calc",
   "expect_contains", "expect_lacks", "expect_attribute", "expect_title", "expect_lang",
-  "expect_dialog", "close_dialog", "expect_focus", "rows"];
+  "expect_query", "expect_said", "expect_dialog", "close_dialog", "expect_focus", "rows"];
 
 // The case's failure, naming its step, or null.
 async function runCase(page, base, c) {

@@ -189,6 +189,14 @@ class Run:
         self.wait(f"language is {lang}", lambda: self.d.execute_script(
             "return document.documentElement.lang"), lang)
 
+    def expect_query(self, q):
+        self.wait(f"the address's query is {q!r}", lambda: self.d.execute_script(
+            "return location.search"), q)
+
+    def expect_said(self, text):
+        self.wait(f"the page says {text!r}", lambda: self.d.execute_script(
+            "return document.body.innerText"), lambda v: text in v)
+
     def expect_dialog(self, text):
         self.wait(f"the dialog says {text!r}", self.dialog_text, text)
 
@@ -220,7 +228,7 @@ class Run:
 
 STEPS = ("type", "press", "tool", "key", "expect_value", "expect_file", "expect_calc",
          "expect_contains", "expect_lacks", "expect_attribute", "expect_title", "expect_lang",
-         "expect_dialog", "close_dialog", "expect_focus", "rows")
+         "expect_query", "expect_said", "expect_dialog", "close_dialog", "expect_focus", "rows")
 
 
 def run_case(driver, base, calc, case):
