@@ -17,6 +17,7 @@ constexpr PageWord kPageWords[] = {
     {"builtin",
      TESMIRA_MESSAGE("The page is opened from its folder: it shows the built-in texts.")},
     {"chosen", TESMIRA_MESSAGE("Texts from the chosen folder: ")},
+    {"offlineMissing", TESMIRA_MESSAGE("Not kept for use offline: ")},
 };
 
 }  // namespace

@@ -23,7 +23,8 @@ struct PageWord {
 // entries above ("steps", "anatomy"), the button that shows the stored value a tooltip shows
 // in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
 // the page is opened from its folder and shows its built-in texts ("builtin"), and the line
-// before the name of a chosen folder of texts ("chosen").
+// before the name of a chosen folder of texts ("chosen"), and the line before the texts the
+// page's worker could not keep for use offline ("offlineMissing").
 std::span<const PageWord> PageWords();
 
 }  // namespace tesmira

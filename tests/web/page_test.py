@@ -727,6 +727,37 @@ class WebPage(unittest.TestCase):
         p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
         shutil.rmtree(folder, ignore_errors=True)
 
+    def test_a_site_without_some_texts_keeps_the_rest_offline(self):
+        # A teacher took out a text they do not use: the worker keeps the rest, and the page says
+        # which file it could not keep.
+        folder = tempfile.mkdtemp(prefix="tesmira-fewer-")
+        site = os.path.join(folder, "site")
+        shutil.copytree(SITE, site)
+        os.remove(os.path.join(site, "texts", "en", "atan.txt"))
+        server = Server(site)
+        url = server.url.replace("127.0.0.1", "localhost") + "index.html?lang=en"
+        try:
+            p = Page(self.driver, url)
+            try:
+                p.wait(lambda d: d.execute_script(
+                    "return !!navigator.serviceWorker.controller || (location.reload(), false)"), 20)
+            except TimeoutException:
+                self.fail("the service worker never took the page")
+            line = p.el("offlineline")
+            p.wait(lambda d: line.is_displayed())
+            self.assertEqual(line.text, "Not kept for use offline: texts/en/atan.txt")
+            server.stop()
+            p = Page(self.driver, url)
+            p.press(4)
+            p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
+            p.press(11)
+            p.wait(lambda d: p.dialog_text() is not None)
+            self.assertIn("atan.txt", p.dialog_text())
+            p.close_dialog()
+        finally:
+            server.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
