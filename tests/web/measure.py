@@ -23,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 ARGS = sys.argv[1:]
@@ -109,6 +110,12 @@ presses = d.execute_async_script("""
     })();
   }
   one(0);""")
+# What a first visit's page fetches before its worker installs, read once the page has
+# settled (the face only the marquee draws comes after the start).
+load("bare")
+time.sleep(1)
+fetched = d.execute_script("return performance.getEntriesByType('resource').map(function (r) {"
+                           " return r.name.replace(/^[^/]*\\/\\/[^/]*\\//, '').replace(/\\?.*$/, ''); })")
 d.quit()
 for s in servers.values():
     s.stop()
@@ -140,7 +147,7 @@ size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(SITE) for
 wasm = os.path.getsize(os.path.join(SITE, "tesmira-core.wasm"))
 print(f"site {size} bytes, WebAssembly {wasm} bytes")
 # The page's start: the page, what it names, what its start fetches; then the worker's install.
-start_files = ["index.html"] + [f for f in arrived["bare"] if os.path.isfile(os.path.join(SITE, f))]
+start_files = ["index.html"] + [f for f in dict.fromkeys(fetched) if os.path.isfile(os.path.join(SITE, f))]
 print("compressed (bytes: plain, gzip -9, brotli -q 11):")
 total = [0, 0, 0]
 for f in start_files:
