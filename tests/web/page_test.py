@@ -67,7 +67,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         QuietHandler.requests_seen.append(self.path)
-        if self.path.endswith(".wasm") and QuietHandler.wasm_delay:
+        if self.path.split("?")[0].endswith(".wasm") and QuietHandler.wasm_delay:
             time.sleep(QuietHandler.wasm_delay)
         if QuietHandler.unsized and "/texts/" in self.path:
             path = self.translate_path(self.path)
