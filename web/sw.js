@@ -2,8 +2,8 @@
 //
 // A file named with its version (the build names the page's scripts, styles, fonts and core
 // "…?v=" and the start of their hash, here as in the page) never changes under that name: it is
-// served from the kept copy, with no round trip, where the browser can without starting this
-// script at all (a static route), and fetched only the first time a version is named.
+// served from the kept copy, with no round trip (where the browser has static routes, without
+// calling the fetch handler below), and fetched only the first time a version is named.
 // Every other file (the page itself, the texts, the fonts and icons) comes from the network
 // first, past the browser's HTTP cache (revalidated, so an unchanged file costs a short answer):
 // a teacher's changed text, and a new build of the page, which names new versions, are read as
