@@ -313,12 +313,16 @@ class WebPage(unittest.TestCase):
                                          f"Button{row}")
 
     def test_presses_during_the_start(self):
-        # Presses made before the core has started wait for it, in order, and none is lost.
+        # Presses made before the core has started wait for it, in order, and none is lost. An
+        # origin of its own, as a first visit: on the class's origin the worker of an earlier
+        # test would serve the module from its cache, past the server's delay.
+        server = Server(self.site)
+        self.addCleanup(server.stop)
         QuietHandler.wasm_delay = 2
         self.driver.execute_cdp_cmd("Network.enable", {})
         self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         try:
-            self.driver.get(self.server.url + "index.html?lang=en")
+            self.driver.get(server.url + "index.html?lang=en")
             self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
             # The captions of the page's own controls are there before the core.
             early = Page(self.driver, None, ready=False)
