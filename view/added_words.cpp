@@ -28,6 +28,7 @@ constexpr PageWord kPageWords[] = {
     {"noRow", TESMIRA_MESSAGE(" names no row (a number from 1 to 19 or a button's caption); the "
                               "page opens at its start.")},
     {"projector", TESMIRA_MESSAGE("Projector")},
+    {"offlineMissing", TESMIRA_MESSAGE("Not kept for use offline: ")},
 };
 
 }  // namespace

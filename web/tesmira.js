@@ -672,8 +672,20 @@
     link.rel = "manifest";
     link.href = "manifest.webmanifest";
     document.head.appendChild(link);
-    if ("serviceWorker" in navigator && window.isSecureContext)
-      navigator.serviceWorker.register("sw.js").catch(function () { /* the page works without */ });
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function (registration) {
+      // The worker names the texts it could not keep (a site without some of them): the page
+      // says which, as it would not show them offline.
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (e) {
+        var missing = e.data && e.data.missing;
+        $("offlineline").textContent = missing && missing.length ? words.offlineMissing + missing.join(", ") : "";
+        $("offlineline").hidden = !(missing && missing.length);
+      };
+      registration.active.postMessage({ ask: "missing" }, [channel.port2]);
+    }).catch(function () { /* the page works without */ });
   }
 
   // The introduction is read while the core starts; a file not opened waits for the core to

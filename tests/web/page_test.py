@@ -68,7 +68,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         QuietHandler.requests_seen.append(self.path)
-        if self.path.endswith(".wasm") and QuietHandler.wasm_delay:
+        if self.path.split("?")[0].endswith(".wasm") and QuietHandler.wasm_delay:
             time.sleep(QuietHandler.wasm_delay)
         if QuietHandler.unsized and "/texts/" in self.path:
             path = self.translate_path(self.path)
@@ -314,12 +314,16 @@ class WebPage(unittest.TestCase):
                                          f"Button{row}")
 
     def test_presses_during_the_start(self):
-        # Presses made before the core has started wait for it, in order, and none is lost.
+        # Presses made before the core has started wait for it, in order, and none is lost. An
+        # origin of its own, as a first visit: on the class's origin the worker of an earlier
+        # test would serve the module from its cache, past the server's delay.
+        server = Server(self.site)
+        self.addCleanup(server.stop)
         QuietHandler.wasm_delay = 2
         self.driver.execute_cdp_cmd("Network.enable", {})
         self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         try:
-            self.driver.get(self.server.url + "index.html?lang=en")
+            self.driver.get(server.url + "index.html?lang=en")
             self.assertIsNone(self.driver.execute_script("return document.body.dataset.ready"))
             # The captions of the page's own controls are there before the core.
             early = Page(self.driver, None, ready=False)
@@ -888,6 +892,37 @@ class WebPage(unittest.TestCase):
         p.press(4)
         p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
         shutil.rmtree(folder, ignore_errors=True)
+
+    def test_a_site_without_some_texts_keeps_the_rest_offline(self):
+        # A teacher took out a text they do not use: the worker keeps the rest, and the page says
+        # which file it could not keep.
+        folder = tempfile.mkdtemp(prefix="tesmira-fewer-")
+        site = os.path.join(folder, "site")
+        shutil.copytree(SITE, site)
+        os.remove(os.path.join(site, "texts", "en", "atan.txt"))
+        server = Server(site)
+        url = server.url.replace("127.0.0.1", "localhost") + "index.html?lang=en"
+        try:
+            p = Page(self.driver, url)
+            try:
+                p.wait(lambda d: d.execute_script(
+                    "return !!navigator.serviceWorker.controller || (location.reload(), false)"), 20)
+            except TimeoutException:
+                self.fail("the service worker never took the page")
+            line = p.el("offlineline")
+            p.wait(lambda d: line.is_displayed())
+            self.assertEqual(line.text, "Not kept for use offline: texts/en/atan.txt")
+            server.stop()
+            p = Page(self.driver, url)
+            p.press(4)
+            p.wait(lambda d: p.value(PANEL) == decoded(os.path.join(ROOT, "texts/en/podil.txt")))
+            p.press(11)
+            p.wait(lambda d: p.dialog_text() is not None)
+            self.assertIn("atan.txt", p.dialog_text())
+            p.close_dialog()
+        finally:
+            server.stop()
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
