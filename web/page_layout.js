@@ -227,5 +227,20 @@ var TesmiraLayout = (function () {
     });
   });
 
-  return { fit: fit, scale: function () { return scale; } };
+  // ---- More text than the panel shows: a shade at the edge beyond which text lies, since
+  // many browsers (on tablets, phones and some desktops) hide the scroll bar until it is used.
+  // Kept up to date on a scroll, a new text and a new size. ----
+  function markMore(memo) {
+    var below = memo.scrollTop + memo.clientHeight < memo.scrollHeight - 1;
+    memo.classList.toggle("more-below", below);
+    memo.classList.toggle("more-above", memo.scrollTop > 0);
+  }
+  ["Memo1", "Memo2"].forEach(function (id) {
+    var memo = $(id);
+    memo.addEventListener("scroll", function () { markMore(memo); }, { passive: true });
+    memo.addEventListener("input", function () { markMore(memo); });
+    if (window.ResizeObserver) new ResizeObserver(function () { markMore(memo); }).observe(memo);
+  });
+
+  return { fit: fit, scale: function () { return scale; }, panelChanged: markMore };
 })();

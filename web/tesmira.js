@@ -203,6 +203,7 @@
       scrolled[memo.id] = false;
     }
     memo.setSelectionRange(0, 0);
+    TesmiraLayout.panelChanged(memo);
   }
 
   function loadPanel(memo, name) {

@@ -221,6 +221,7 @@ class Layout(unittest.TestCase):
 
     def test_panels_scroll_by_wheel_and_finger(self):
         p = self.screen(*SMALL)
+        self.assertEqual(self.driver.execute_script("return arguments[0].className", p.el("Memo1")), "c")
         self.compute_and_show_steps(p)
         top = lambda: self.driver.execute_script("return document.getElementById('Memo1').scrollTop")
         memo = p.el("Memo1")
@@ -228,9 +229,17 @@ class Layout(unittest.TestCase):
         self.assertTrue(self.driver.execute_script(
             "const m = arguments[0]; return m.scrollHeight > m.clientHeight &&"
             " m.offsetWidth - m.clientWidth > 2", memo))
+        # So does a shade at the edge beyond which the text goes on, where a browser hides its
+        # scroll bars: below at the top, above at the end (none on a text that fits: below).
+        shade = lambda: self.driver.execute_script(
+            "return ['more-above', 'more-below'].filter(c => arguments[0].classList.contains(c))", memo)
+        self.assertEqual(shade(), ["more-below"])
         x, y = self.centre("Memo1")
         self.cdp("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=0, deltaY=200)
         p.wait(lambda d: top() > 0)
+        p.wait(lambda d: shade() == ["more-above", "more-below"])
+        self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", memo)
+        p.wait(lambda d: shade() == ["more-above"])
         # A finger's drag up, on the phone's stacked panel.
         p = self.screen(*PHONE)
         self.compute_and_show_steps(p)
