@@ -8,10 +8,12 @@ namespace {
 
 constexpr char kSteps[] = TESMIRA_MESSAGE("Calculation steps");
 constexpr char kAnatomy[] = TESMIRA_MESSAGE("Number anatomy");
+constexpr char kCarry[] = TESMIRA_MESSAGE("Result to x");
 
 constexpr PageWord kPageWords[] = {
     {"steps", kSteps},
     {"anatomy", kAnatomy},
+    {"carry", kCarry},
     {"exact", TESMIRA_MESSAGE("Exact value")},
     {"choose", TESMIRA_MESSAGE("Choose a folder of texts")},
     {"builtin",
@@ -38,6 +40,9 @@ std::string StepsCaption() {
 }
 std::string AnatomyCaption() {
   return Tr(kAnatomy);
+}
+std::string CarryCaption() {
+  return Tr(kCarry);
 }
 
 std::span<const PageWord> PageWords() {

@@ -12,6 +12,9 @@ namespace tesmira {
 std::string StepsCaption();
 // The anatomy's entry of the same menus (F3), "Number anatomy".
 std::string AnatomyCaption();
+// The entry that writes the stored result's carry text into the operand x field (F4),
+// "Result to x".
+std::string CarryCaption();
 
 // One of the page's own words: the name the page knows it by, and its English wording, which
 // is its message id in the catalog.
@@ -20,7 +23,7 @@ struct PageWord {
   const char* english;
 };
 // The page's own words, which its generator writes into the page in each language: the
-// entries above ("steps", "anatomy"), the button that shows the stored value a tooltip shows
+// entries above ("steps", "anatomy", "carry"), the button that shows the stored value a tooltip shows
 // in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
 // the page is opened from its folder and shows its built-in texts ("builtin"), the line
 // before the name of a chosen folder of texts ("chosen"), what is said of a chosen folder after
