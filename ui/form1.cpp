@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -17,6 +18,7 @@
 
 #include "added_words.h"
 #include "application.h"
+#include "carry_text.h"
 #include "credit.h"
 #include "form1_layout.h"
 #include "last_computation.h"
@@ -214,7 +216,15 @@ void TForm1::ReadFormData() {
   addAction(AnatomyAction);
   connect(AnatomyAction, &QAction::triggered, this,
           [this] { CatchPoint(this, [this] { TogglePanel(PanelShows::Anatomy); }); });
-  // Qt's own entries stay; the steps' and the anatomy's entries come after them.
+  CarryAction = new QAction(QString::fromStdString(CarryCaption()), this);
+  CarryAction->setObjectName(QStringLiteral("CarryAction"));
+  CarryAction->setShortcut(Qt::Key_F4);
+  CarryAction->setShortcutContext(Qt::WindowShortcut);
+  CarryAction->setEnabled(false);
+  addAction(CarryAction);
+  connect(CarryAction, &QAction::triggered, this,
+          [this] { CatchPoint(this, [this] { CarryIntoX(); }); });
+  // Qt's own entries stay; ours come after them: what the panel shows, then what goes into x.
   for (QWidget* control : std::initializer_list<QWidget*>{Edit3, Memo1}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
@@ -234,6 +244,8 @@ void TForm1::ReadFormData() {
 // Memo1. An error ends it where it arises, so a result already shown stays when only the
 // explanation file is missing.
 void TForm1::RunButtonRow(int row) {
+  carried_.reset();
+  CarryAction->setEnabled(false);
   panel_.Pressed();
   StepsAction->setEnabled(true);
   AnatomyAction->setEnabled(true);
@@ -244,8 +256,14 @@ void TForm1::RunButtonRow(int row) {
   const bool draw = outcome.target == Target::OperandXField;
   TEdit* target = draw ? Edit1 : Edit3;
   target->SetText(outcome.text);
-  SetExactValue(target, StoredValueText(outcome.text, draw ? OperandX : ResultValue,
-                                        settings.DecimalSeparator));
+  const double stored = draw ? OperandX : ResultValue;
+  SetExactValue(target, StoredValueText(outcome.text, stored, settings.DecimalSeparator));
+  // A stored result is finite (overflow and invalid operations fail the press); the check keeps
+  // the entry off should that ever change.
+  if (std::isfinite(stored)) {
+    carried_ = stored;
+    CarryAction->setEnabled(true);
+  }
   Memo1->Lines().LoadFromFile(outcome.explanation_file);
 }
 
@@ -278,7 +296,19 @@ void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
   menu->addSeparator();
   menu->addAction(StepsAction);
   menu->addAction(AnatomyAction);
+  menu->addSeparator();
+  menu->addAction(CarryAction);
   menu->exec(control->mapToGlobal(position));
+}
+
+// Written as an edit of the field, so that Ctrl+Z brings back the x it replaces; the field then
+// holds plain text, which the next press reads as any typed text.
+void TForm1::CarryIntoX() {
+  if (!carried_) return;
+  const std::u16string text = CarryText(*carried_, FormatSettings);
+  if (Edit1->Text() == text) return;
+  Edit1->selectAll();
+  Edit1->insert(ToQString(text));
 }
 
 void TForm1::SetExactValue(TEdit* field, const std::u16string& text) {

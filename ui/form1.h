@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "form.h"
 #include "form1_layout.h"
@@ -84,6 +85,10 @@ class TForm1 : public TForm {
   // Memo1 (each operand, the 80-bit result and the stored result, with their bits and
   // neighbours), or, when it is shown, the row's explanation again.
   QAction* AnatomyAction = nullptr;
+  // F4 and the context-menu entry after those: writes into Edit1 the carry text of the double
+  // the last press stored (the drawn x after row 17), so that the next press goes on from
+  // exactly that double. Disabled until a press has stored one, and after a failed press.
+  QAction* CarryAction = nullptr;
 
  protected:
   void ReadFormData() override;
@@ -93,10 +98,12 @@ class TForm1 : public TForm {
   void TogglePanel(PanelShows key);
   void ShowContextMenu(QWidget* control, const QPoint& position);
   void SetExactValue(TEdit* field, const std::u16string& text);
+  void CarryIntoX();
 
   std::unique_ptr<LastComputation> last_;  // none before the first button
   PanelState panel_;                       // what Memo1 holds of the last computation
   TEdit* exact_field_ = nullptr;           // the field whose tooltip tells its stored double
+  std::optional<double> carried_;          // what the last press stored; none when it failed
 };
 
 // The one main window; set as soon as it is allocated, before its controls exist.

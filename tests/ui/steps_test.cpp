@@ -332,8 +332,9 @@ class StepsTest : public QObject {
     WithContextMenu(widget, [&](QMenu& menu) {
       const QList<QAction*> actions = menu.actions();
       QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
-      QCOMPARE(actions[actions.size() - 2]->text(), captions.value(0));
-      QCOMPARE(actions.last()->text(), captions.value(1));
+      // The entry that writes into x follows them, after a separator.
+      QCOMPARE(actions[actions.size() - 4]->text(), captions.value(0));
+      QCOMPARE(actions[actions.size() - 3]->text(), captions.value(1));
       QAction* found = entry(menu);
       QVERIFY(found != nullptr);
       QVERIFY(!found->isEnabled());
