@@ -19,7 +19,9 @@ bool KnownAnswer(const nlohmann::json& a) {
   if (!a.is_object()) return false;
   const auto has_string = [&](const char* key) { return a.contains(key) && a[key].is_string(); };
   if (a.contains("error")) return has_string("error") && has_string("message");
-  if (a.contains("target")) return has_string("target") && has_string("text") && has_string("file");
+  if (a.contains("target"))
+    return has_string("target") && has_string("text") && has_string("double") &&
+           has_string("carry") && has_string("file");
   if (a.contains("extended")) return has_string("extended") && has_string("double");
   if (a.contains("text")) return has_string("text") && a.size() == 1;
   if (a.contains("ok")) return a["ok"] == true && a.size() == 1;

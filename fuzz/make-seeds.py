@@ -115,6 +115,10 @@ batch_seeds = {
     "two-kinds": b'{"run": 1, "parse": "1"}\n',
     "trace": b'{"trace": 4, "x": "1", "y": "0"}\n{"trace": "exp", "x": "1e-400", "sep": "."}\n',
     "bad-separator": b'{"parse": "1", "sep": "5"}\n{"parse": "1", "sep": ".."}\n',
+    "bits": b'{"run": 1, "x_bits": "3FD3333333333334", "y": "0.1"}\n'
+            b'{"run": 4, "x": "1", "y_bits": "8000000000000000"}\n'
+            b'{"trace": 7, "x_bits": "0000000000000001", "sep": ","}\n'
+            b'{"run": 1, "x_bits": "7FF8000000000000"}\n{"run": 1, "x": "1", "x_bits": "1"}\n',
 }
 for name, data in batch_seeds.items():
     write("fuzz_batch", name, data)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "carry_text.h"
 #include "extended.h"
 #include "generator.h"
 #include "line_reader.h"
@@ -76,6 +78,33 @@ TFormatSettings RequestSettings(const Json& request, const TFormatSettings& defa
   return settings;
 }
 
+// Reads the operand `name` ("x" or "y") of a run request, given as its text or, as
+// `name`_bits, as the 64 bits of a double; the bits become the double's carry text, which the
+// run then reads back as exactly that double, as a field holding it would. False when neither
+// is given.
+bool OperandMember(const Json& request, const std::string& name, const TFormatSettings& settings,
+                   std::u16string& out) {
+  const std::string bits_name = name + "_bits";
+  const Json* text = Member(request, name.c_str());
+  const Json* bits = Member(request, bits_name.c_str());
+  if (text != nullptr && bits != nullptr)
+    Reject("\"" + name + "\" and \"" + bits_name + "\" exclude each other; give one of them");
+  if (text != nullptr) {
+    out = StringMember(*text, name.c_str());
+    return true;
+  }
+  if (bits == nullptr) return false;
+  double value;
+  if (!bits->is_string() || !DoubleFromHex(bits->get_ref<const std::string&>(), value))
+    Reject("\"" + bits_name + "\" must be a double's 64 bits as 16 hexadecimal digits");
+  if (!std::isfinite(value))
+    Reject("\"" + bits_name + "\" " + bits->get<std::string>() + " is " +
+           (std::isnan(value) ? "a NaN" : "an infinity") +
+           ", which no operand field can hold; give the bits of a finite double");
+  out = CarryText(value, settings);
+  return true;
+}
+
 // Also answers {"trace": R, ...}: the same run, its answer led by every step (trace_output.h).
 Answer Run(const Json& request, const TFormatSettings& defaults) {
   const std::string kind = request.contains("trace") ? "trace" : "run";
@@ -90,13 +119,12 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
     Reject(std::string(1, '"').append(kind).append(
         "\" must be a row number from 1 to 19 or a button caption"));
 
-  std::u16string x, y = u"1";
-  if (const Json* v = Member(request, "x"))
-    x = StringMember(*v, "x");
-  else if (op->kind == OperationKind::Compute)
-    Reject("a " + kind + " request of row " + std::to_string(op->row) + " needs \"x\"");
-  if (const Json* v = Member(request, "y")) y = StringMember(*v, "y");
   const TFormatSettings settings = RequestSettings(request, defaults);
+  std::u16string x, y = u"1";
+  if (!OperandMember(request, "x", settings, x) && op->kind == OperationKind::Compute)
+    Reject("a " + kind + " request of row " + std::to_string(op->row) +
+           " needs \"x\" or \"x_bits\"");
+  OperandMember(request, "y", settings, y);
 
   Trace trace;
   Answer a;
@@ -115,6 +143,13 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
   }
   a["target"] = outcome.target == Target::OperandXField ? "x" : "result";
   a["text"] = ToUtf8(outcome.text);
+  // What the press stored, so that a script carries it on as the window's "Result to x" does:
+  // row 17 draws into x, every other row stores the result.
+  const double stored = outcome.target == Target::OperandXField ? OperandX : ResultValue;
+  a["double"] = DoubleToHex(stored);
+  // A successful press stores a finite double; the check keeps an answer from ever naming a
+  // text that no field could hold.
+  if (std::isfinite(stored)) a["carry"] = ToUtf8(CarryText(stored, settings));
   a["file"] = ToUtf8(outcome.explanation_file);
   return a;
 }
@@ -196,13 +231,13 @@ Answer Draw(const Json& request, const TFormatSettings&) {
 
 struct RequestKind {
   const char* key;
-  std::array<const char*, 4> members;  // every member it takes, the key first
+  std::array<const char*, 6> members;  // every member it takes, the key first
   Answer (*answer)(const Json& request, const TFormatSettings& defaults);
 };
 
 constexpr std::array<RequestKind, 7> kRequestKinds{{
-    {"run", {"run", "x", "y", "sep"}, Run},
-    {"trace", {"trace", "x", "y", "sep"}, Run},
+    {"run", {"run", "x", "y", "x_bits", "y_bits", "sep"}, Run},
+    {"trace", {"trace", "x", "y", "x_bits", "y_bits", "sep"}, Run},
     {"parse", {"parse", "sep"}, Parse},
     {"format", {"format", "sep"}, Format},
     {"anatomy", {"anatomy", "sep"}, Anatomy},

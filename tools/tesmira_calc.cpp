@@ -130,10 +130,17 @@ JSON answer a line to standard output, in order, flushed after each answer.
 or the locale's separator. The answers below are shown as they are printed.
   {"run": R, "x": "X", "y": "Y", "sep": "."}
       R is a row number or a caption, as ROW above; "y" defaults to "1"; "x"
-      may be left out for row 17 only.
-      -> {"target":"result","text":"3","file":"soucet.txt"}
+      may be left out for row 17 only. "x_bits": "D" may stand for "x" and
+      "y_bits": "D" for "y" (not both forms of one operand): the operand is
+      then the carry text of the double D, which reads back as exactly D; the
+      bits of a NaN or an infinity are refused.
+      -> {"target":"result","text":"0.3","double":"3FD3333333333334",
+          "carry":"0.30000000000000004","file":"soucet.txt"}  (on one line)
          "target" is "result" for the result field or "x" for the operand x
-         field (row 17); "file" is the row's explanation file.
+         field (row 17); "double" is the stored result (for row 17, the drawn
+         x) and "carry" its carry text: the shortest text, in the request's
+         separator, that reads back as exactly that double, to send as the
+         next request's "x"; "file" is the row's explanation file.
       -> {"error":"EZeroDivide","message":"Floating point division by zero"}
          the error's kind (EConvertError, EOverflow, EZeroDivide or
          EInvalidOp) and its message, without the period that the error
@@ -141,7 +148,8 @@ or the locale's separator. The answers below are shown as they are printed.
   {"trace": R, "x": "X", "y": "Y", "sep": "."}
       a run request that also answers every step of the computation
       -> {"trace":[{"step":"text","phase":"x",...},...],"target":"result",
-          "text":"0.3","file":"soucet.txt"}  (on one line)
+          "text":"0.3","double":"3FD3333333333334",
+          "carry":"0.30000000000000004","file":"soucet.txt"}  (on one line)
          "trace" holds one object a step: "step", "phase" (x, y, compute,
          draw or format), "value" (the bits in hexadecimal) and "exact" (their
          exact decimal value) when the step gives a number, the step's own

@@ -259,11 +259,14 @@ std::vector<BatchCase> BatchCases() {
   return {
       // run
       {R"({"run": 1, "x": "2", "y": "3"})",
-       R"({"target": "result", "text": "5", "file": "soucet.txt"})"},
+       R"({"target": "result", "text": "5", "double": "4014000000000000", "carry": "5",
+           "file": "soucet.txt"})"},
       {R"j({"run": "sqrt(x)", "x": "2"})j",
-       R"({"target": "result", "text": "1.4142135623731", "file": "odmocnina.txt"})"},
+       R"({"target": "result", "text": "1.4142135623731", "double": "3FF6A09E667F3BCD",
+           "carry": "1.4142135623730951", "file": "odmocnina.txt"})"},
       {R"({"run": 1, "x": "0,5", "y": "1", "sep": ","})",
-       R"({"target": "result", "text": "1,5", "file": "soucet.txt"})"},
+       R"({"target": "result", "text": "1,5", "double": "3FF8000000000000", "carry": "1,5",
+           "file": "soucet.txt"})"},
       {R"({"run": 4, "x": "1", "y": "-0"})",
        R"({"error": "EZeroDivide", "message": "Floating point division by zero"})"},
       {R"({"run": 5, "x": "6", "y": "abc"})",
@@ -274,7 +277,8 @@ std::vector<BatchCase> BatchCases() {
       {R"({"run": 18, "x": "9.3e18"})",
        R"({"error": "EInvalidOp", "message": "Invalid floating point operation"})"},
       {R"({"run": 19, "x": "2.5"})",
-       R"({"target": "result", "text": "2", "file": "f_random.txt"})"},
+       R"({"target": "result", "text": "2", "double": "4000000000000000", "carry": "2",
+           "file": "f_random.txt"})"},
       // seed and draw: the generator's sequence from 0, shared with row 17.
       {R"({"seed": 0})", R"({"ok": true})"},
       {R"({"draw": "int", "n": 256})", R"({"value": 0})"},
@@ -287,11 +291,36 @@ std::vector<BatchCase> BatchCases() {
       {R"({"seed": 0})", R"({"ok": true})"},
       {R"({"draw": "fraction"})", R"({"value": "3DF0000000000000"})"},
       {R"({"seed": 0})", R"({"ok": true})"},
+      // Row 17 carries the drawn x, 2^-32.
       {R"j({"run": "Trunc(x)"})j",
-       R"({"target": "x", "text": "2.3283064365387E-10", "file": "f_trunc.txt"})"},
+       R"({"target": "x", "text": "2.3283064365387E-10", "double": "3DF0000000000000",
+           "carry": "2.3283064365386963E-10", "file": "f_trunc.txt"})"},
       {R"({"draw": "int", "n": 1})", R"({"value": 0})"},
       // The third draw from seed 0: seed 3698175007, times 2^31 - 1, over 2^32.
       {R"({"draw": "int", "n": 2147483647})", R"({"value": 1849087502})"},
+      // The carry text reads back as exactly the stored double where the shown 15 digits do
+      // not; it keeps the sign of -0, which the result field drops, and the request's separator.
+      {R"({"run": 1, "x": "0.1", "y": "0.2"})",
+       R"({"target": "result", "text": "0.3", "double": "3FD3333333333334",
+           "carry": "0.30000000000000004", "file": "soucet.txt"})"},
+      {R"({"run": 1, "x": "0,1", "y": "0,2", "sep": ","})",
+       R"({"target": "result", "text": "0,3", "double": "3FD3333333333334",
+           "carry": "0,30000000000000004", "file": "soucet.txt"})"},
+      {R"({"run": 3, "x": "-1", "y": "0"})",
+       R"({"target": "result", "text": "0", "double": "8000000000000000", "carry": "-0",
+           "file": "soucin.txt"})"},
+      // Operands as bits: the smallest subnormal, the largest double, in either case of digit.
+      {R"j({"run": "abs(x)", "x_bits": "0000000000000001"})j",
+       R"({"target": "result", "text": "4.94065645841247E-324", "double": "0000000000000001",
+           "carry": "5E-324", "file": "absolut.txt"})"},
+      {R"j({"run": "abs(x)", "x_bits": "ffefffffffffffff"})j",
+       R"({"target": "result", "text": "1.79769313486232E308", "double": "7FEFFFFFFFFFFFFF",
+           "carry": "1.7976931348623157E308", "file": "absolut.txt"})"},
+      {R"({"run": 4, "x": "1", "y_bits": "4008000000000000"})",
+       R"({"target": "result", "text": "0.333333333333333", "double": "3FD5555555555555",
+           "carry": "0.3333333333333333", "file": "podil.txt"})"},
+      {R"({"run": 4, "x_bits": "3FF0000000000000", "y_bits": "0000000000000000"})",
+       R"({"error": "EZeroDivide", "message": "Floating point division by zero"})"},
       // parse
       {R"({"parse": "1"})",
        R"({"extended": "3FFF8000000000000000", "double": "3FF0000000000000"})"},
@@ -337,6 +366,16 @@ std::vector<BatchCase> BatchCases() {
       {R"({"run": 1, "x": "1", "Y": "2"})", R"({"error": "request"})"},
       {R"({"run": 1, "x": "1", "parse": "1"})", R"({"error": "request"})"},
       {R"({"run": 1, "x": "1", "sep": ""})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "1", "x_bits": "3FF0000000000000"})", R"({"error": "request"})"},
+      {R"({"trace": 1, "x": "1", "y": "1", "y_bits": "3FF0000000000000"})",
+       R"({"error": "request"})"},
+      {R"({"run": 1, "y_bits": "3FF0000000000000"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x_bits": "7FF8000000000000"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "1", "y_bits": "FFF0000000000000"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x_bits": "3FF000000000000"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x_bits": "0x3FF00000000000"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x_bits": 1})", R"({"error": "request"})"},
+      {R"({"parse": "1", "x_bits": "3FF0000000000000"})", R"({"error": "request"})"},
       {R"({"parse": "1", "sep": ".."})", R"({"error": "request"})"},
       {R"({"parse": "1", "sep": "e"})", R"({"error": "request"})"},
       {R"({"parse": "1", "sep": 46})", R"({"error": "request"})"},
@@ -369,7 +408,8 @@ std::vector<BatchCase> BatchCases() {
       {"\xff\xfe\x80 not UTF-8", R"({"error": "request"})"},
       // and still answers after all of them
       {R"({"run": 3, "x": "2", "y": "21"})",
-       R"({"target": "result", "text": "42", "file": "soucin.txt"})"},
+       R"({"target": "result", "text": "42", "double": "4045000000000000", "carry": "42",
+           "file": "soucin.txt"})"},
   };
 }
 
@@ -412,10 +452,44 @@ TEST(CalcBatch, WritesMembersInTheDocumentedOrder) {
   BatchSession session;
   ASSERT_TRUE(session.Started());
   EXPECT_EQ(session.Ask(R"({"run": 1, "x": "2", "y": "3"})"),
-            R"({"target":"result","text":"5","file":"soucet.txt"})");
+            R"({"target":"result","text":"5","double":"4014000000000000","carry":"5",)"
+            R"("file":"soucet.txt"})");
   EXPECT_EQ(session.Ask(R"({"parse": "1"})"),
             R"({"extended":"3FFF8000000000000000","double":"3FF0000000000000"})");
   EXPECT_TRUE(session.Ask(R"({"parse": "1e999"})").starts_with(R"({"extended":")"));
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// A script chains as the window's "Result to x" does: the carry text, or the bits, sent on as x
+// go on from exactly the stored double, where the shown 15 digits start from another one.
+TEST(CalcBatch, CarriesAStoredResultOnExactly) {
+  BatchSession session;
+  ASSERT_TRUE(session.Started());
+  const Json sum = Json::parse(session.Ask(R"({"run": 1, "x": "0.1", "y": "0.2"})"));
+  ASSERT_TRUE(sum.contains("carry")) << sum;
+  const auto less_03 = [&](const Json& x) {
+    Json request = {{"run", 2}, {"y", "0.3"}};
+    request.update(x);
+    return Json::parse(session.Ask(request.dump()));
+  };
+  const Json from_text = less_03({{"x", sum["text"]}});
+  const Json from_carry = less_03({{"x", sum["carry"]}});
+  const Json from_bits = less_03({{"x_bits", sum["double"]}});
+  EXPECT_EQ(from_text.value("double", ""), "0000000000000000") << from_text;
+  EXPECT_EQ(from_carry.value("double", ""), "3C90000000000000") << from_carry;  // 2^-54
+  EXPECT_EQ(from_bits, from_carry);
+  // A trace answers the same members after its steps, and its x is read from the carry text.
+  const Json trace = Json::parse(
+      session.Ask(R"({"trace": 2, "x_bits": "3FD3333333333334", "y": "0,3", "sep": ","})"));
+  ASSERT_TRUE(trace.contains("trace")) << trace;
+  EXPECT_EQ(trace.value("double", ""), "3C90000000000000");
+  EXPECT_EQ(trace.value("carry", ""), "5,551115123125783E-17");
+  EXPECT_NE(trace["trace"].dump().find(R"("text":"0,30000000000000004")"), std::string::npos);
+  // Bits no field can hold are refused by name.
+  const Json nan = Json::parse(session.Ask(R"({"run": 1, "x_bits": "FFF8000000000001"})"));
+  EXPECT_NE(nan.value("message", "").find("\"x_bits\" FFF8000000000001 is a NaN"),
+            std::string::npos)
+      << nan;
   EXPECT_EQ(session.Finish(), 0);
 }
 
@@ -425,7 +499,8 @@ TEST(CalcBatch, AnswersAnUnterminatedLastLine) {
       {"--batch"}, "{\"run\": 2, \"x\": \"5\", \"y\": \"3\"}\n{\"format\": \"4000000000000000\"}");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "{\"target\":\"result\",\"text\":\"2\",\"file\":\"rozdil.txt\"}\n{\"text\":\"2\"}\n");
+            "{\"target\":\"result\",\"text\":\"2\",\"double\":\"4000000000000000\",\"carry\":\"2\","
+            "\"file\":\"rozdil.txt\"}\n{\"text\":\"2\"}\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -469,7 +544,9 @@ TEST(CalcBatch, SkipsALineTooLongAndReadsOn) {
   const std::string too_long =
       R"({"error":"request","message":"the line was too long: more than 16777216 bytes; it was )"
       R"(skipped to its end"})";
-  const std::string sum = R"({"target":"result","text":"3","file":"soucet.txt"})";
+  const std::string sum =
+      R"({"target":"result","text":"3","double":"4008000000000000","carry":"3",)"
+      R"("file":"soucet.txt"})";
   EXPECT_EQ(r.out, sum + "\n" + too_long + "\n" + sum + "\n" + too_long + "\n");
   EXPECT_EQ(r.err, "");
 }

@@ -77,6 +77,11 @@ def requests():
             runs.append((str(row), x, y, sep))
     out += [{"run": 0, "x": "1"}, {"run": 20}, {"trace": "nope"}, {"draw": True},
             {"seed": 12345}, {"trace": 17}, {"run": 17}]
+    # Operands as bits, in both separators: the carry text of each special double, and the bits
+    # that are refused (a NaN, an infinity, no double at all).
+    for bits in FIXED_BITS:
+        out.append({"run": 1, "x_bits": bits, "y": "0"})
+        out.append({"run": "*", "x": "1", "y_bits": bits, "sep": ","})
     lines = [json.dumps(o) for o in out] + ["not json", '{"run": "+", "x": 1}']
     return "\n".join(lines) + "\n", runs[::7]
 
