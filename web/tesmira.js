@@ -299,6 +299,7 @@
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
+    setCarry(!answer.error);
     if (answer.error) return showDialog(answer.dialog || answer.message);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
     field.value = answer.text;
@@ -326,6 +327,26 @@
   function toggleSteps() { return toggle("steps"); }
   function toggleAnatomy() { return toggle("anatomy"); }
 
+  // "Result to x": the double the last press wrote goes into x as the shortest text that reads
+  // back as exactly that double, so that the next press goes on from the stored value, not from
+  // the rounded digits on show. The field just holds the text, as if typed: its tooltip and
+  // bound follow, and a press reads it as always.
+  function setCarry(can) {
+    $("CarryResult").disabled = !can;
+    $("MenuCarry").disabled = !can;
+  }
+  function carry() {
+    if ($("CarryResult").disabled) return Promise.resolve();
+    var answer = ask({ carry: true, sep: sep });
+    if (answer.error) return Promise.resolve();
+    var field = $("Edit1");
+    field.value = answer.text;
+    field.dispatchEvent(new Event("input"));
+    $("status").textContent = "";
+    $("status").textContent = answer.text;
+    return Promise.resolve();
+  }
+
   function queue(task) {
     work = work.then(task).catch(function (e) { console.error(e); });
     return work;
@@ -349,6 +370,7 @@
   }
   $("MenuSteps").addEventListener("click", function () { closeMenu(); queue(toggleSteps); });
   $("MenuAnatomy").addEventListener("click", function () { closeMenu(); queue(toggleAnatomy); });
+  $("MenuCarry").addEventListener("click", function () { closeMenu(); queue(carry); });
   menu.addEventListener("keydown", function (e) { if (e.key === "Escape") closeMenu(); });
   document.addEventListener("pointerdown", function (e) { if (!menu.contains(e.target)) closeMenu(); });
   ["Edit3", "Memo1"].forEach(function (id) {
@@ -424,6 +446,8 @@
     $("ShowAnatomy").textContent = words.anatomy;
     $("MenuAnatomy").textContent = words.anatomy;
     $("ShowExact").textContent = words.exact;
+    $("CarryResult").textContent = words.carry;
+    $("MenuCarry").textContent = words.carry;
     $("ChooseFolder").textContent = words.choose;
     $("CopyLink").textContent = words.link;
     $("Projector").textContent = words.projector;
@@ -561,9 +585,15 @@
   document.addEventListener("keydown", function (e) {
     if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
     if (e.key === "F3" && !dialog.open) { e.preventDefault(); queue(toggleAnatomy); }
+    // F4 alone: its modified forms stay the browser's and the system's.
+    if (e.key === "F4" && !dialog.open && !(e.shiftKey || e.altKey || e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      queue(carry);
+    }
   });
   $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
   $("ShowAnatomy").addEventListener("click", function () { queue(toggleAnatomy); });
+  $("CarryResult").addEventListener("click", function () { queue(carry); });
   $("ShowExact").addEventListener("click", function () {
     $("exactline").textContent = exactText;
     $("exactline").hidden = !exactText;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch.h"
+#include "carry_text.h"
 #include "code_pages.h"
 #include "errors.h"
 #include "format_settings.h"
@@ -32,6 +33,9 @@ bool czech = false;  // the page's language, {"lang"}
 // The value the last press that succeeded wrote into a field, for its tooltip after the page
 // changes its separator.
 std::optional<double> written;
+// The double the last press wrote, for "Result to x"; none before a press and after a failed
+// one, which leaves nothing of its own to carry on.
+std::optional<double> carried;
 
 TFormatSettings Settings(const Json& request) {
   TFormatSettings settings;
@@ -61,6 +65,7 @@ Answer Press(const Json& request) {
   const TFormatSettings settings = Settings(request);
   last = std::make_unique<LastComputation>();
   panel.Pressed();
+  carried.reset();
   Answer a;
   try {
     const OperationOutcome outcome = RunRecorded(row.get<int>(), Text(request, "x", u""),
@@ -70,6 +75,7 @@ Answer Press(const Json& request) {
     a["text"] = ToUtf8(outcome.text);
     a["file"] = ToUtf8(outcome.explanation_file);
     written = draw ? OperandX : ResultValue;
+    carried = written;
     a["exact"] = ToUtf8(StoredValueText(outcome.text, *written, settings.DecimalSeparator));
   } catch (const Exception& error) {
     a["error"] = error.ClassName();
@@ -78,6 +84,16 @@ Answer Press(const Json& request) {
     a["file"] = ToUtf8(last->explanation_file);
   }
   return a;
+}
+
+// "Result to x", {"carry": true, "sep": S}: {"text"}, the carry text of what the last press
+// wrote, in the page's separator.
+Answer Carry(const Json& request) {
+  const TFormatSettings settings = Settings(request);
+  if (!carried)
+    throw std::invalid_argument(
+        "there is no stored result to carry: no press yet, or the last one failed");
+  return Answer{{"text", ToUtf8(CarryText(*carried, settings))}};
 }
 
 // The steps or the anatomy of the last computation; null before the first.
@@ -215,7 +231,8 @@ std::string Request(std::string_view line) {
       !(request.contains("press") || request.contains("steps") ||
         request.contains("anatomy_of_last") || request.contains("open_error") ||
         request.contains("panel") || request.contains("lang") || request.contains("refused") ||
-        request.contains("respell") || request.contains("separator") || request.contains("link"))) {
+        request.contains("respell") || request.contains("separator") || request.contains("link") ||
+        request.contains("carry"))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -240,6 +257,8 @@ std::string Request(std::string_view line) {
       a = Link(request);
     else if (request.contains("separator"))
       a = Separator(request);
+    else if (request.contains("carry"))
+      a = Carry(request);
     else
       a = Language(request);
   } catch (const std::exception& e) {

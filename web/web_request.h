@@ -28,6 +28,9 @@ namespace tesmira::web {
 //   {"separator": S, "shown": TEXT}            {"exact"}: the page's separator changed; the last
 //       steps and anatomy are written with it, and the tooltip of the field the last press
 //       wrote, now showing TEXT, is given again (null before a press wrote one)
+//   {"carry": true, "sep": S}                  {"text"}: "Result to x", the carry text in S of
+//       the double the last press wrote (the result, or x after a draw), which reads back as
+//       exactly that double; {"error": "request", "message"} before a press or after a failed one
 std::string Request(std::string_view json);
 
 // A text file's bytes as the panel shows them (UTF-8), decoded by the desktop's rules. The

@@ -12,6 +12,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
@@ -384,13 +386,82 @@ class WebPage(unittest.TestCase):
         status = self.driver.find_element(By.CSS_SELECTOR, "[role=status]")
         self.assertEqual(status.get_attribute("textContent"), "0.3")
 
+    def test_result_to_x(self):
+        def stored(bits):
+            return struct.unpack(">d", bytes.fromhex(bits))[0]
+
+        def tip_bits(name):
+            return re.search(r"\(([0-9A-F]{16})\)$", p.field(name).get_attribute("title")).group(1)
+
+        # Nothing to carry before a press: the control and F4 leave x as it is.
+        p = self.page("?lang=en")
+        self.assertFalse(p.tool("Result to x").is_enabled())
+        f4 = ("var e = new KeyboardEvent('keydown', {key: 'F4', bubbles: true, cancelable: true});"
+              "arguments[0].dispatchEvent(e); return e.defaultPrevented")
+        self.assertTrue(self.driver.execute_script(f4, p.field(X)))  # the browser's F4 is not run
+        # By F4: x gets the shortest text of the stored double, not the 15 digits shown, and a
+        # press goes on from exactly that double; the address keeps the last press.
+        p.type(X, "0.1")
+        p.type(Y, "0.2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0.3")
+        self.assertEqual(p.value(X), "0.1")
+        self.assertTrue(p.tool("Result to x").is_enabled())
+        p.field(RESULT).send_keys(Keys.F4)
+        p.wait(lambda d: p.value(X) == "0.30000000000000004")
+        self.assertEqual(self.driver.execute_script("return location.search"),
+                         "?lang=en&row=1&x=0.1&y=0.2")
+        p.type(Y, "0.3")
+        p.press(2)
+        want = calc("2", "0.30000000000000004", "0.3")[1].rstrip("\n")
+        self.assertNotEqual(want, calc("2", "0.3", "0.3")[1].rstrip("\n"))
+        p.wait(lambda d: p.value(RESULT) == want)
+        # By the menu of the panel: the new result, 2^-54, with its exponent.
+        ActionChains(self.driver).context_click(p.field(PANEL)).perform()
+        p.find("menuitem", "Result to x").click()
+        p.wait(lambda d: p.value(X) == "5.551115123125783E-17")
+        self.assertEqual(stored(tip_bits(RESULT)), 2.0 ** -54)
+        # A failed press leaves nothing to carry, in the menu and the row, and F4 does nothing.
+        p.type(Y, "0")
+        p.press(4)
+        p.wait(lambda d: p.dialog_text() is not None)
+        p.close_dialog()
+        self.assertFalse(p.tool("Result to x").is_enabled())
+        ActionChains(self.driver).context_click(p.field(RESULT)).perform()
+        self.assertFalse(p.find("menuitem", "Result to x").is_enabled())
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        p.field(RESULT).send_keys(Keys.F4)
+        p.press(1)  # the queue is in order: F4 has been answered before this press
+        p.wait(lambda d: p.value(RESULT) == calc("1", "5.551115123125783E-17", "0")[1].rstrip("\n"))
+        self.assertEqual(p.value(X), "5.551115123125783E-17")
+        # The Czech page writes its comma, and after a switch to English the point.
+        p = self.page("?lang=cs")
+        p.type(X, "0,1")
+        p.type(Y, "0,2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0,3")
+        p.tool("Výsledek do x").click()
+        p.wait(lambda d: p.value(X) == "0,30000000000000004")
+        p.tool("English").click()
+        p.wait(lambda d: p.value(X) == "0.30000000000000004")
+        p.type(X, "1")
+        p.tool("Result to x").click()
+        p.wait(lambda d: p.value(X) == "0.30000000000000004")
+        # After a draw, the drawn x itself, exactly: its tooltip goes, as when x is typed.
+        p = self.page("?lang=en&row=17&seed=5")
+        p.wait(lambda d: p.value(X) == batch([{"seed": 5}, {"run": 17}])[-1]["text"])
+        bits = tip_bits(X)
+        p.field(X).send_keys(Keys.F4)
+        p.wait(lambda d: not p.field(X).get_attribute("title"))
+        self.assertEqual(p.value(X), repr(stored(bits)))
+
     def test_own_words_in_the_pages_language(self):
         # The tooltip and the page's own controls come from the catalog, in the page's
         # language; the window's captions stay as they are.
         for lang, words, tip in (
-                ("en", ("Calculation steps", "Number anatomy", "Exact value"),
+                ("en", ("Calculation steps", "Number anatomy", "Result to x", "Exact value"),
                  "Shown 0.75; that is exactly the stored value (3FE8000000000000)"),
-                ("cs", ("Postup výpočtu", "Rozbor čísla", "Přesná hodnota"),
+                ("cs", ("Postup výpočtu", "Rozbor čísla", "Výsledek do x", "Přesná hodnota"),
                  "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)")):
             with self.subTest(lang=lang):
                 p = self.page("?lang=" + lang)
@@ -398,7 +469,7 @@ class WebPage(unittest.TestCase):
                     self.assertTrue(p.tool(word).is_displayed())
                 # The menu's entries, named once it opens.
                 menu = self.driver.find_elements(By.CSS_SELECTOR, "[role=menu] [role=menuitem]")
-                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:2]))
+                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:3]))
                 # The page's language gives its separator, whatever the browser's (en-US).
                 sep = "," if lang == "cs" else "."
                 p.type(X, "0" + sep + "5")
