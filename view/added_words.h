@@ -23,8 +23,8 @@ struct PageWord {
   const char* english;
 };
 // The page's own words, which its generator writes into the page in each language: the
-// entries above ("steps", "anatomy", "carry"), the button that shows the stored value a tooltip shows
-// in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
+// entries above ("steps", "anatomy", "carry"), the button that shows the stored value a tooltip
+// shows in the window ("exact"), the button that opens a folder of texts ("choose"), the line when
 // the page is opened from its folder and shows its built-in texts ("builtin"), the line
 // before the name of a chosen folder of texts ("chosen"), what is said of a chosen folder after
 // a reload ("chooseAgain", "allowFolder", "allow"), the control that copies the link to what is
