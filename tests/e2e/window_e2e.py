@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts the built tesmira in a real X window under Xvfb, as a learner would from texts/,
 and uses it: the window's size and colours, a click on "+", the result read back through the
-accessibility bus, and closing the window ending the program.
+accessibility bus and carried into x through its context menu, and closing the window ending
+the program.
 
 Run it inside its own session bus (dbus-run-session), which the accessibility bus needs.
 Usage: window_e2e.py TESMIRA TEXTS_DIR OUT_DIR
@@ -98,6 +99,16 @@ def main():
             run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
                 os.path.join(out_dir, "window_e2e_after_click.png"))
 
+            # The result carried into x through the result field's context menu, as a person
+            # does it: a right click, Up to its last entry ("Result to x"), Enter.
+            run(env, "xdotool", "mousemove", str(left + 77 + 70), str(top + 78 + 10), "click", "3")
+            # A popup menu is an override-redirect window, which xdotool's search leaves out.
+            wait_for("the context menu", lambda: re.search(
+                r'"tesmira": \("tesmira" "tesmira"\)', run(env, "xwininfo", "-root", "-tree").stdout))
+            run(env, "xdotool", "key", "Up", "Return")
+            wait_for("the result carried into x over AT-SPI",
+                     lambda: accessible_text("tesmira", "Operand x") == "2", seconds=20, step=0.25)
+
             # 1 / 0: the error box takes the input; once closed, the keyboard is back on the
             # button, so Enter presses it again and the box returns; the result stays.
             run(env, "xdotool", "mousemove", str(left + 77 + 100), str(top + 35 + 10), "click", "1",
@@ -117,7 +128,8 @@ def main():
 
             # Closing the window ends the program at once.
             end_program(program, display, window)
-            print("window 800x600, result field pale green, 1 + 1 = %s, closed cleanly" % result)
+            print("window 800x600, result field pale green, 1 + 1 = %s, carried into x, closed cleanly"
+                  % result)
 
             start_without_introduction(tesmira, env, display)
             print("without the introduction: the error box first, then the window")
