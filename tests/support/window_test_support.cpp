@@ -4,6 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
 #include "form1.h"
 #include "format_settings.h"
 #include "operations.h"
@@ -77,6 +82,37 @@ void LockingProcess::Release() {
   release_ = -1;
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+Driven RunDriver(const QString& path, const QStringList& arguments, const QString& locale) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"}) env.remove(name);
+  env.insert(QStringLiteral("LC_ALL"), locale);
+  process.setProcessEnvironment(env);
+  process.start(path, arguments);
+  Driven driven;
+  if (!process.waitForFinished(30000)) return driven;
+  QString out = QString::fromUtf8(process.readAllStandardOutput());
+  if (out.endsWith(u'\n')) out.chop(1);
+  driven.lines = out.split(u'\n');
+  driven.status = process.exitCode();
+  return driven;
+}
+
+void WithContextMenu(QWidget* control, const std::function<void(QMenu&)>& use) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    seen = true;
+    use(*menu);
+    if (menu->isVisible()) menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          control->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(control, &event);
+  QVERIFY2(seen, qPrintable(control->objectName() + ": no context menu"));
 }
 
 }  // namespace tesmira::testing

@@ -5,13 +5,18 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +162,34 @@ class StartedWindow {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   QString previous_cwd_;
+};
+
+// What tesmira-calc (the program at `path`) printed for the arguments, under the C locale or the
+// one given: its standard output a line an entry, and its exit status (-1 when it did not end).
+struct Driven {
+  QStringList lines;
+  int status = -1;
+};
+Driven RunDriver(const QString& path, const QStringList& arguments,
+                 const QString& locale = QStringLiteral("C"));
+
+// Opens the context menu of `control` as the menu key does, and hands the open menu to `use`.
+void WithContextMenu(QWidget* control, const std::function<void(QMenu&)>& use);
+
+// Sets the language of the messages while it lives.
+class MessagesLocale {
+ public:
+  explicit MessagesLocale(const char* name) : saved_(std::setlocale(LC_MESSAGES, nullptr)) {
+    ok_ = std::setlocale(LC_MESSAGES, name) != nullptr;
+  }
+  ~MessagesLocale() { std::setlocale(LC_MESSAGES, saved_.c_str()); }
+  MessagesLocale(const MessagesLocale&) = delete;
+  MessagesLocale& operator=(const MessagesLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
 };
 
 }  // namespace tesmira::testing

@@ -19,35 +19,14 @@
 
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;
+using tesmira::testing::MessagesLocale;
+using tesmira::testing::WithContextMenu;
 
 namespace {
 
 // The first line tesmira-calc writes for the arguments, under the C locale.
 QString DriverAnswer(const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"}) env.remove(name);
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(TESMIRA_CALC_PATH), arguments);
-  if (!process.waitForFinished(30000)) return QStringLiteral("(no answer)");
-  return QString::fromUtf8(process.readAllStandardOutput()).section(u'\n', 0, 0);
-}
-
-// Opens the context menu of `control` as the menu key does, and hands the open menu to `use`.
-void WithContextMenu(QWidget* control, const std::function<void(QMenu&)>& use) {
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    seen = true;
-    use(*menu);
-    if (menu->isVisible()) menu->close();
-  });
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                          control->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(control, &event);
-  QVERIFY2(seen, qPrintable(control->objectName() + ": no context menu"));
+  return testing::RunDriver(QStringLiteral(TESMIRA_CALC_PATH), arguments).lines.value(0);
 }
 
 QAction* Entry(QMenu& menu, const QString& caption) {
@@ -55,22 +34,6 @@ QAction* Entry(QMenu& menu, const QString& caption) {
     if (action->text() == caption) return action;
   return nullptr;
 }
-
-// Sets the language of the messages while it lives.
-class MessagesLocale {
- public:
-  explicit MessagesLocale(const char* name) : saved_(std::setlocale(LC_MESSAGES, nullptr)) {
-    ok_ = std::setlocale(LC_MESSAGES, name) != nullptr;
-  }
-  ~MessagesLocale() { std::setlocale(LC_MESSAGES, saved_.c_str()); }
-  MessagesLocale(const MessagesLocale&) = delete;
-  MessagesLocale& operator=(const MessagesLocale&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_ = false;
-};
 
 const QString kEnglish = QStringLiteral("Result to x");
 

@@ -23,33 +23,20 @@
 
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;
+using tesmira::testing::Driven;
 using tesmira::testing::FixtureText;
+using tesmira::testing::MessagesLocale;
 using tesmira::testing::Q;
+using tesmira::testing::RunDriver;
+using tesmira::testing::WithContextMenu;
 
 namespace {
 
 constexpr char16_t kPlaceholder[] = u"Zde se zobrazí příslušný fragment programu";
 
-struct Driven {
-  QStringList lines;  // standard output, one entry a line
-  int status = -1;
-};
-
 // tesmira-calc with the arguments, under the C locale or the one given.
 Driven Driver(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"}) env.remove(name);
-  env.insert(QStringLiteral("LC_ALL"), locale);
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(TESMIRA_CALC_PATH), arguments);
-  Driven driven;
-  if (!process.waitForFinished(30000)) return driven;
-  QString out = QString::fromUtf8(process.readAllStandardOutput());
-  if (out.endsWith(u'\n')) out.chop(1);
-  driven.lines = out.split(u'\n');
-  driven.status = process.exitCode();
-  return driven;
+  return RunDriver(QStringLiteral(TESMIRA_CALC_PATH), arguments, locale);
 }
 
 QStringList PanelLines() {
@@ -68,38 +55,6 @@ qsizetype SummaryLength(const QStringList& lines) {
 void PressF2() {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
 }
-
-// Opens the context menu of `control` as the menu key does, and hands the open menu to `use`.
-void WithContextMenu(QWidget* control, const std::function<void(QMenu&)>& use) {
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    seen = true;
-    use(*menu);
-    if (menu->isVisible()) menu->close();
-  });
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                          control->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(control, &event);
-  QVERIFY2(seen, qPrintable(control->objectName() + ": no context menu"));
-}
-
-// Sets the language of the messages while it lives.
-class MessagesLocale {
- public:
-  explicit MessagesLocale(const char* name) : saved_(std::setlocale(LC_MESSAGES, nullptr)) {
-    ok_ = std::setlocale(LC_MESSAGES, name) != nullptr;
-  }
-  ~MessagesLocale() { std::setlocale(LC_MESSAGES, saved_.c_str()); }
-  MessagesLocale(const MessagesLocale&) = delete;
-  MessagesLocale& operator=(const MessagesLocale&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_ = false;
-};
 
 }  // namespace
 
