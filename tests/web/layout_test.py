@@ -7,9 +7,7 @@ under a wheel and a finger, in headless Chromium's mobile emulation.
 The arguments are page_test.py's; its server, browser and page helpers serve here too. Every
 box is read as drawn (getBoundingClientRect), the page's scaling included.
 """
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
@@ -17,7 +15,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import page_test
-from page_test import CAPTIONS, PANEL, RESULT, X, Y, Page, Server, browser
+from page_test import CAPTIONS, PANEL, RESULT, X, Y, Page
 
 # Each control the page shows, with its box as drawn, and the screen's and document's sizes.
 BOXES = """
@@ -46,21 +44,7 @@ PHONE, TABLET, SMALL, WIDE = (390, 844, 3, True), (768, 1024, 2, True), (800, 60
     (1920, 1080, 1, False)
 
 
-class Layout(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="tesmira-site-")
-        cls.site = cls.folder + "/site"
-        shutil.copytree(page_test.SITE, cls.site)
-        cls.server = Server(cls.site)
-        cls.driver = browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.stop()
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
+class Layout(page_test.SiteCase):
     def tearDown(self):
         self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})

@@ -222,7 +222,9 @@ class Page:
         return [v for v in result if v[1] in ("serious", "critical")]
 
 
-class WebPage(unittest.TestCase):
+class SiteCase(unittest.TestCase):
+    """Tests on a copy of the site, which they may change, served on 127.0.0.1, in one browser."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="tesmira-site-")
@@ -236,6 +238,9 @@ class WebPage(unittest.TestCase):
         cls.driver.quit()
         cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
+
+
+class WebPage(SiteCase):
 
     def page(self, query=""):
         return Page(self.driver, self.server.url + "index.html" + query)
