@@ -33,9 +33,6 @@ bool czech = false;  // the page's language, {"lang"}
 // The value the last press that succeeded wrote into a field, for its tooltip after the page
 // changes its separator.
 std::optional<double> written;
-// The double the last press wrote, for "Result to x"; none before a press and after a failed
-// one, which leaves nothing of its own to carry on.
-std::optional<double> carried;
 
 TFormatSettings Settings(const Json& request) {
   TFormatSettings settings;
@@ -65,7 +62,6 @@ Answer Press(const Json& request) {
   const TFormatSettings settings = Settings(request);
   last = std::make_unique<LastComputation>();
   panel.Pressed();
-  carried.reset();
   Answer a;
   try {
     const OperationOutcome outcome = RunRecorded(row.get<int>(), Text(request, "x", u""),
@@ -75,7 +71,6 @@ Answer Press(const Json& request) {
     a["text"] = ToUtf8(outcome.text);
     a["file"] = ToUtf8(outcome.explanation_file);
     written = draw ? OperandX : ResultValue;
-    carried = written;
     a["exact"] = ToUtf8(StoredValueText(outcome.text, *written, settings.DecimalSeparator));
   } catch (const Exception& error) {
     a["error"] = error.ClassName();
@@ -87,13 +82,14 @@ Answer Press(const Json& request) {
 }
 
 // "Result to x", {"carry": true, "sep": S}: {"text"}, the carry text of what the last press
-// wrote, in the page's separator.
+// wrote, in the page's separator; nothing before a press and after a failed one, which leaves
+// nothing of its own to carry on.
 Answer Carry(const Json& request) {
   const TFormatSettings settings = Settings(request);
-  if (!carried)
+  if (!last || !last->outcome || !written)
     throw std::invalid_argument(
         "there is no stored result to carry: no press yet, or the last one failed");
-  return Answer{{"text", ToUtf8(CarryText(*carried, settings))}};
+  return Answer{{"text", ToUtf8(CarryText(*written, settings))}};
 }
 
 // The steps or the anatomy of the last computation; null before the first.
