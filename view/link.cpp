@@ -30,18 +30,6 @@ std::string Encoded(const std::string& text) {
   return out;
 }
 
-const char* ViewName(PanelShows view) {
-  switch (view) {
-    case PanelShows::Steps:
-      return "steps";
-    case PanelShows::Anatomy:
-      return "anatomy";
-    case PanelShows::Explanation:
-      break;
-  }
-  return "explanation";
-}
-
 }  // namespace
 
 std::string LinkQuery(const LinkState& state) {

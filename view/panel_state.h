@@ -2,9 +2,31 @@
 // entries do to it. The window and the page keep one each and only render what it says.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace tesmira {
 
 enum class PanelShows { Explanation, Steps, Anatomy };
+
+// The name of what the panel shows, as the page's requests and links write it: "explanation",
+// "steps" or "anatomy"; and the one of that name, or none.
+constexpr const char* ViewName(PanelShows shows) {
+  switch (shows) {
+    case PanelShows::Steps:
+      return "steps";
+    case PanelShows::Anatomy:
+      return "anatomy";
+    case PanelShows::Explanation:
+      break;
+  }
+  return "explanation";
+}
+constexpr std::optional<PanelShows> ViewNamed(std::string_view name) {
+  for (const PanelShows shows : {PanelShows::Explanation, PanelShows::Steps, PanelShows::Anatomy})
+    if (name == ViewName(shows)) return shows;
+  return std::nullopt;
+}
 
 class PanelState {
  public:

@@ -107,29 +107,22 @@ Answer TextOfLast(std::u16string (*text)(const LastComputation&)) {
 // press. The page shows the explanation or its dialog, so the state follows at once.
 Answer Panel(const Json& request) {
   const Json& key = request["panel"];
-  if (key != "steps" && key != "anatomy")
+  const std::optional<PanelShows> shows =
+      key.is_string() ? ViewNamed(key.get<std::string>()) : std::nullopt;
+  if (!shows || *shows == PanelShows::Explanation)
     throw std::invalid_argument("\"panel\" must be \"steps\" or \"anatomy\"");
   Answer a;
   if (!last) {
     a["shows"] = nullptr;
     return a;
   }
-  const PanelShows next = panel.AfterKey(key == "steps" ? PanelShows::Steps : PanelShows::Anatomy);
+  const PanelShows next = panel.AfterKey(*shows);
   panel.Show(next);
-  switch (next) {
-    case PanelShows::Explanation:
-      a["shows"] = "explanation";
-      a["file"] = ToUtf8(last->explanation_file);
-      break;
-    case PanelShows::Steps:
-      a["shows"] = "steps";
-      a["text"] = ToUtf8(StepsText(*last));
-      break;
-    case PanelShows::Anatomy:
-      a["shows"] = "anatomy";
-      a["text"] = ToUtf8(AnatomyText(*last));
-      break;
-  }
+  a["shows"] = ViewName(next);
+  if (next == PanelShows::Explanation)
+    a["file"] = ToUtf8(last->explanation_file);
+  else
+    a["text"] = ToUtf8(next == PanelShows::Steps ? StepsText(*last) : AnatomyText(*last));
   return a;
 }
 
@@ -188,10 +181,7 @@ Answer Link(const Json& request) {
   state.row = given.value("row", 0);
   if (given.contains("x")) state.x = given["x"].get<std::string>();
   if (given.contains("y")) state.y = given["y"].get<std::string>();
-  const std::string view = given.value("view", "explanation");
-  state.view = view == "steps"     ? PanelShows::Steps
-               : view == "anatomy" ? PanelShows::Anatomy
-                                   : PanelShows::Explanation;
+  state.view = ViewNamed(given.value("view", "explanation")).value_or(PanelShows::Explanation);
   if (given.contains("seed")) state.seed = given["seed"].get<std::uint32_t>();
   return Answer{{"query", LinkQuery(state)}};
 }
