@@ -188,10 +188,13 @@ class RowRun {
       reading_ = FlagReading::AtEnd;
       const Extended r = op.compute(*this, x, y);
       reading_ = FlagReading::EachStep;
-      if (!unit().TakeFlags().Fault()) return r;
+      computed_flags_ = unit().TakeFlags();
+      if (!computed_flags_.Fault()) return r;
     }
     return op.compute(*this, x, y);
   }
+  // The flags the last Compute of a plain run raised.
+  const x87::Flags& ComputedFlags() const { return computed_flags_; }
 
   // One draw of the generator.
   double RandomFraction() {
@@ -247,6 +250,7 @@ class RowRun {
   const TFormatSettings& settings_;
   Run run_;
   FlagReading reading_ = FlagReading::EachStep;
+  x87::Flags computed_flags_;
 };
 
 // A row of the operation table with its computation, for one kind of run.
@@ -474,6 +478,28 @@ template <typename Run, typename... Observers>
 }
 
 }  // namespace
+
+void ReadOperands(std::u16string_view x_text, std::u16string_view y_text,
+                  const TFormatSettings& settings) {
+  RowRun<PlainRun> fpu(settings);
+  OperandX = fpu.Store(WorkingValue::kOperandX, fpu.ReadNumber("x", x_text));
+  OperandY = fpu.Store(WorkingValue::kOperandY, fpu.ReadNumber("y", y_text));
+}
+
+StoredComputation ComputeOnStored(int row, double x, double y) {
+  if (row < 1 || row > kOperationCount) throw std::out_of_range("operation row outside 1 ... 19");
+  const RowComputation<RowRun<PlainRun>>& op = kRows<RowRun<PlainRun>>[row - 1];
+  if (op.kind == OperationKind::RandomDraw) throw std::invalid_argument("the draw has no operands");
+  RowRun<PlainRun> fpu(FormatSettings);
+  OperandX = x;
+  OperandY = y;
+  const Extended r = fpu.Compute(op, x, y);
+  ResultValue = fpu.Store(WorkingValue::kResult, r);
+  // Tiny before the store and not kept exactly: the unit's underflow with the fault masked.
+  const bool tiny = r.IsFinite() && r.BiasedExponent() < Extended::kBias - 1022;
+  const bool underflow = tiny && !r.IsZero() && !(Widen(ResultValue) == r);
+  return {r, ResultValue, fpu.ComputedFlags().precision, underflow};
+}
 
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text,
                               const TFormatSettings& settings) {

@@ -64,6 +64,24 @@ OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16strin
 // The same, with the process's format settings.
 OperationOutcome RunOperation(int row, std::u16string_view x_text, std::u16string_view y_text);
 
+// Reads the two operand texts into OperandX and OperandY as a press does, with its errors.
+void ReadOperands(std::u16string_view x_text, std::u16string_view y_text,
+                  const TFormatSettings& settings);
+
+// A row's computation on stored operands and its store, as a press takes them once its texts
+// are read: the unit's 80-bit result, the stored double, and whether the 80-bit steps rounded
+// (the precision flag), and whether the store underflowed: a result below the smallest normal
+// double that did not store exactly, as the unit reports it (UE). Sets OperandX, OperandY and
+// ResultValue; throws as RunOperation does, and std::invalid_argument for the draw, which has no
+// operands.
+struct StoredComputation {
+  Extended extended;
+  double stored = 0;
+  bool extended_rounded = false;
+  bool underflow = false;
+};
+StoredComputation ComputeOnStored(int row, double x, double y);
+
 class Observer;  // observer.h
 // Runs a row as RunOperation does, on the same code, with every step on the unit and reported to
 // `observer` (a Trace, trace.h); on failure it also reports the error, which is then thrown on
