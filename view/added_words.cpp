@@ -9,11 +9,28 @@ namespace {
 constexpr char kSteps[] = TESMIRA_MESSAGE("Calculation steps");
 constexpr char kAnatomy[] = TESMIRA_MESSAGE("Number anatomy");
 constexpr char kCarry[] = TESMIRA_MESSAGE("Result to x");
+constexpr char kRepeat[] = TESMIRA_MESSAGE("Repeat…");
+constexpr char kRepeatTitle[] = TESMIRA_MESSAGE("Repeat the computation");
+constexpr char kRepeatCount[] = TESMIRA_MESSAGE("How many times (1 to 100000):");
+constexpr char kRepeatRefused[] = TESMIRA_MESSAGE(
+    "Trunc(x) cannot be repeated: it draws a random number into x, and a run of draws is no "
+    "chain of computations.");
+constexpr char kRepeatBadCount[] =
+    TESMIRA_MESSAGE("The count must be a whole number from 1 to 100000.");
+constexpr char kOk[] = TESMIRA_MESSAGE("OK");
+constexpr char kCancel[] = TESMIRA_MESSAGE("Cancel");
 
 constexpr PageWord kPageWords[] = {
     {"steps", kSteps},
     {"anatomy", kAnatomy},
     {"carry", kCarry},
+    {"repeat", kRepeat},
+    {"repeatTitle", kRepeatTitle},
+    {"repeatCount", kRepeatCount},
+    {"repeatRefused", kRepeatRefused},
+    {"repeatBadCount", kRepeatBadCount},
+    {"ok", kOk},
+    {"cancel", kCancel},
     {"exact", TESMIRA_MESSAGE("Exact value")},
     {"choose", TESMIRA_MESSAGE("Choose a folder of texts")},
     {"builtin",
@@ -43,6 +60,28 @@ std::string AnatomyCaption() {
 }
 std::string CarryCaption() {
   return Tr(kCarry);
+}
+
+std::string RepeatCaption() {
+  return Tr(kRepeat);
+}
+std::string RepeatTitle() {
+  return Tr(kRepeatTitle);
+}
+std::string RepeatCountLabel() {
+  return Tr(kRepeatCount);
+}
+std::string RepeatRefused() {
+  return Tr(kRepeatRefused);
+}
+std::string RepeatBadCount() {
+  return Tr(kRepeatBadCount);
+}
+std::string OkCaption() {
+  return Tr(kOk);
+}
+std::string CancelCaption() {
+  return Tr(kCancel);
 }
 
 std::span<const PageWord> PageWords() {
