@@ -39,6 +39,7 @@ std::string LinkQuery(const LinkState& state) {
   if (state.y) query += "&y=" + Encoded(*state.y);
   if (state.view != PanelShows::Explanation) query += std::string("&view=") + ViewName(state.view);
   if (state.seed) query += "&seed=" + std::to_string(*state.seed);
+  if (state.repeat) query += "&repeat=" + std::to_string(*state.repeat);
   return query;
 }
 

@@ -1,6 +1,6 @@
 // A link to a computation on the page: the query that opens the page with the fields filled,
 // the row pressed and the view shown, as a teacher puts it on a slide
-// ("?lang=cs&row=1&x=0,1&y=0,2&view=steps"). The page writes the same query for what it shows.
+// ("?lang=cs&row=1&x=0,1&y=0,2&view=steps", "&repeat=10" after them for a repeated row). The page writes the same query for what it shows.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ struct LinkState {
   std::optional<std::string> y;
   PanelShows view = PanelShows::Explanation;
   std::optional<std::uint32_t> seed;
+  std::optional<int> repeat;  // the row repeated this many times on its own result
 };
 
 // The query, from "?": its keys in a fixed order, the view left out when it is the
