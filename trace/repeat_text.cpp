@@ -75,7 +75,9 @@ std::string Cut(const Exact& v) {
   DigitForm d = DigitFormOf(v);
   const bool cut = d.digits.size() > 20;
   if (cut) d.digits.resize(20);
-  const std::string text = (Sign(v) < 0 ? "-" : "") + DecimalText(d, 40);
+  // Positional near 1, as the panel's other values are; else with an exponent.
+  const bool positional = d.exponent >= -5 && d.exponent < 22;
+  const std::string text = (Sign(v) < 0 ? "-" : "") + DecimalText(d, positional ? 60 : 0);
   return cut ? text + "\u2026" : text;
 }
 
