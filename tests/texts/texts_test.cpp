@@ -321,6 +321,13 @@ std::string Check(const Experiment& e, const TextSet& set) {
   return {};
 }
 
+// The experiment's reason, from its "Proč:" or "Why:" on: what it claims, without the operands
+// the pupil types, whose digits are no claim.
+std::string Reason(const std::string& line, const TextSet& set) {
+  const std::size_t at = line.find(set.why);
+  return at == std::string::npos ? line : line.substr(at);
+}
+
 bool MentionsTheSteps(std::string_view line) {
   return line.find("F2") != std::string_view::npos;
 }
@@ -345,7 +352,8 @@ bool ReadsAs(const std::string& field, const std::string& stated) {
 
 // Empty when the steps of the experiment's computation show every value the line states, else
 // the first one they do not.
-std::string CheckSteps(const std::string& line, const Experiment& e, const TextSet& set) {
+std::string CheckSteps(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr || op->kind != OperationKind::Compute)
     return "no computation to take the steps of";
@@ -404,7 +412,8 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
 // Empty when the table of a repeated experiment writes every value the line states as the line
 // writes it, else the first one it does not: each 16-digit hexadecimal word, each long decimal
 // (whole or cut short with "…"), each "step N" or "krok N" and each distance in ulp.
-std::string CheckTable(const std::string& line, const Experiment& e, const TextSet& set) {
+std::string CheckTable(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   TFormatSettings settings;
   settings.DecimalSeparator = set.separator;
@@ -413,9 +422,13 @@ std::string CheckTable(const std::string& line, const Experiment& e, const TextS
   std::string table;
   for (const std::string& l : RepeatLines(run, settings)) table += l + "\n";
   static const std::regex bits(R"(\b(?=[0-9A-F]*[A-F])([0-9A-F]{16})\b)");
-  for (std::sregex_iterator m(line.begin(), line.end(), bits), end; m != end; ++m)
+  for (std::sregex_iterator m(line.begin(), line.end(), bits), end; m != end; ++m) {
+    // Digits after a decimal separator ("2,220446049250313E-16") are a number, not bits.
+    const std::size_t at = static_cast<std::size_t>(m->position(1));
+    if (at > 0 && (line[at - 1] == ',' || line[at - 1] == '.')) continue;
     if (table.find((*m)[1].str()) == std::string::npos)
       return "the table has no bits " + (*m)[1].str();
+  }
   static const std::regex decimal(R"((\d+[.,]\d{16,})(…)?)");
   for (std::sregex_iterator m(line.begin(), line.end(), decimal), end; m != end; ++m)
     if (table.find((*m)[1].str()) == std::string::npos)
@@ -428,8 +441,10 @@ std::string CheckTable(const std::string& line, const Experiment& e, const TextS
   for (std::sregex_iterator m(line.begin(), line.end(), step), end; m != end; ++m) {
     const int k = std::stoi((*m)[1].str());
     const std::vector<std::size_t> shown = ShownSteps(run);
-    if (!std::any_of(shown.begin(), shown.end(),
-                     [&](std::size_t i) { return run.steps[i].step == k; }))
+    // A step the table leaves out may still be named by its summary.
+    const bool told = std::regex_search(table, std::regex("\\b" + (*m)[1].str() + "\\b"));
+    if (!told && !std::any_of(shown.begin(), shown.end(),
+                              [&](std::size_t i) { return run.steps[i].step == k; }))
       return "the table does not show step " + (*m)[1].str();
   }
   return {};
@@ -438,7 +453,8 @@ std::string CheckTable(const std::string& line, const Experiment& e, const TextS
 // Empty when the anatomy that F3 shows for the experiment's computation states every value the
 // line states as the line writes it, else the first one it does not: each 16- or 20-digit
 // hexadecimal word, each long decimal, each power of two "2^n" and each "N ulp".
-std::string CheckAnatomy(const std::string& line, const Experiment& e, const TextSet& set) {
+std::string CheckAnatomy(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr || op->kind != OperationKind::Compute) return "no computation to take apart";
   if (!e.y) return "an experiment with F3 must give y: the anatomy shows it";
