@@ -128,8 +128,9 @@ Options:
   --version      print the version and exit
   --             end the options; the arguments after it are ROW, X and Y even
                  when they begin with "--"
-Options may also be written --separator=C, --seed=N and --repeat=N. They come before ROW:
-an argument after ROW is an operand even when it looks like an option.
+Options may also be written --separator=C, --seed=N and --repeat=N. They come
+before ROW: an argument after ROW is an operand even when it looks like an
+option.
 
 The default decimal separator is the one of the LC_NUMERIC category of the
 locale, named by the first of the environment variables LC_ALL, LC_NUMERIC and
