@@ -144,8 +144,6 @@ const CommandCase kCommandCases[] = {
     {{"--repeat", "2", "--trace", "1", "1"}, 2, "", "tesmira-calc: --repeat runs"},
     {{"--repeat", "2", "--batch"}, 2, "", "tesmira-calc: --repeat runs"},
     {{"--repeat", "2", "sin"}, 2, "", "tesmira-calc: row 9 needs the operand X"},
-    // Step 1 reads the texts as a plain run does, and fails as one.
-    {{"--repeat", "5", "+", "abc", "1"}, 1, "", "'abc' is not a valid floating point value.\n"},
 };
 
 TEST(CalcCommandLine, AnswersEachCase) {
@@ -240,6 +238,10 @@ TEST(CalcCommandLine, RepeatStopsAtTheFailingStep) {
   EXPECT_EQ(r.err, "Floating point overflow.\n");
   EXPECT_NE(r.out.find("7FE0000000000000"), std::string::npos) << "step 1023, 2^1023";
   EXPECT_NE(r.out.find("1024"), std::string::npos) << r.out;
+  // Step 1 reads the texts as a plain run does, and fails as one.
+  const CalcResult unread = RunCalc({"--repeat", "5", "+", "abc", "1"});
+  EXPECT_EQ(unread.exit_code, 1);
+  EXPECT_EQ(unread.err, "'abc' is not a valid floating point value.\n");
 }
 
 // In Czech the table's numbers take the locale's comma, as the trace's do.
