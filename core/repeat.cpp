@@ -187,8 +187,10 @@ class Runner {
     if (exactness_ == RunExactness::kEveryStepExact) {
       run.exact = ExactOfDouble(s.result);
     } else if (exactness_ == RunExactness::kSum || exactness_ == RunExactness::kProduct) {
-      const Exact from = s.step == 1 ? ExactOfDouble(x) : *run.exact;
       if (s.step > 1 && run.exact_until != s.step - 1) return;  // no longer followed
+      // A reference: the run's exact value may hold a million bits, too many to copy a step.
+      const Exact first = s.step == 1 ? ExactOfDouble(x) : Exact{};
+      const Exact& from = s.step == 1 ? first : *run.exact;
       if (exactness_ == RunExactness::kProduct) {
         const std::int64_t factor =
             row_ == 3 ? BitLength(y_exact_.magnitude) : BitLength(from.magnitude);

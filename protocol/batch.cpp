@@ -10,11 +10,14 @@
 #include <string>
 #include <utility>
 
+#include "added_words.h"
 #include "carry_text.h"
 #include "extended.h"
 #include "generator.h"
 #include "line_reader.h"
 #include "number_text.h"
+#include "repeat.h"
+#include "repeat_text.h"
 #include "trace_output.h"
 #include "unit.h"
 #include "utf.h"
@@ -105,6 +108,77 @@ bool OperandMember(const Json& request, const std::string& name, const TFormatSe
   return true;
 }
 
+const char* DirectionName(int direction) {
+  return direction < 0 ? "down" : direction > 0 ? "up" : "exact";
+}
+
+// A number the run may not follow: null where it is not.
+Json OptionalNumber(const std::optional<double>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// The steps the table shows, each with the fields of its row; the step that failed has no
+// stored result, so it lists its x alone.
+Answer StepsJson(const RepeatRun& run, const TFormatSettings& settings) {
+  Answer steps = Answer::array();
+  for (const std::size_t i : ShownSteps(run)) {
+    const RepeatStep& s = run.steps[i];
+    const RepeatStepWords words = WordsOf(s, settings);
+    Answer o;
+    o["step"] = s.step;
+    o["x"] = words.x;
+    if (s.failed) {
+      o["failed"] = true;
+    } else {
+      o["double"] = DoubleToHex(s.result);
+      o["rounding_ulp"] = s.rounding_ulp;
+      o["direction"] = DirectionName(s.direction);
+      o["extended_rounded"] = s.extended_rounded;
+      o["from_extended"] = s.from_extended;
+      o["underflow"] = s.underflow;
+      o["distance_ulp"] = OptionalNumber(s.distance_ulp);
+      o["relative"] = OptionalNumber(s.relative);
+    }
+    steps.push_back(std::move(o));
+  }
+  return steps;
+}
+
+// {"run": R, ..., "repeat": N}: the row repeated on its own stored result. The last step is
+// run again as a press, from its x's carry text (which reads back as that x), for the members
+// of a run answer; a failing step's error is the run's.
+Answer Repeat(const OperationRow& op, const Json& count, std::u16string_view x,
+              std::u16string_view y, const TFormatSettings& settings) {
+  std::int64_t n = 0;
+  if (!IntegerIn(count, kMinRepeat, kMaxRepeat, n))
+    Reject("\"repeat\" must be a whole number from " + std::to_string(kMinRepeat) + " to " +
+           std::to_string(kMaxRepeat));
+  if (!Repeatable(op.row)) Reject(RepeatRefused());
+  const RepeatRun run = RepeatOperation(op.row, x, y, static_cast<int>(n), settings);
+  const std::size_t shown = ShownSteps(run).size();
+  Answer a;
+  if (run.failure) {
+    try {
+      std::rethrow_exception(run.failure);
+    } catch (const Exception& error) {
+      a = ErrorAnswer(error);
+    }
+  } else {
+    const OperationOutcome outcome =
+        RunOperation(op.row, CarryText(run.steps.back().x, settings), y, settings);
+    a["target"] = "result";
+    a["text"] = ToUtf8(outcome.text);
+    a["double"] = DoubleToHex(ResultValue);
+    a["carry"] = ToUtf8(CarryText(ResultValue, settings));
+    a["file"] = ToUtf8(outcome.explanation_file);
+  }
+  a["steps"] = StepsJson(run, settings);
+  a["steps_left_out"] = run.steps.size() - shown;
+  a["exact_until"] = run.exact_until;
+  if (run.failure) a["failed_step"] = run.failed_step;
+  return a;
+}
+
 // Also answers {"trace": R, ...}: the same run, its answer led by every step (trace_output.h).
 Answer Run(const Json& request, const TFormatSettings& defaults) {
   const std::string kind = request.contains("trace") ? "trace" : "run";
@@ -125,6 +199,7 @@ Answer Run(const Json& request, const TFormatSettings& defaults) {
     Reject("a " + kind + " request of row " + std::to_string(op->row) +
            " needs \"x\" or \"x_bits\"");
   OperandMember(request, "y", settings, y);
+  if (const Json* count = Member(request, "repeat")) return Repeat(*op, *count, x, y, settings);
 
   Trace trace;
   Answer a;
@@ -231,12 +306,12 @@ Answer Draw(const Json& request, const TFormatSettings&) {
 
 struct RequestKind {
   const char* key;
-  std::array<const char*, 6> members;  // every member it takes, the key first
+  std::array<const char*, 7> members;  // every member it takes, the key first
   Answer (*answer)(const Json& request, const TFormatSettings& defaults);
 };
 
 constexpr std::array<RequestKind, 7> kRequestKinds{{
-    {"run", {"run", "x", "y", "x_bits", "y_bits", "sep"}, Run},
+    {"run", {"run", "x", "y", "x_bits", "y_bits", "sep", "repeat"}, Run},
     {"trace", {"trace", "x", "y", "x_bits", "y_bits", "sep"}, Run},
     {"parse", {"parse", "sep"}, Parse},
     {"format", {"format", "sep"}, Format},

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "added_words.h"
 #include "batch.h"
 #include "catalog.h"
 #include "errors.h"
@@ -21,6 +22,8 @@
 #include "node_host.h"
 #endif
 #include "operations.h"
+#include "repeat.h"
+#include "repeat_text.h"
 #include "trace_output.h"
 #include "unit.h"
 #include "utf.h"
@@ -42,6 +45,7 @@ using namespace tesmira;
 
 constexpr std::string_view kUsage =
     R"(Usage: tesmira-calc [--separator C] [--seed N] [--trace] ROW X [Y]
+       tesmira-calc [--separator C] --repeat N ROW X [Y]
        tesmira-calc [--separator C] --anatomy TEXT
        tesmira-calc [--separator C] [--seed N] --batch
        tesmira-calc --help | --version
@@ -94,6 +98,19 @@ Options:
   --trace        print every step of the computation, one line a step (how
                  each text is read and scaled, each x87 step, the stores into
                  doubles and how the result is written), then the outcome
+  --repeat N     run ROW N times (1 to 100000), each step on the stored result
+                 of the step before: step 1 reads X and Y as a plain run does,
+                 step k > 1 takes x from the stored result of step k - 1 and
+                 keeps y (the rows that use only x repeat on x). Prints a
+                 summary and a table of the steps, in the language and
+                 separator of --trace: each step's x, its stored result's bits,
+                 its own rounding in ulp and the distance from the exact value
+                 of the whole run where that is followed (+, -, abs(x) and the
+                 integer rows to the end; * and sqr(x) up to 2^20 bits). A run
+                 of more than 50 steps shows the first 20, the steps where the
+                 error changed its order of magnitude and the last 20. Row 17
+                 cannot be repeated. When a step fails, the table ends with it
+                 and standard error shows the error as a plain run does
   --anatomy      print the anatomy of the double that the operand text TEXT is
                  stored as: its sign, exponent and significand bits, its value
                  as 1.f x 2^e, its exact decimal value, the doubles just below
@@ -105,14 +122,15 @@ Options:
                  site's address, such as "?lang=cs&row=1&x=0,1&y=0,2"; its
                  language is the one the steps are worded in, X and Y are
                  written in that language's separator where they are numbers,
-                 and --seed, if given, goes with it
+                 and --seed and --repeat, if given, go with it ("&repeat=10")
   --base URL     with --link: the site's address to put before the query
   -h, --help     print this help and exit
   --version      print the version and exit
   --             end the options; the arguments after it are ROW, X and Y even
                  when they begin with "--"
-Options may also be written --separator=C and --seed=N. They come before ROW:
-an argument after ROW is an operand even when it looks like an option.
+Options may also be written --separator=C, --seed=N and --repeat=N. They come
+before ROW: an argument after ROW is an operand even when it looks like an
+option.
 
 The default decimal separator is the one of the LC_NUMERIC category of the
 locale, named by the first of the environment variables LC_ALL, LC_NUMERIC and
@@ -154,7 +172,35 @@ or the locale's separator. The answers below are shown as they are printed.
          draw or format), "value" (the bits in hexadecimal) and "exact" (their
          exact decimal value) when the step gives a number, the step's own
          fields, and "line", the step as --trace prints it; then the members
-         of the run answer, the error's included.
+         of the run answer, the error's included. A trace request takes no
+         "repeat".
+  {"run": R, "x": "X", "y": "Y", "repeat": N}
+      R repeated N times (1 to 100000) as --repeat runs it; "x_bits" and
+      "y_bits" may stand for "x" and "y"; row 17 is refused.
+      -> {"target":"result","text":"1","double":"3FEFFFFFFFFFFFFF",
+          "carry":"0.9999999999999999","file":"soucet.txt",
+          "steps":[{"step":1,"x":"0","double":"3FB999999999999A",
+          "rounding_ulp":0.0,"direction":"exact","extended_rounded":false,
+          "from_extended":false,"underflow":false,"distance_ulp":0.0,
+          "relative":0.0},...],"steps_left_out":0,"exact_until":10}
+         (on one line) the run answer of the last step, then the steps the
+         table shows: "x" as the operand field shows it, "double" the stored
+         result, "rounding_ulp" the step's own rounding in ulp of the stored
+         result and "direction" ("up", "down" or "exact"), "extended_rounded"
+         when the 80-bit step rounded before the store, "from_extended" when
+         the rounding is measured from the 80-bit result (no exact result
+         being a finite binary fraction), "underflow" when the store
+         underflowed, "distance_ulp" and "relative" the stored value's
+         distance from the run's exact value (null where it is not
+         followed); "steps_left_out" counts the steps the list leaves out and
+         "exact_until" is the last step at which the exact value was followed
+         (0 when never).
+      -> {"error":"EOverflow","message":"Floating point overflow",
+          "steps":[...,{"step":1024,"x":"8.98846567431158E307",
+          "failed":true}],"steps_left_out":984,"exact_until":1023,
+          "failed_step":1024}  (on one line)
+         when step "failed_step" fails: the error as a run answers it, and
+         the steps up to the failing one, which is listed with its x only.
   {"parse": "TEXT", "sep": "."}
       -> {"extended":"3FFF8000000000000000","double":"3FF0000000000000"}
          the 80-bit value of TEXT as 20 hexadecimal digits (sign and exponent,
@@ -185,8 +231,8 @@ being kept. Batch mode ends at the end of standard input.
 
 Exit status:
   0  the result was printed; in batch mode, the input ended
-  1  the operation failed, the output could not be written, or in batch mode
-     standard input could not be read
+  1  the operation failed (with --repeat: a step failed), the output could not
+     be written, or in batch mode standard input could not be read
   2  the command line was wrong
 )";
 
@@ -209,11 +255,40 @@ bool ParseSeed(std::string_view text, std::uint32_t& out) {
   return true;
 }
 
+// A run's count: a whole number from kMinRepeat to kMaxRepeat, in plain digits.
+bool ParseCount(std::string_view text, int& out) {
+  if (text.empty() || text.size() > 6) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < kMinRepeat || value > kMaxRepeat) return false;
+  out = value;
+  return true;
+}
+
 // Reports a failed write (a full disk, a closed pipe) instead of exiting as if all went well.
 int Finish(std::ostream& out) {
   out.flush();
   if (out) return 0;
   std::cerr << "tesmira-calc: cannot write to standard output\n";
+  return 1;
+}
+
+// Prints the summary and the table of `row` repeated `count` times; a step that fails ends the
+// table, and its error goes to `err` as a plain run's does.
+int PrintRepeat(int row, std::u16string_view x, std::u16string_view y, int count,
+                const TFormatSettings& settings) {
+  const RepeatRun run = RepeatOperation(row, x, y, count, settings);
+  for (const std::string& line : RepeatLines(run, settings)) std::cout << line << '\n';
+  int status = Finish(std::cout);
+  if (status != 0 || !run.failure) return status;
+  try {
+    std::rethrow_exception(run.failure);
+  } catch (const Exception& error) {
+    std::cerr << ToUtf8(ErrorDialogText(error.Message)) << '\n';
+  }
   return 1;
 }
 
@@ -236,6 +311,7 @@ int Main(int argc, char** argv) {
   std::optional<std::string_view> base;
   bool seeded = false;
   std::uint32_t seed = 0;
+  std::optional<int> repeat;
   std::vector<std::string_view> operands;
   bool options_done = false;
 
@@ -264,7 +340,8 @@ int Main(int argc, char** argv) {
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    const bool takes_value = name == "--separator" || name == "--seed" || name == "--base";
+    const bool takes_value =
+        name == "--separator" || name == "--seed" || name == "--base" || name == "--repeat";
     if (!takes_value && has_value)
       return UsageError("option '" + std::string(name) + "' takes no value");
     if (takes_value && !has_value) {
@@ -290,6 +367,11 @@ int Main(int argc, char** argv) {
         return UsageError("--base takes the site's address without a query or a fragment, not '" +
                           std::string(value) + "'");
       base = value;
+    } else if (name == "--repeat") {
+      int count = 0;
+      if (!ParseCount(value, count))
+        return UsageError("--repeat '" + std::string(value) + "': " + RepeatBadCount());
+      repeat = count;
     } else if (name == "--seed") {
       if (!ParseSeed(value, seed))
         return UsageError("--seed needs a whole number from 0 to 4294967295, not '" +
@@ -315,6 +397,10 @@ int Main(int argc, char** argv) {
   if (link && (batch || trace || anatomy))
     return UsageError(
         "--link prints a link to ROW X [Y]; give it without --batch, --trace or --anatomy");
+  if (repeat && (batch || trace || anatomy))
+    return UsageError(
+        "--repeat runs ROW X [Y] again and again; give it without --batch, --trace or "
+        "--anatomy (in batch mode send {\"run\": ..., \"repeat\": N} requests)");
   if (batch && anatomy)
     return UsageError("--anatomy takes TEXT; in batch mode send {\"anatomy\": ...} requests");
   if (batch && trace)
@@ -354,6 +440,7 @@ int Main(int argc, char** argv) {
   const std::u16string x = operands.size() > 1 ? FromUtf8(operands[1]) : std::u16string();
   const std::u16string y = operands.size() > 2 ? FromUtf8(operands[2]) : std::u16string(u"1");
   if (trace) return calc::PrintTrace(*op, x, y, settings, std::cout, std::cerr);
+  if (repeat && !Repeatable(op->row)) return UsageError(RepeatRefused());
   if (link) {
     LinkState state;
     state.lang = LinkLanguage();
@@ -362,9 +449,12 @@ int Main(int argc, char** argv) {
     if (operands.size() > 1) state.x = ToUtf8(InSeparator(x, settings, sep));
     if (operands.size() > 2) state.y = ToUtf8(InSeparator(y, settings, sep));
     if (seeded) state.seed = seed;
+    state.repeat = repeat;
     std::cout << (base ? std::string(*base) : std::string()) << LinkQuery(state) << '\n';
     return Finish(std::cout);
   }
+
+  if (repeat) return PrintRepeat(op->row, x, y, *repeat, settings);
 
   OperationOutcome outcome;
   try {

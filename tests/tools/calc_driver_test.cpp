@@ -131,6 +131,19 @@ const CommandCase kCommandCases[] = {
     {{"--link", "--base", "https://a.example/?x=1", "1", "1"}, 2, "", "tesmira-calc: --base takes"},
     {{"--base", "https://a.example/", "1", "1"}, 2, "", "tesmira-calc: --base goes with --link"},
     {{"--link", "--trace", "1", "1"}, 2, "", "tesmira-calc: --link prints"},
+    // A repeated row: the count goes with the link; the draw and a bad count are refused.
+    {{"--repeat", "10", "--link", "1", "0", "0.1"}, 0, "?lang=en&row=1&x=0&y=0.1&repeat=10\n", ""},
+    {{"--repeat=3", "17"}, 2, "", "tesmira-calc: Trunc(x) cannot be repeated"},
+    {{"--repeat", "3", "--link", "17"}, 2, "", "tesmira-calc: Trunc(x) cannot be repeated"},
+    {{"--repeat", "0", "1", "0", "1"}, 2, "", "tesmira-calc: --repeat '0': The count must be"},
+    {{"--repeat", "100001", "1", "0", "1"}, 2, "", "tesmira-calc: --repeat '100001': The count"},
+    {{"--repeat", "abc", "1", "0", "1"}, 2, "", "tesmira-calc: --repeat 'abc': The count"},
+    {{"--repeat", "1.5", "1", "0", "1"}, 2, "", "tesmira-calc: --repeat '1.5': The count"},
+    {{"--repeat", "-2", "1", "0", "1"}, 2, "", "tesmira-calc: --repeat '-2': The count"},
+    {{"--repeat"}, 2, "", "tesmira-calc: option '--repeat' needs a value"},
+    {{"--repeat", "2", "--trace", "1", "1"}, 2, "", "tesmira-calc: --repeat runs"},
+    {{"--repeat", "2", "--batch"}, 2, "", "tesmira-calc: --repeat runs"},
+    {{"--repeat", "2", "sin"}, 2, "", "tesmira-calc: row 9 needs the operand X"},
 };
 
 TEST(CalcCommandLine, AnswersEachCase) {
@@ -162,8 +175,8 @@ TEST(CalcCommandLine, HelpListsEveryRowAndOption) {
     EXPECT_NE(r.out.find(line), std::string::npos) << "row " << op.row;
   }
   for (const char* option :
-       {"--separator C", "--seed N", "--batch", "--link", "--base URL", "-h, --help", "--version",
-        "{\"run\"", "{\"parse\"", "{\"format\"", "{\"seed\"", "{\"draw\""})
+       {"--separator C", "--seed N", "--repeat N", "--batch", "--link", "--base URL", "-h, --help",
+        "--version", "{\"run\"", "{\"parse\"", "{\"format\"", "{\"seed\"", "{\"draw\""})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_EQ(RunCalc({"-h"}).out, r.out);
 
@@ -192,6 +205,53 @@ TEST(CalcCommandLine, TakesTheSeparatorFromTheLocale) {
   EXPECT_EQ(r.out, czech ? "?lang=cs&row=1&x=0,1&y=0,2\n" : "?lang=en&row=1&x=0.1&y=0.2\n");
   r = RunIn("cs_CZ.UTF-8", {"--separator", ".", "--link", "1", "0.1", "0.1.2"});
   EXPECT_EQ(r.out, czech ? "?lang=cs&row=1&x=0,1&y=0.1.2\n" : "?lang=en&row=1&x=0.1&y=0.1.2\n");
+}
+
+// --repeat prints the summary and the table, in the separator asked for; its wording is the
+// trace's, so only its facts are checked here: the sum of ten stored 0.1s lands one ulp below 1.
+TEST(CalcCommandLine, RepeatsARowOnItsOwnResult) {
+  const CalcResult r = RunCalc({"--repeat", "10", "+", "0", "0.1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.ends_with("\n"));
+  EXPECT_NE(r.out.find("3FEFFFFFFFFFFFFF"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3FB999999999999A"), std::string::npos) << "step 1's sum, 0.1";
+  EXPECT_EQ(RunCalc({"--repeat=10", "+", "0", "0.1"}).out, r.out);
+  // A comma separator reads the operands and writes the table's numbers.
+  const CalcResult comma = RunCalc({"--separator", ",", "--repeat", "10", "1", "0", "0,1"});
+  EXPECT_EQ(comma.exit_code, 0);
+  EXPECT_NE(comma.out.find("3FEFFFFFFFFFFFFF"), std::string::npos) << comma.out;
+  EXPECT_NE(comma.out.find("0,1"), std::string::npos) << comma.out;
+  EXPECT_EQ(RunCalc({"--separator", ",", "--repeat", "10", "1", "0", "0.1"}).err,
+            "'0.1' is not a valid floating point value.\n");
+  // A run of one step is a press.
+  const CalcResult one = RunCalc({"--repeat", "1", "sqrt(x)", "2"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_NE(one.out.find("3FF6A09E667F3BCD"), std::string::npos) << one.out;
+}
+
+// x * 2 from 1 overflows at step 1024: the table runs up to that step, then standard error
+// shows the error as a plain run prints it, with its exit status.
+TEST(CalcCommandLine, RepeatStopsAtTheFailingStep) {
+  const CalcResult r = RunCalc({"--repeat", "2000", "*", "1", "2"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Floating point overflow.\n");
+  EXPECT_NE(r.out.find("7FE0000000000000"), std::string::npos) << "step 1023, 2^1023";
+  EXPECT_NE(r.out.find("1024"), std::string::npos) << r.out;
+  // Step 1 reads the texts as a plain run does, and fails as one.
+  const CalcResult unread = RunCalc({"--repeat", "5", "+", "abc", "1"});
+  EXPECT_EQ(unread.exit_code, 1);
+  EXPECT_EQ(unread.err, "'abc' is not a valid floating point value.\n");
+}
+
+// In Czech the table's numbers take the locale's comma, as the trace's do.
+TEST(CalcCommandLine, RepeatsInTheLocalesSeparator) {
+  if (!HasLocale("cs_CZ.UTF-8")) GTEST_SKIP() << "locale cs_CZ.UTF-8 is not generated";
+  const CalcResult r = RunIn("cs_CZ.UTF-8", {"--repeat", "10", "+", "0", "0,1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("3FEFFFFFFFFFFFFF"), std::string::npos) << r.out;
+  EXPECT_TRUE(tesmira::IsValidUtf8(r.out));
+  EXPECT_NE(r.out.find("0,1"), std::string::npos) << r.out;
 }
 
 // A full disk or a closed standard output must not pass for success, in either mode.
@@ -391,6 +451,16 @@ std::vector<BatchCase> BatchCases() {
       {R"({"draw": "fraction", "n": 5})", R"({"error": "request"})"},
       {R"({"draw": "dice"})", R"({"error": "request"})"},
       {R"({"parse": "\ud800"})", R"({"error": "request"})"},
+      // A repeat's count is a whole number from 1 to 100000; a trace takes none.
+      {R"({"run": 1, "x": "0", "repeat": 0})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": 100001})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": -1})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": 2.0})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": "10"})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": true})", R"({"error": "request"})"},
+      {R"({"run": 1, "x": "0", "repeat": null})", R"({"error": "request"})"},
+      {R"({"run": 1, "repeat": 2})", R"({"error": "request"})"},
+      {R"({"trace": 1, "x": "0", "repeat": 2})", R"({"error": "request"})"},
       // "-." is minus zero.
       {R"({"parse": "-."})",
        R"({"extended": "80000000000000000000", "double": "8000000000000000"})"},
@@ -490,6 +560,98 @@ TEST(CalcBatch, CarriesAStoredResultOnExactly) {
   EXPECT_NE(nan.value("message", "").find("\"x_bits\" FFF8000000000001 is a NaN"),
             std::string::npos)
       << nan;
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+// {"run": ..., "repeat": N} answers the last step as a run does, and the steps the table shows.
+TEST(CalcBatch, RepeatsARowOnItsOwnResult) {
+  BatchSession session;
+  ASSERT_TRUE(session.Started());
+  const Json ten = Json::parse(session.Ask(R"({"run": 1, "x": "0", "y": "0.1", "repeat": 10})"));
+  EXPECT_EQ(ten.value("target", ""), "result") << ten;
+  EXPECT_EQ(ten.value("text", ""), "1");
+  EXPECT_EQ(ten.value("double", ""), "3FEFFFFFFFFFFFFF");
+  EXPECT_EQ(ten.value("carry", ""), "0.9999999999999999");
+  EXPECT_EQ(ten.value("file", ""), "soucet.txt");
+  EXPECT_EQ(ten.value("steps_left_out", -1), 0);
+  EXPECT_EQ(ten.value("exact_until", -1), 10);
+  EXPECT_FALSE(ten.contains("failed_step"));
+  ASSERT_EQ(ten["steps"].size(), 10u);
+  // Steps 1 and 2 are exact, step 3 rounds up by half an ulp, steps 4 to 10 round down.
+  const Json& first = ten["steps"][0];
+  EXPECT_EQ(first, Json({{"step", 1},
+                         {"x", "0"},
+                         {"double", "3FB999999999999A"},
+                         {"rounding_ulp", 0},
+                         {"direction", "exact"},
+                         {"extended_rounded", false},
+                         {"from_extended", false},
+                         {"underflow", false},
+                         {"distance_ulp", 0},
+                         {"relative", 0}}));
+  EXPECT_EQ(ten["steps"][1]["direction"], "exact");
+  EXPECT_EQ(ten["steps"][2]["direction"], "up");
+  EXPECT_EQ(ten["steps"][2]["rounding_ulp"], 0.5);
+  for (int k = 4; k <= 10; ++k) {
+    const Json& step = ten["steps"][k - 1];
+    EXPECT_EQ(step["step"], k);
+    EXPECT_EQ(step["direction"], "down") << step;
+    EXPECT_LT(step["rounding_ulp"].get<double>(), 0) << step;
+  }
+  const Json& last = ten["steps"][9];
+  EXPECT_EQ(last["double"], "3FEFFFFFFFFFFFFF");
+  EXPECT_EQ(last["x"], "0.9");
+  EXPECT_LT(last["distance_ulp"].get<double>(), -1) << "below the exact sum by more than an ulp";
+  EXPECT_LT(last["relative"].get<double>(), 0);
+  // The operands as bits run the same steps, in the request's separator.
+  const Json bits = Json::parse(session.Ask(
+      R"({"run": "+", "x_bits": "0000000000000000", "y_bits": "3FB999999999999A", "repeat": 10})"));
+  EXPECT_EQ(bits, ten);
+  const Json comma =
+      Json::parse(session.Ask(R"({"run": 1, "x": "0", "y": "0,1", "repeat": 10, "sep": ","})"));
+  EXPECT_EQ(comma.value("carry", ""), "0,9999999999999999");
+  EXPECT_EQ(comma["steps"][9]["x"], "0,9");
+
+  // A long run lists the table's steps and counts the rest.
+  const Json hundred =
+      Json::parse(session.Ask(R"({"run": 1, "x": "0", "y": "0.1", "repeat": 100})"));
+  ASSERT_TRUE(hundred.contains("steps")) << hundred;
+  EXPECT_EQ(hundred["steps"].size() + hundred["steps_left_out"].get<std::size_t>(), 100u);
+  EXPECT_GT(hundred["steps_left_out"].get<int>(), 0);
+  EXPECT_EQ(hundred["steps"].front()["step"], 1);
+  EXPECT_EQ(hundred["steps"].back()["step"], 100);
+
+  // A root has no running exact value: its roundings come from the 80-bit result.
+  const Json root = Json::parse(session.Ask(R"j({"run": "sqrt(x)", "x": "2", "repeat": 3})j"));
+  ASSERT_EQ(root["steps"].size(), 3u) << root;
+  EXPECT_EQ(root.value("exact_until", -1), 0);
+  EXPECT_EQ(root["steps"][0]["double"], "3FF6A09E667F3BCD");
+  EXPECT_TRUE(root["steps"][0]["from_extended"].get<bool>());
+  EXPECT_TRUE(root["steps"][0]["distance_ulp"].is_null());
+  EXPECT_TRUE(root["steps"][0]["relative"].is_null());
+
+  // x * 2 from 1 overflows at step 1024: a failed run's answer, with the steps up to it.
+  const Json overflow =
+      Json::parse(session.Ask(R"({"run": 3, "x": "1", "y": "2", "repeat": 2000})"));
+  EXPECT_EQ(overflow.value("error", ""), "EOverflow") << overflow;
+  EXPECT_EQ(overflow.value("message", ""), "Floating point overflow");
+  EXPECT_FALSE(overflow.contains("double"));
+  EXPECT_EQ(overflow.value("failed_step", 0), 1024);
+  ASSERT_TRUE(overflow.contains("steps"));
+  EXPECT_EQ(overflow["steps"].back(),
+            Json({{"step", 1024}, {"x", "8.98846567431158E307"}, {"failed", true}}));
+  EXPECT_EQ(overflow["steps"].size() + overflow["steps_left_out"].get<std::size_t>(), 1024u);
+  EXPECT_EQ(overflow["steps"][overflow["steps"].size() - 2]["double"], "7FE0000000000000");
+  // Step 1's texts that do not read fail as a press, before any step.
+  const Json unread = Json::parse(session.Ask(R"({"run": 1, "x": "abc", "repeat": 5})"));
+  EXPECT_EQ(unread.value("error", ""), "EConvertError") << unread;
+  EXPECT_EQ(unread.value("failed_step", 0), 1);
+  EXPECT_EQ(unread["steps"], Json::array());
+
+  // The draw is no chain: refused in the words the window uses.
+  const Json draw = Json::parse(session.Ask(R"({"run": 17, "repeat": 2})"));
+  EXPECT_EQ(draw.value("error", ""), "request");
+  EXPECT_TRUE(draw.value("message", "").starts_with("Trunc(x) cannot be repeated")) << draw;
   EXPECT_EQ(session.Finish(), 0);
 }
 
