@@ -19,8 +19,9 @@ namespace tesmira {
 // The counts a run may have.
 inline constexpr int kMinRepeat = 1;
 inline constexpr int kMaxRepeat = 100000;
-// A product's exact value is followed while its magnitude needs at most this many bits.
-inline constexpr std::int64_t kExactBitsLimit = std::int64_t{1} << 20;
+// A product's exact value is followed while its magnitude needs at most this many bits: each
+// step's work grows with it, and 2^16 keeps a run of 100000 steps interactive.
+inline constexpr std::int64_t kExactBitsLimit = std::int64_t{1} << 16;
 
 // What the run's exact value can be, by the row.
 enum class RunExactness : std::uint8_t {

@@ -106,7 +106,7 @@ Options:
                  separator of --trace: each step's x, its stored result's bits,
                  its own rounding in ulp and the distance from the exact value
                  of the whole run where that is followed (+, -, abs(x) and the
-                 integer rows to the end; * and sqr(x) up to 2^20 bits). A run
+                 integer rows to the end; * and sqr(x) up to 2^16 bits). A run
                  of more than 50 steps shows the first 20, the steps where the
                  error changed its order of magnitude and the last 20. Row 17
                  cannot be repeated. When a step fails, the table ends with it

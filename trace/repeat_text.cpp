@@ -231,7 +231,7 @@ std::vector<std::string> Summary(const RepeatRun& run, const TFormatSettings& se
   } else {
     if (run.exactness == RunExactness::kProduct && run.exact_until < last->step)
       lines.push_back(Fill(Tr("The run's exact value is followed up to step %s; beyond it, it "
-                              "would need more than 2^20 bits, so the later steps give their own "
+                              "would need more than 2^16 bits, so the later steps give their own "
                               "rounding only."),
                            {std::to_string(run.exact_until)}));
     else if (!run.failure && run.exact && run.nearest) {

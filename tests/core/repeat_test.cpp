@@ -92,7 +92,7 @@ TEST(Repeat, ExactValueFollowedOnlyWhereItIsFinite) {
   EXPECT_FALSE(quotient.steps[0].distance_ulp);
 
   const RepeatRun square = RepeatOperation(5, u"1.1", u"0", 30, kPoint);
-  EXPECT_GT(square.exact_until, 10);
+  EXPECT_GT(square.exact_until, 5);
   EXPECT_LT(square.exact_until, 30);
   EXPECT_FALSE(square.steps.back().distance_ulp);
 

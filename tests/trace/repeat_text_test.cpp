@@ -74,7 +74,7 @@ TEST(RepeatText, SummariesSayWhatTheTableShows) {
        5,
        {"A quotient of two doubles is seldom a finite binary fraction",
         "At the store, step 1 rounded down by 0.333 ulp"}},
-      {5, u"1.0000001", u"0", 20, {"The run's exact value is followed up to step 14;"}},
+      {5, u"1.0000001", u"0", 20, {"The run's exact value is followed up to step 10;"}},
       {15, u"-2.5", u"0", 3, {"No step of this row rounds"}},
       {1,
        u"1",
