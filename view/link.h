@@ -1,6 +1,7 @@
 // A link to a computation on the page: the query that opens the page with the fields filled,
 // the row pressed and the view shown, as a teacher puts it on a slide
-// ("?lang=cs&row=1&x=0,1&y=0,2&view=steps", "&repeat=10" after them for a repeated row). The page writes the same query for what it shows.
+// ("?lang=cs&row=1&x=0,1&y=0,2&view=steps", "&repeat=10" after them for a repeated row). The page
+// writes the same query for what it shows.
 #pragma once
 
 #include <cstdint>
