@@ -192,9 +192,11 @@
   ["Memo1", "Memo2"].forEach(function (id) {
     $(id).addEventListener("scroll", function () { scrolled[id] = true; }, { passive: true });
   });
-  // Each panel is marked with the language of the text it shows, for a screen reader.
-  function setPanel(memo, text, textLang) {
+  // Each panel is marked with the language of the text it shows, for a screen reader. A table
+  // keeps its lines whole and scrolls sideways where the panel is narrower, as on a phone.
+  function setPanel(memo, text, textLang, table) {
     memo.lang = textLang || lang;
+    memo.classList.toggle("table", !!table);
     var shown = text.replace(/\r\n/g, "\n");
     if (memo.value === shown) return;
     memo.value = shown;
@@ -412,7 +414,7 @@
     $("Edit1").dispatchEvent(new Event("input"));
     $("Edit3").value = answer.result;
     setExact(answer.error ? null : $("Edit3"), answer.exact || "");
-    setPanel($("Memo1"), answer.table);
+    setPanel($("Memo1"), answer.table, lang, true);
     performance.mark("tesmira-repeat");  // for the speed measurements
     $("status").textContent = "";
     $("status").textContent = answer.error ? "" : answer.result;
@@ -727,7 +729,7 @@
       if (view !== "explanation") ask({ panel: view });
     }
     var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
-    if (lastPress && view === "explanation" && table !== null) setPanel($("Memo1"), table);
+    if (lastPress && view === "explanation" && table !== null) setPanel($("Memo1"), table, lang, true);
     else if (lastPress && view === "explanation") panels.push(loadPanel($("Memo1"), lastFile));
     else if (lastPress) setPanel($("Memo1"), ask(view === "steps" ? { steps: true } : { anatomy_of_last: true }).text);
     return Promise.all(panels).catch(function (e) { return showDialog(e.dialog); });
