@@ -109,6 +109,17 @@ std::pair<double, int> UlpDistance(double stored, const Exact& exact) {
   return {Approximate(difference), sign};
 }
 
+// a / b for showing, where either may lie far outside the doubles' range.
+double Ratio(const Exact& a, const Exact& b) {
+  if (a.magnitude.IsZero()) return 0;
+  const auto [ta, sa] = TopBits(a.magnitude);
+  const auto [tb, sb] = TopBits(b.magnitude);
+  const double q = static_cast<double>(ta) / static_cast<double>(tb);
+  const std::int64_t p = (a.p2 + sa) - (b.p2 + sb);
+  const double r = std::ldexp(q, static_cast<int>(std::clamp<std::int64_t>(p, -100000, 100000)));
+  return a.negative != b.negative ? -r : r;
+}
+
 class Runner {
  public:
   Runner(int row, RunExactness exactness, double y)
@@ -192,8 +203,7 @@ class Runner {
     s.distance_ulp = ulp;
     s.distance_sign = sign;
     if (Sign(*run.exact) != 0)
-      s.relative = Approximate(ExactDifference(ExactOfDouble(s.result), *run.exact)) /
-                   Approximate(*run.exact);
+      s.relative = Ratio(ExactDifference(ExactOfDouble(s.result), *run.exact), *run.exact);
   }
 
   int row_;

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -23,6 +24,10 @@
 #include "form1_layout.h"
 #include "last_computation.h"
 #include "operations.h"
+#include "repeat.h"
+#include "repeat_dialog.h"
+#include "repeated_run.h"
+#include "utf.h"
 
 namespace tesmira {
 
@@ -224,6 +229,14 @@ void TForm1::ReadFormData() {
   addAction(CarryAction);
   connect(CarryAction, &QAction::triggered, this,
           [this] { CatchPoint(this, [this] { CarryIntoX(); }); });
+  RepeatAction = new QAction(QString::fromStdString(RepeatCaption()), this);
+  RepeatAction->setObjectName(QStringLiteral("RepeatAction"));
+  RepeatAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  RepeatAction->setShortcutContext(Qt::WindowShortcut);
+  RepeatAction->setEnabled(false);
+  addAction(RepeatAction);
+  connect(RepeatAction, &QAction::triggered, this,
+          [this] { CatchPoint(this, [this] { RepeatRow(); }); });
   // Qt's own entries stay; ours come after them: what the panel shows, then what goes into x.
   for (QWidget* control : std::initializer_list<QWidget*>{Edit3, Memo1}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -249,6 +262,8 @@ void TForm1::RunButtonRow(int row) {
   panel_.Pressed();
   StepsAction->setEnabled(true);
   AnatomyAction->setEnabled(true);
+  row_ = row;
+  RepeatAction->setEnabled(true);
   last_ = std::make_unique<LastComputation>();
   LastComputation& record = *last_;
   const TFormatSettings settings = FormatSettings;
@@ -298,6 +313,7 @@ void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
   menu->addAction(AnatomyAction);
   menu->addSeparator();
   menu->addAction(CarryAction);
+  menu->addAction(RepeatAction);
   menu->exec(control->mapToGlobal(position));
 }
 
@@ -306,9 +322,44 @@ void TForm1::ShowContextMenu(QWidget* control, const QPoint& position) {
 void TForm1::CarryIntoX() {
   if (!carried_) return;
   const std::u16string text = CarryText(*carried_, FormatSettings);
-  if (Edit1->Text() == text) return;
-  Edit1->selectAll();
-  Edit1->insert(ToQString(text));
+  ReplaceText(Edit1, text);
+}
+
+void TForm1::ReplaceText(TEdit* field, const std::u16string& text) {
+  if (field->Text() == text) return;
+  field->selectAll();
+  field->insert(ToQString(text));
+}
+
+// The run's table goes into Memo1 and its last x and result into the fields, before a step's
+// error is raised as a press raises it: the steps up to the failure stay to be read.
+void TForm1::RepeatRow() {
+  if (row_ == 0) return;
+  if (!Repeatable(row_)) throw Exception(FromUtf8(RepeatRefused()));
+  RepeatDialog dialog(this, repeat_count_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  repeat_count_ = dialog.Count();
+
+  const TFormatSettings settings = FormatSettings;
+  auto record = std::make_unique<LastComputation>();
+  RepeatedRun repeated =
+      RunRepeated(row_, Edit1->Text(), Edit2->Text(), repeat_count_, settings, *record);
+  last_ = std::move(record);
+  // The table is no view of the last step: F2 and F3 go from it as from the explanation.
+  panel_.Pressed();
+  carried_.reset();
+  CarryAction->setEnabled(false);
+  Memo1->SetText(repeated.table);
+  ReplaceText(Edit1, repeated.x_text);
+  if (repeated.run.failure) std::rethrow_exception(repeated.run.failure);
+
+  const double stored = repeated.run.steps.back().result;
+  ReplaceText(Edit3, repeated.result_text);
+  SetExactValue(Edit3, StoredValueText(repeated.result_text, stored, settings.DecimalSeparator));
+  if (std::isfinite(stored)) {
+    carried_ = stored;
+    CarryAction->setEnabled(true);
+  }
 }
 
 void TForm1::SetExactValue(TEdit* field, const std::u16string& text) {

@@ -89,6 +89,10 @@ class TForm1 : public TForm {
   // the last press stored (the drawn x after row 17), so that the next press goes on from
   // exactly that double. Disabled until a press has stored one, and after a failed press.
   QAction* CarryAction = nullptr;
+  // Shift+F4 and the entry after "Result to x": asks how many times, then runs the current row
+  // (the last press's) that many times on its own result and shows the run as a table in Memo1.
+  // Disabled until a button has run; for the draw it says why that row cannot be repeated.
+  QAction* RepeatAction = nullptr;
 
  protected:
   void ReadFormData() override;
@@ -99,11 +103,15 @@ class TForm1 : public TForm {
   void ShowContextMenu(QWidget* control, const QPoint& position);
   void SetExactValue(TEdit* field, const std::u16string& text);
   void CarryIntoX();
+  void RepeatRow();
+  void ReplaceText(TEdit* field, const std::u16string& text);
 
   std::unique_ptr<LastComputation> last_;  // none before the first button
   PanelState panel_;                       // what Memo1 holds of the last computation
   TEdit* exact_field_ = nullptr;           // the field whose tooltip tells its stored double
   std::optional<double> carried_;          // what the last press stored; none when it failed
+  int row_ = 0;                            // the last press's row; 0 before any
+  int repeat_count_ = 10;                  // the count the repeat's dialog offers next
 };
 
 // The one main window; set as soon as it is allocated, before its controls exist.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts the built tesmira in a real X window under Xvfb, as a learner would from texts/,
 and uses it: the window's size and colours, a click on "+", the result read back through the
-accessibility bus and carried into x through its context menu, and closing the window ending
+accessibility bus and carried into x through its context menu, a row repeated through Shift+F4
+and its dialog, and closing the window ending
 the program.
 
 Run it inside its own session bus (dbus-run-session), which the accessibility bus needs.
@@ -100,14 +101,44 @@ def main():
                 os.path.join(out_dir, "window_e2e_after_click.png"))
 
             # The result carried into x through the result field's context menu, as a person
-            # does it: a right click, Up to its last entry ("Result to x"), Enter.
+            # does it: a right click, Up twice to the entry before its last ("Result to x",
+            # before "Repeat…"), Enter.
             run(env, "xdotool", "mousemove", str(left + 77 + 70), str(top + 78 + 10), "click", "3")
             # A popup menu is an override-redirect window, which xdotool's search leaves out.
             wait_for("the context menu", lambda: re.search(
                 r'"tesmira": \("tesmira" "tesmira"\)', run(env, "xwininfo", "-root", "-tree").stdout))
-            run(env, "xdotool", "key", "Up", "Return")
+            run(env, "xdotool", "key", "Up", "Up", "Return")
             wait_for("the result carried into x over AT-SPI",
                      lambda: accessible_text("tesmira", "Operand x") == "2", seconds=20, step=0.25)
+
+            # 0 + 0.1 repeated ten times through Shift+F4 and the dialog, typed as a person
+            # types: the count over the one offered, Return; the fields read back over AT-SPI.
+            run(env, "xdotool", "mousemove", str(left + 77 + 70), str(top + 8 + 10), "click", "1",
+                "key", "ctrl+a", "type", "0")
+            run(env, "xdotool", "mousemove", str(left + 77 + 70), str(top + 35 + 10), "click", "1",
+                "key", "ctrl+a", "type", "0.1")
+            press_until(env, "shift+F4", "the repeat's dialog",
+                        lambda: visible_windows(env, "Repeat the computation"))
+            count_field = "How many times (1 to 100000):"
+            wait_for("the offered count over AT-SPI",
+                     lambda: accessible_text("tesmira", count_field) == "10", seconds=20, step=0.25)
+            run(env, "xdotool", "key", "ctrl+a", "type", "12")
+            wait_for("the typed count", lambda: accessible_text("tesmira", count_field) == "12",
+                     seconds=20, step=0.25)
+            run(env, "xdotool", "key", "BackSpace", "type", "0")
+            wait_for("the count corrected", lambda: accessible_text("tesmira", count_field) == "10",
+                     seconds=20, step=0.25)
+            run(env, "import", "-window", "root", os.path.join(out_dir, "window_e2e_repeat_dialog.png"))
+            press_until(env, "Return", "the dialog closing",
+                        lambda: not visible_windows(env, "Repeat the computation"))
+            wait_for("the run's result over AT-SPI",
+                     lambda: accessible_text("tesmira", "Výsledek") == "1", seconds=20, step=0.25)
+            if accessible_text("tesmira", "Operand x") != "0.8999999999999999":
+                fail("x does not hold the last step's x: %r" % accessible_text("tesmira", "Operand x"))
+            if "3FEFFFFFFFFFFFFF" not in (accessible_text("tesmira", "Fragment programu") or ""):
+                fail("the panel does not show the run's table")
+            run(env, "import", "-window", "root", "-crop", "800x600+%d+%d" % (left, top),
+                os.path.join(out_dir, "window_e2e_repeat_table.png"))
 
             # 1 / 0: the error box takes the input; once closed, the keyboard is back on the
             # button, so Enter presses it again and the box returns; the result stays.
@@ -123,13 +154,13 @@ def main():
                         lambda: visible_windows(env, "tesmira"))
             press_until(env, "Return", "the error box closing",
                         lambda: not visible_windows(env, "tesmira"))
-            if accessible_text("tesmira", "Výsledek") != "2":
+            if accessible_text("tesmira", "Výsledek") != "1":
                 fail("the result field lost its earlier result after the error")
 
             # Closing the window ends the program at once.
             end_program(program, display, window)
-            print("window 800x600, result field pale green, 1 + 1 = %s, carried into x, closed cleanly"
-                  % result)
+            print("window 800x600, result field pale green, 1 + 1 = %s, carried into x, "
+                  "0 + 0.1 repeated ten times, closed cleanly" % result)
 
             start_without_introduction(tesmira, env, display)
             print("without the introduction: the error box first, then the window")

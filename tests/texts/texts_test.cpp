@@ -59,7 +59,10 @@
 #include "anatomy_text.h"
 #include "errors.h"
 #include "format_settings.h"
+#include "number_text.h"
 #include "operations.h"
+#include "repeat.h"
+#include "repeat_text.h"
 #include "summary.h"
 #include "trace.h"
 #include "utf.h"
@@ -82,6 +85,7 @@ struct TextSet {
   std::string close_quote;
   std::string error;  // "chyba „...“"
   std::string why;    // "Proč:"
+  std::string times;  // after a repeat's count: "10krát", "10 times"
 };
 
 const TextSet kCzech{.name = "cs",
@@ -92,7 +96,8 @@ const TextSet kCzech{.name = "cs",
                      .open_quote = "„",
                      .close_quote = "“",
                      .error = "chyba",
-                     .why = "Proč:"};
+                     .why = "Proč:",
+                     .times = "krát"};
 const TextSet kEnglish{.name = "en",
                        .dir = TESMIRA_TEXTS_EN_DIR,
                        .separator = u'.',
@@ -101,7 +106,8 @@ const TextSet kEnglish{.name = "en",
                        .open_quote = "\"",
                        .close_quote = "\"",
                        .error = "error",
-                       .why = "Why:"};
+                       .why = "Why:",
+                       .times = " times"};
 
 // Names the set in a failure's report, rather than its address.
 void PrintTo(const TextSet* set, std::ostream* out) {
@@ -233,7 +239,8 @@ struct Experiment {
   std::string x;
   std::optional<std::string> y;  // left out: the statement holds for any y
   std::string caption;
-  std::string outcome;  // the result field's text, or "error " and the dialog's message
+  std::string outcome;        // the result field's text, or "error " and the dialog's message
+  std::optional<int> repeat;  // the row repeated this many times (Shift+F4)
 };
 
 std::string RegexEscape(std::string_view text) {
@@ -251,13 +258,15 @@ std::optional<Experiment> ParseExperiment(const std::string& line, const TextSet
   const std::string open = RegexEscape(set.open_quote);
   const std::string close = RegexEscape(set.close_quote);
   const std::regex form("^- x = (\\S+), (?:y = (\\S+), )?" + RegexEscape(set.button) + " " + open +
-                        "(.+?)" + close + ": (?:" + RegexEscape(set.error) + " " + open + "(.+?)" +
+                        "(.+?)" + close + "(?: (\\d+)" + RegexEscape(set.times) +
+                        " \\(Shift\\+F4\\))?: (?:" + RegexEscape(set.error) + " " + open + "(.+?)" +
                         close + "|(\\S+?))\\. " + RegexEscape(set.why) + " \\S.*$");
   std::smatch m;
   if (!std::regex_match(line, m, form)) return std::nullopt;
-  Experiment e{m[1].str(), std::nullopt, m[3].str(), {}};
+  Experiment e{m[1].str(), std::nullopt, m[3].str(), {}, std::nullopt};
   if (m[2].matched) e.y = m[2].str();
-  e.outcome = m[4].matched ? "error " + m[4].str() : m[5].str();
+  if (m[4].matched) e.repeat = std::stoi(m[4].str());
+  e.outcome = m[5].matched ? "error " + m[5].str() : m[6].str();
   return e;
 }
 
@@ -276,10 +285,31 @@ std::string RunAsTheWindowDoes(int row, const std::string& x, const std::string&
   }
 }
 
+// What the result field shows after the row is repeated, or the error the run ends with.
+std::string RepeatAsTheWindowDoes(int row, const std::string& x, const std::string& y, int count,
+                                  const TextSet& set) {
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  const RepeatRun run = RepeatOperation(row, FromUtf8(x), FromUtf8(y), count, settings);
+  try {
+    if (run.failure) std::rethrow_exception(run.failure);
+  } catch (const Exception& e) {
+    return "error " + ToUtf8(e.Message);
+  }
+  return ToUtf8(NumberText(Widen(run.steps.back().result), settings).view());
+}
+
 // Empty when the program gives what the experiment states, else what it gives instead.
 std::string Check(const Experiment& e, const TextSet& set) {
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr) return "there is no button captioned " + e.caption;
+  if (e.repeat) {
+    if (!Repeatable(op->row)) return e.caption + " cannot be repeated";
+    if (!e.y) return "a repeated experiment must give y: the table shows it";
+    const std::string got = RepeatAsTheWindowDoes(op->row, e.x, *e.y, *e.repeat, set);
+    if (got != e.outcome) return "the program gives \"" + got + "\", not \"" + e.outcome + "\"";
+    return {};
+  }
   if (op->kind == OperationKind::RandomDraw)
     return e.caption + " puts a random number into Operand x: what it shows cannot be stated";
   const std::vector<std::string> ys = e.y ? std::vector{*e.y} : std::vector<std::string>{"0", "1"};
@@ -289,6 +319,13 @@ std::string Check(const Experiment& e, const TextSet& set) {
       return "with y = " + y + " the program gives \"" + got + "\", not \"" + e.outcome + "\"";
   }
   return {};
+}
+
+// The experiment's reason, from its "Proč:" or "Why:" on: what it claims, without the operands
+// the pupil types, whose digits are no claim.
+std::string Reason(const std::string& line, const TextSet& set) {
+  const std::size_t at = line.find(set.why);
+  return at == std::string::npos ? line : line.substr(at);
 }
 
 bool MentionsTheSteps(std::string_view line) {
@@ -315,7 +352,8 @@ bool ReadsAs(const std::string& field, const std::string& stated) {
 
 // Empty when the steps of the experiment's computation show every value the line states, else
 // the first one they do not.
-std::string CheckSteps(const std::string& line, const Experiment& e, const TextSet& set) {
+std::string CheckSteps(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr || op->kind != OperationKind::Compute)
     return "no computation to take the steps of";
@@ -371,10 +409,52 @@ std::string CheckSteps(const std::string& line, const Experiment& e, const TextS
   return {};
 }
 
+// Empty when the table of a repeated experiment writes every value the line states as the line
+// writes it, else the first one it does not: each 16-digit hexadecimal word, each long decimal
+// (whole or cut short with "…"), each "step N" or "krok N" and each distance in ulp.
+std::string CheckTable(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
+  const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
+  TFormatSettings settings;
+  settings.DecimalSeparator = set.separator;
+  const RepeatRun run =
+      RepeatOperation(op->row, FromUtf8(e.x), FromUtf8(*e.y), *e.repeat, settings);
+  std::string table;
+  for (const std::string& l : RepeatLines(run, settings)) table += l + "\n";
+  static const std::regex bits(R"(\b(?=[0-9A-F]*[A-F])([0-9A-F]{16})\b)");
+  for (std::sregex_iterator m(line.begin(), line.end(), bits), end; m != end; ++m) {
+    // Digits after a decimal separator ("2,220446049250313E-16") are a number, not bits.
+    const std::size_t at = static_cast<std::size_t>(m->position(1));
+    if (at > 0 && (line[at - 1] == ',' || line[at - 1] == '.')) continue;
+    if (table.find((*m)[1].str()) == std::string::npos)
+      return "the table has no bits " + (*m)[1].str();
+  }
+  static const std::regex decimal(R"((\d+[.,]\d{16,})(…)?)");
+  for (std::sregex_iterator m(line.begin(), line.end(), decimal), end; m != end; ++m)
+    if (table.find((*m)[1].str()) == std::string::npos)
+      return "the table does not write " + (*m)[1].str() + " as the text does";
+  static const std::regex ulp(R"(([+-]?\d+(?:[.,]\d+)?) ulp)");
+  for (std::sregex_iterator m(line.begin(), line.end(), ulp), end; m != end; ++m)
+    if (table.find((*m)[0].str()) == std::string::npos)
+      return "the table gives no " + (*m)[0].str();
+  static const std::regex step(R"(\b(?:step|krok|kroku) (\d+)\b)");
+  for (std::sregex_iterator m(line.begin(), line.end(), step), end; m != end; ++m) {
+    const int k = std::stoi((*m)[1].str());
+    const std::vector<std::size_t> shown = ShownSteps(run);
+    // A step the table leaves out may still be named by its summary.
+    const bool told = std::regex_search(table, std::regex("\\b" + (*m)[1].str() + "\\b"));
+    if (!told && !std::any_of(shown.begin(), shown.end(),
+                              [&](std::size_t i) { return run.steps[i].step == k; }))
+      return "the table does not show step " + (*m)[1].str();
+  }
+  return {};
+}
+
 // Empty when the anatomy that F3 shows for the experiment's computation states every value the
 // line states as the line writes it, else the first one it does not: each 16- or 20-digit
 // hexadecimal word, each long decimal, each power of two "2^n" and each "N ulp".
-std::string CheckAnatomy(const std::string& line, const Experiment& e, const TextSet& set) {
+std::string CheckAnatomy(const std::string& whole, const Experiment& e, const TextSet& set) {
+  const std::string line = Reason(whole, set);
   const OperationRow* op = FindOperationByCaption(FromUtf8(e.caption));
   if (op == nullptr || op->kind != OperationKind::Compute) return "no computation to take apart";
   if (!e.y) return "an experiment with F3 must give y: the anatomy shows it";
@@ -490,18 +570,25 @@ TEST(Experiments, AreReadInEachSetsWords) {
   };
   const Case cases[] = {
       {&kCzech, "- x = 0,30000000000000004, y = 0,3, tlačítko „-“: 5,55111512312578E-17. Proč: a.",
-       Experiment{"0,30000000000000004", "0,3", "-", "5,55111512312578E-17"}},
+       Experiment{"0,30000000000000004", "0,3", "-", "5,55111512312578E-17", std::nullopt}},
       {&kCzech, "- x = 0, tlačítko „1/x“: chyba „Floating point division by zero“. Proč: „x“ je 0.",
-       Experiment{"0", std::nullopt, "1/x", "error Floating point division by zero"}},
+       Experiment{"0", std::nullopt, "1/x", "error Floating point division by zero", std::nullopt}},
       {&kCzech, "- x = 2,5, tlačítko „Random ---------> x“: 2. Proč: k sudému.",
-       Experiment{"2,5", std::nullopt, "Random ---------> x", "2"}},
+       Experiment{"2,5", std::nullopt, "Random ---------> x", "2", std::nullopt}},
       {&kEnglish,
        "- x = 4, y = abc, button \"sqrt(x)\": error \"'abc' is not a valid floating "
        "point value\". Why: y is read too.",
-       Experiment{"4", "abc", "sqrt(x)", "error 'abc' is not a valid floating point value"}},
+       Experiment{"4", "abc", "sqrt(x)", "error 'abc' is not a valid floating point value",
+                  std::nullopt}},
       {&kEnglish,
        "- x = -1E308, y = 1E308, button \"-\": error \"Floating point overflow\". Why: b.",
-       Experiment{"-1E308", "1E308", "-", "error Floating point overflow"}},
+       Experiment{"-1E308", "1E308", "-", "error Floating point overflow", std::nullopt}},
+      {&kCzech, "- x = 0, y = 0,1, tlačítko „+“ 10krát (Shift+F4): 1. Proč: a.",
+       Experiment{"0", "0,1", "+", "1", 10}},
+      {&kEnglish,
+       "- x = 1, y = 2, button \"*\" 2000 times (Shift+F4): error \"Floating point "
+       "overflow\". Why: b.",
+       Experiment{"1", "2", "*", "error Floating point overflow", 2000}},
       // Slips that must be reported, not skipped: no reason, the other set's words, no result.
       {&kCzech, "- x = 1, tlačítko „abs(x)“: 1.", std::nullopt},
       {&kCzech, "- x = 1, button \"abs(x)\": 1. Why: a.", std::nullopt},
@@ -518,6 +605,7 @@ TEST(Experiments, AreReadInEachSetsWords) {
     EXPECT_EQ(e->y, c.expected->y);
     EXPECT_EQ(e->caption, c.expected->caption);
     EXPECT_EQ(e->outcome, c.expected->outcome);
+    EXPECT_EQ(e->repeat, c.expected->repeat);
   }
 }
 
@@ -528,18 +616,26 @@ TEST(Experiments, AreRunWithTheSetsSeparatorAndFailWhenWrong) {
     bool holds;
   };
   const Case cases[] = {
-      {&kCzech, {"2", "3", "/", "0,666666666666667"}, true},
-      {&kEnglish, {"2", "3", "/", "0.666666666666667"}, true},
-      {&kCzech, {"2", "3", "/", "0,666666666666666"}, false},  // a last digit wrong
-      {&kCzech, {"2", "3", "/", "0.666666666666667"}, false},  // the other set's separator
-      {&kCzech, {"0,5", "0", "/", "error Floating point division by zero"}, true},
-      {&kCzech, {"0", "0", "/", "error Floating point division by zero"}, false},
-      {&kCzech, {"1", "0", "/", "0"}, false},  // an error where a number is stated
+      {&kCzech, {"2", "3", "/", "0,666666666666667", std::nullopt}, true},
+      {&kEnglish, {"2", "3", "/", "0.666666666666667", std::nullopt}, true},
+      {&kCzech, {"2", "3", "/", "0,666666666666666", std::nullopt}, false},  // a last digit wrong
+      {&kCzech,
+       {"2", "3", "/", "0.666666666666667", std::nullopt},
+       false},  // the other set's separator
+      {&kCzech, {"0,5", "0", "/", "error Floating point division by zero", std::nullopt}, true},
+      {&kCzech, {"0", "0", "/", "error Floating point division by zero", std::nullopt}, false},
+      {&kCzech, {"1", "0", "/", "0", std::nullopt}, false},  // an error where a number is stated
       // y left out: true only when every y gives it.
-      {&kCzech, {"-2,5", std::nullopt, "abs(x)", "2,5"}, true},
-      {&kCzech, {"2", std::nullopt, "+", "3"}, false},
-      {&kCzech, {"1", std::nullopt, "nothing", "1"}, false},
-      {&kCzech, {"1", std::nullopt, "Trunc(x)", "0,5"}, false},
+      {&kCzech, {"-2,5", std::nullopt, "abs(x)", "2,5", std::nullopt}, true},
+      {&kCzech, {"2", std::nullopt, "+", "3", std::nullopt}, false},
+      {&kCzech, {"1", std::nullopt, "nothing", "1", std::nullopt}, false},
+      {&kCzech, {"1", std::nullopt, "Trunc(x)", "0,5", std::nullopt}, false},
+      // Repeated: the result field after the last step, or the error of the step that failed.
+      {&kCzech, {"0", "0,1", "+", "1", 10}, true},
+      {&kCzech, {"0", "0,1", "+", "0,9999999999999999", 10}, false},  // the carry, not the field
+      {&kEnglish, {"1", "2", "*", "error Floating point overflow", 2000}, true},
+      {&kEnglish, {"1", "2", "*", "8.98846567431158E307", 1023}, true},
+      {&kCzech, {"1", "1", "Trunc(x)", "0,5", 3}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.experiment.caption + " " + c.experiment.x + " -> " + c.experiment.outcome);
@@ -760,8 +856,10 @@ TEST_P(TextFiles, ExperimentsGiveWhatTheyState) {
         continue;
       }
       std::string wrong = Check(*e, set());
-      if (wrong.empty() && MentionsTheSteps(line.text)) wrong = CheckSteps(line.text, *e, set());
-      if (wrong.empty() && MentionsTheAnatomy(line.text))
+      if (wrong.empty() && e->repeat) wrong = CheckTable(line.text, *e, set());
+      if (wrong.empty() && !e->repeat && MentionsTheSteps(line.text))
+        wrong = CheckSteps(line.text, *e, set());
+      if (wrong.empty() && !e->repeat && MentionsTheAnatomy(line.text))
         wrong = CheckAnatomy(line.text, *e, set());
       EXPECT_TRUE(wrong.empty()) << name << ":" << line.number << ": " << wrong << "\n"
                                  << line.text;
@@ -812,6 +910,7 @@ TEST(EnglishTexts, QuoteTheSameFragmentsAndStateTheSameExperimentsAsTheCzech) {
                 cs_tries[i].y ? std::optional(SwapSeparators(*cs_tries[i].y)) : std::nullopt);
       EXPECT_EQ(en_tries[i].caption, cs_tries[i].caption);
       EXPECT_EQ(en_tries[i].outcome, SwapSeparators(cs_tries[i].outcome));
+      EXPECT_EQ(en_tries[i].repeat, cs_tries[i].repeat);
     }
   }
 }

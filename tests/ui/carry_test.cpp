@@ -155,11 +155,13 @@ class CarryTest : public QObject {
     Start();
     WithContextMenu(Form1->Edit3, [](QMenu& menu) {
       const QList<QAction*> actions = menu.actions();
-      QVERIFY(actions.size() > 5);
-      QCOMPARE(actions.last()->text(), kEnglish);
-      QVERIFY(actions[actions.size() - 2]->isSeparator());
-      QCOMPARE(actions[actions.size() - 3]->text(), QStringLiteral("Number anatomy"));
-      QVERIFY(!actions.last()->isEnabled());
+      QVERIFY(actions.size() > 6);
+      // "Repeat…" follows it.
+      QAction* carry = actions[actions.size() - 2];
+      QCOMPARE(carry->text(), kEnglish);
+      QVERIFY(actions[actions.size() - 3]->isSeparator());
+      QCOMPARE(actions[actions.size() - 4]->text(), QStringLiteral("Number anatomy"));
+      QVERIFY(!carry->isEnabled());
     });
     Form1->Edit1->setText(QStringLiteral("7"));
     PressF4();

@@ -286,10 +286,10 @@ class StepsTest : public QObject {
     };
     WithContextMenu(widget, [&](QMenu& menu) {
       const QList<QAction*> actions = menu.actions();
-      QVERIFY(actions.size() > 4);  // Copy, Select All, ... stay
-      // The entry that writes into x follows them, after a separator.
-      QCOMPARE(actions[actions.size() - 4]->text(), captions.value(0));
-      QCOMPARE(actions[actions.size() - 3]->text(), captions.value(1));
+      QVERIFY(actions.size() > 5);  // Copy, Select All, ... stay
+      // The entries that write into x follow them, after a separator.
+      QCOMPARE(actions[actions.size() - 5]->text(), captions.value(0));
+      QCOMPARE(actions[actions.size() - 4]->text(), captions.value(1));
       QAction* found = entry(menu);
       QVERIFY(found != nullptr);
       QVERIFY(!found->isEnabled());
