@@ -192,8 +192,8 @@
   ["Memo1", "Memo2"].forEach(function (id) {
     $(id).addEventListener("scroll", function () { scrolled[id] = true; }, { passive: true });
   });
-  // Each panel is marked with the language of the text it shows, for a screen reader. A table
-  // keeps its lines whole and scrolls sideways where the panel is narrower, as on a phone.
+  // Each panel is marked with the language of the text it shows, for a screen reader; a table
+  // is marked for its fixed-width face.
   function setPanel(memo, text, textLang, table) {
     memo.lang = textLang || lang;
     memo.classList.toggle("table", !!table);

@@ -591,6 +591,13 @@ class WebPage(SiteCase):
         p.wait(lambda d: "3FEFFFFFFFFFFFFF" in p.value(PANEL))
         self.assertEqual((p.value(X), p.value(Y)), ("0.8999999999999999", "0.1"))
         self.assertFalse(p.el("repeatline").is_displayed())
+        # The other language runs it again: its table in that language, x in its separator.
+        english = p.value(PANEL)
+        p.tool("Česky").click()
+        p.wait(lambda d: p.value(PANEL) != english and "3FEFFFFFFFFFFFFF" in p.value(PANEL))
+        self.assertEqual(p.value(X), "0,8999999999999999")
+        self.assertEqual(self.driver.execute_script("return location.search"),
+                         "?lang=cs&row=1&x=0&y=0,1&repeat=10")
         p = self.page("?lang=en&row=1&x=0&y=0.1&view=anatomy&repeat=10")
         p.wait(lambda d: "3FEFFFFFFFFFFFFF" in p.value(PANEL) and "fld" not in p.value(PANEL))
         # A count that is none, or the draw: the single press, and a line says why.
