@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <charconv>
 #include <cinttypes>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -35,17 +36,28 @@ std::string Hex(double d) {
   return bits;
 }
 
+// v with `decimals` digits after a point. Not to_chars, which the page's C++ library lacks for
+// a double; the locale's decimal comma, which printf may write, is put back to the point.
+std::string Fixed(double v, int decimals) {
+  char text[48];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  std::string s(text, n > 0 && n < static_cast<int>(sizeof text) ? n : 0);
+  const char* point = std::localeconv()->decimal_point;
+  if (point && *point && std::string_view(point) != ".") {
+    if (const auto at = s.find(point); at != std::string::npos)
+      s.replace(at, std::strlen(point), ".");
+  }
+  return s;
+}
+
 // A measured amount for a person, to three significant digits with a point: 0.5, 1.5, 1234,
 // 1.23E7, 5.55E-17.
 std::string Amount(double v) {
   if (v == 0) return "0";
   const double a = std::fabs(v);
-  char text[40];
   if (a >= 1e-3 && a < 1e6) {
     const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(a))));
-    // to_chars, not printf: the locale's decimal comma must not come in.
-    std::string s(
-        text, std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals).ptr);
+    std::string s = Fixed(v, decimals);
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
       if (s.back() == '.') s.pop_back();
@@ -58,8 +70,7 @@ std::string Amount(double v) {
     ++exponent;
     mantissa /= 10;
   }
-  std::string s(text,
-                std::to_chars(text, text + sizeof text, mantissa, std::chars_format::fixed, 2).ptr);
+  std::string s = Fixed(mantissa, 2);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s + "E" + std::to_string(exponent);

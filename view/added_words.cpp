@@ -46,6 +46,8 @@ constexpr PageWord kPageWords[] = {
     {"linkByHand", TESMIRA_MESSAGE("Copy this link: ")},
     {"noRow", TESMIRA_MESSAGE(" names no row (a number from 1 to 19 or a button's caption); the "
                               "page opens at its start.")},
+    {"noRepeat", TESMIRA_MESSAGE(" is not a count of repeats (a whole number from 1 to 100000); "
+                                 "the page shows the row pressed once.")},
     {"projector", TESMIRA_MESSAGE("Projector")},
     {"offlineMissing", TESMIRA_MESSAGE("Not kept for use offline: ")},
 };

@@ -41,7 +41,8 @@ struct PageWord {
 // built-in texts ("builtin"), the line before the name of a chosen folder of texts ("chosen"), what
 // is said of a chosen folder after a reload ("chooseAgain", "allowFolder", "allow"), the control
 // that copies the link to what is shown and its lines ("link", "linkCopied", "linkByHand"), the
-// line after a link's row that names no row ("noRow"), the button that makes the window fill the
+// line after a link's row that names no row ("noRow"), the line after a link's repeat that is no
+// count ("noRepeat"), the button that makes the window fill the
 // screen for a class watching a projector ("projector"), and the line before the texts the page's
 // worker could not keep for use offline ("offlineMissing").
 std::span<const PageWord> PageWords();

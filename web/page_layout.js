@@ -1,5 +1,5 @@
 // Where the page's parts sit on every screen: the window scaled to fit it from 600 CSS pixels
-// up, stacked below that, filling the screen for a projector; the error dialog over the window;
+// up, stacked below that, filling the screen for a projector; the dialogs over the window;
 // the page's own panel; the marquee's canvas at the screen's pixel density; the panels on a
 // touch screen. Nothing here computes or words anything; the page's script does.
 var TesmiraLayout = (function () {
@@ -7,7 +7,9 @@ var TesmiraLayout = (function () {
 
   var $ = function (id) { return document.getElementById(id); };
   var root = document.documentElement, stage = $("stage"), win = $("window");
-  var side = $("sidepanel"), dialog = $("dialog"), canvas = $("marquee");
+  var side = $("sidepanel"), canvas = $("marquee");
+  // The error dialog and the repeat's count.
+  var dialogs = [$("dialog"), $("repeat-dialog")];
   var ctx = canvas.getContext("2d");
 
   // Below this width a scaled window would have 20-pixel buttons and 5-pixel text: the same
@@ -67,7 +69,7 @@ var TesmiraLayout = (function () {
     scale = ink;
     placeSide(view, phone);
     if (!phone) sizeCanvas(ink * (window.devicePixelRatio || 1));
-    placeDialog();
+    dialogs.forEach(placeDialog);
   }
 
   // The window alone fills the screen, its proportions kept and centred; the projector's own
@@ -123,8 +125,8 @@ var TesmiraLayout = (function () {
     canvas.dispatchEvent(new Event("tesmira-redraw"));
   }
 
-  // The modal dialog over the middle of the window as drawn, kept inside the screen.
-  function placeDialog() {
+  // A modal dialog over the middle of the window as drawn, kept inside the screen.
+  function placeDialog(dialog) {
     if (!dialog.open) return;
     var view = screenSize(), box = win.getBoundingClientRect();
     var cx = box.left + box.width / 2, cy = box.top + box.height / 2;
@@ -172,7 +174,8 @@ var TesmiraLayout = (function () {
     if (e.key === "F11") {
       e.preventDefault();
       setProjector(!projector);
-    } else if (e.key === "Escape" && projector && !dialog.open && $("menu").hidden) {
+    } else if (e.key === "Escape" && projector && !dialogs.some(function (d) { return d.open; }) &&
+               $("menu").hidden) {
       setProjector(false);
     }
   }, true);
@@ -195,7 +198,9 @@ var TesmiraLayout = (function () {
     [stage, root, side].forEach(function (el) { watch.observe(el); });
   }
   new MutationObserver(fit).observe(side, { attributes: true, attributeFilter: ["hidden"] });
-  new MutationObserver(placeDialog).observe(dialog, { attributes: true, attributeFilter: ["open"] });
+  dialogs.forEach(function (dialog) {
+    new MutationObserver(function () { placeDialog(dialog); }).observe(dialog, { attributes: true, attributeFilter: ["open"] });
+  });
   function watchDensity() {
     if (!window.matchMedia) return;
     var query = matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");

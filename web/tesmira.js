@@ -192,9 +192,11 @@
   ["Memo1", "Memo2"].forEach(function (id) {
     $(id).addEventListener("scroll", function () { scrolled[id] = true; }, { passive: true });
   });
-  // Each panel is marked with the language of the text it shows, for a screen reader.
-  function setPanel(memo, text, textLang) {
+  // Each panel is marked with the language of the text it shows, for a screen reader; a table
+  // is marked for its fixed-width face.
+  function setPanel(memo, text, textLang, table) {
     memo.lang = textLang || lang;
+    memo.classList.toggle("table", !!table);
     var shown = text.replace(/\r\n/g, "\n");
     if (memo.value === shown) return;
     memo.value = shown;
@@ -294,12 +296,14 @@
   function press(row, x, y) {
     var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
     lastPress = { row: row, x: x, y: y };
+    lastRepeat = null;
     view = "explanation";
     followAddress();
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
     lastFile = answer.file;
     setCarry(!answer.error);
+    setRepeatable();
     if (answer.error) return showDialog(answer.dialog || answer.message);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
     field.value = answer.text;
@@ -347,6 +351,77 @@
     return Promise.resolve();
   }
 
+  // ---- "Repeat…": the row of the last press, run N times, each step on the stored result of
+  // the one before, from the fields as they stand; the panel shows the run's table. ----
+  var MAX_REPEAT = 100000;  // kMaxRepeat of the core, which checks the count again
+  var repeatDialog = $("repeat-dialog"), repeatBack = null, repeatCount = "10";
+  var lastRepeat = null;  // the count of the repeat the panel's view is of, for the links
+  function setRepeatable() {
+    $("RepeatRow").disabled = !lastPress;
+    $("MenuRepeat").disabled = !lastPress;
+  }
+  function anyDialogOpen() { return dialog.open || repeatDialog.open; }
+  function openRepeat() {
+    if (!lastPress || anyDialogOpen()) return;
+    // The draw makes no chain: said at once, as the window says it.
+    if (lastPress.row === 17) {
+      queue(function () { return showDialog(words.repeatRefused); });
+      return;
+    }
+    repeatBack = document.activeElement;
+    $("RepeatCount").value = repeatCount;
+    $("repeat-said").textContent = "";
+    repeatDialog.showModal();
+    $("RepeatCount").focus();
+    $("RepeatCount").select();
+  }
+  repeatDialog.addEventListener("close", function () {
+    if (repeatBack && repeatBack.focus) repeatBack.focus();
+    repeatBack = null;
+  });
+  // Enter in the field submits, as OK does; Esc is the dialog's cancel, as Cancel is.
+  $("repeat-form").addEventListener("submit", function (e) {
+    e.preventDefault();
+    var text = $("RepeatCount").value.trim(), n = /^\d{1,6}$/.test(text) ? Number(text) : 0;
+    if (n < 1 || n > MAX_REPEAT) {
+      $("repeat-said").textContent = "";
+      $("repeat-said").textContent = words.repeatBadCount;
+      $("RepeatCount").focus();
+      return;
+    }
+    repeatCount = String(n);
+    var x = $("Edit1").value, y = $("Edit2").value;
+    repeatDialog.close();
+    queue(function () { return repeat(lastPress.row, n, x, y); });
+  });
+  $("repeat-cancel").addEventListener("click", function () { repeatDialog.close(); });
+
+  // The run as a press shows its one step: the table in the panel, x of the last step (of the
+  // failing one) in x, its result in the result field, then the error of the step that failed.
+  function repeat(row, n, x, y) {
+    var answer = ask({ repeat: n, row: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
+    if (answer.refused) return showDialog(answer.refused);
+    lastPress = { row: row, x: x, y: y };
+    lastRepeat = n;
+    view = "explanation";
+    followAddress();
+    $("ShowSteps").disabled = false;
+    $("ShowAnatomy").disabled = false;
+    lastFile = answer.file;
+    setCarry(!answer.error);
+    setRepeatable();
+    $("Edit1").value = answer.x;
+    $("Edit1").dispatchEvent(new Event("input"));
+    $("Edit3").value = answer.result;
+    setExact(answer.error ? null : $("Edit3"), answer.exact || "");
+    setPanel($("Memo1"), answer.table, lang, true);
+    performance.mark("tesmira-repeat");  // for the speed measurements
+    $("status").textContent = "";
+    $("status").textContent = answer.error ? "" : answer.result;
+    if (answer.error) return showDialog(answer.dialog || answer.message);
+    return Promise.resolve();
+  }
+
   function queue(task) {
     work = work.then(task).catch(function (e) { console.error(e); });
     return work;
@@ -371,6 +446,7 @@
   $("MenuSteps").addEventListener("click", function () { closeMenu(); queue(toggleSteps); });
   $("MenuAnatomy").addEventListener("click", function () { closeMenu(); queue(toggleAnatomy); });
   $("MenuCarry").addEventListener("click", function () { closeMenu(); queue(carry); });
+  $("MenuRepeat").addEventListener("click", function () { closeMenu(); openRepeat(); });
   menu.addEventListener("keydown", function (e) { if (e.key === "Escape") closeMenu(); });
   document.addEventListener("pointerdown", function (e) { if (!menu.contains(e.target)) closeMenu(); });
   ["Edit3", "Memo1"].forEach(function (id) {
@@ -448,6 +524,14 @@
     $("ShowExact").textContent = words.exact;
     $("CarryResult").textContent = words.carry;
     $("MenuCarry").textContent = words.carry;
+    $("RepeatRow").textContent = words.repeat;
+    $("MenuRepeat").textContent = words.repeat;
+    $("repeat-title").textContent = words.repeatTitle;
+    $("repeat-label").textContent = words.repeatCount;
+    $("repeat-ok").textContent = words.ok;
+    $("repeat-cancel").textContent = words.cancel;
+    if (repeatParam !== null && linkRow && !linkRepeat)
+      $("repeatline").textContent = linkRow === 17 ? words.repeatRefused : "?repeat=" + repeatParam + words.noRepeat;
     $("ChooseFolder").textContent = words.choose;
     $("CopyLink").textContent = words.link;
     $("Projector").textContent = words.projector;
@@ -480,6 +564,14 @@
       $("rowline").hidden = false;
     }
   }
+  // &repeat=N runs the link's row N times in place of the single press; a count that is none,
+  // or the draw, leaves the single press and says why.
+  var repeatParam = params.get("repeat"), linkRepeat = null;
+  if (linkRow && repeatParam !== null) {
+    if (linkRow !== 17 && /^\d{1,6}$/.test(repeatParam) && Number(repeatParam) >= 1 &&
+        Number(repeatParam) <= MAX_REPEAT) linkRepeat = Number(repeatParam);
+    else $("repeatline").hidden = false;
+  }
   var givenSeed = null;  // a valid ?seed, which the links keep
   // The query as tesmira-calc --link writes it, from the same code in the core.
   function linkQuery() {
@@ -489,6 +581,7 @@
       state.x = wellFormed(lastPress.x);
       state.y = wellFormed(lastPress.y);
       state.view = view;
+      if (lastRepeat) state.repeat = lastRepeat;
     }
     if (givenSeed !== null) state.seed = Number(givenSeed);
     return ask({ link: state }).query;
@@ -544,7 +637,7 @@
   function reloadTexts() {
     return queue(function () {
       var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
-      if (lastPress && view === "explanation" && lastFile) panels.push(loadPanel($("Memo1"), lastFile));
+      if (lastPress && view === "explanation" && lastFile && !lastRepeat) panels.push(loadPanel($("Memo1"), lastFile));
       return Promise.all(panels).catch(function (e) { return showDialog(e.dialog); });
     });
   }
@@ -583,17 +676,19 @@
     });
   });
   document.addEventListener("keydown", function (e) {
-    if (e.key === "F2" && !dialog.open) { e.preventDefault(); queue(toggleSteps); }
-    if (e.key === "F3" && !dialog.open) { e.preventDefault(); queue(toggleAnatomy); }
-    // F4 alone: its modified forms stay the browser's and the system's.
-    if (e.key === "F4" && !dialog.open && !(e.shiftKey || e.altKey || e.ctrlKey || e.metaKey)) {
+    if (e.key === "F2" && !anyDialogOpen()) { e.preventDefault(); queue(toggleSteps); }
+    if (e.key === "F3" && !anyDialogOpen()) { e.preventDefault(); queue(toggleAnatomy); }
+    // F4 alone, and Shift+F4: the other modified forms stay the browser's and the system's.
+    if (e.key === "F4" && !anyDialogOpen() && !(e.altKey || e.ctrlKey || e.metaKey)) {
       e.preventDefault();
-      queue(carry);
+      if (e.shiftKey) openRepeat();
+      else queue(carry);
     }
   });
   $("ShowSteps").addEventListener("click", function () { queue(toggleSteps); });
   $("ShowAnatomy").addEventListener("click", function () { queue(toggleAnatomy); });
   $("CarryResult").addEventListener("click", function () { queue(carry); });
+  $("RepeatRow").addEventListener("click", openRepeat);
   $("ShowExact").addEventListener("click", function () {
     $("exactline").textContent = exactText;
     $("exactline").hidden = !exactText;
@@ -624,12 +719,18 @@
     // The steps are worded as they are recorded: a row that computes is recorded again, from
     // the same operands in the new separator, which gives the same bits; a draw is never made
     // again, so its steps stay in the words they were shown in.
+    // A repeat is run again, which words its table in the new language.
+    var table = null;
     if (lastPress && lastPress.row !== 17) {
-      ask({ press: lastPress.row, x: wellFormed(lastPress.x), y: wellFormed(lastPress.y), sep: sep });
+      var redone = ask(lastRepeat ? { repeat: lastRepeat, row: lastPress.row, x: wellFormed(lastPress.x),
+                                      y: wellFormed(lastPress.y), sep: sep }
+        : { press: lastPress.row, x: wellFormed(lastPress.x), y: wellFormed(lastPress.y), sep: sep });
+      table = redone.table || null;
       if (view !== "explanation") ask({ panel: view });
     }
     var panels = [loadPanel($("Memo2"), win.dataset.introduction)];
-    if (lastPress && view === "explanation") panels.push(loadPanel($("Memo1"), lastFile));
+    if (lastPress && view === "explanation" && table !== null) setPanel($("Memo1"), table, lang, true);
+    else if (lastPress && view === "explanation") panels.push(loadPanel($("Memo1"), lastFile));
     else if (lastPress) setPanel($("Memo1"), ask(view === "steps" ? { steps: true } : { anatomy_of_last: true }).text);
     return Promise.all(panels).catch(function (e) { return showDialog(e.dialog); });
   }
@@ -736,7 +837,8 @@
   // seed is set, then its view shown.
   if (linkRow) {
     var linkX = $("Edit1").value, linkY = $("Edit2").value, linkView = params.get("view");
-    queue(function () { return press(linkRow, linkX, linkY); });
+    if (linkRepeat) queue(function () { return repeat(linkRow, linkRepeat, linkX, linkY); });
+    else queue(function () { return press(linkRow, linkX, linkY); });
     if (linkView === "steps") queue(toggleSteps);
     if (linkView === "anatomy") queue(toggleAnatomy);
   }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "added_words.h"
 #include "batch.h"
 #include "carry_text.h"
 #include "code_pages.h"
@@ -18,6 +19,8 @@
 #include "operations.h"
 #include "panel_state.h"
 #include "panel_text.h"
+#include "repeat.h"
+#include "repeated_run.h"
 #include "utf.h"
 
 namespace tesmira::web {
@@ -77,6 +80,52 @@ Answer Press(const Json& request) {
     a["message"] = ToUtf8(error.Message);
     a["dialog"] = ToUtf8(ErrorDialogText(error.Message));
     a["file"] = ToUtf8(last->explanation_file);
+  }
+  return a;
+}
+
+// The page's repeat names its row as "row"; the batch's run request ({"run", "repeat"}) is the
+// driver's.
+bool PageRepeat(const Json& request) {
+  return request.contains("repeat") && request.contains("row");
+}
+
+// "Repeat…", {"repeat": N, "row": R, "x", "y", "sep"}: the row run N times on its own stored
+// result, {"table", "x", "result", "exact", "file"}; where a step failed, the table up to it, x
+// of that step, and the error as a failed press answers it. The last step (or the failing one)
+// is recorded as a press, so the steps, the anatomy and the carry afterwards are that step's.
+// The draw or a count outside the bounds: {"refused": words}, and nothing changes.
+Answer Repeat(const Json& request) {
+  const Json& row = request["row"];
+  if (!row.is_number_integer() || FindOperation(row.get<int>()) == nullptr)
+    throw std::invalid_argument("\"row\" must be a row number from 1 to 19");
+  if (!Repeatable(row.get<int>())) return Answer{{"refused", RepeatRefused()}};
+  const Json& count = request["repeat"];
+  if (!count.is_number_integer() || count.get<long long>() < kMinRepeat ||
+      count.get<long long>() > kMaxRepeat)
+    return Answer{{"refused", RepeatBadCount()}};
+  const TFormatSettings settings = Settings(request);
+  auto record = std::make_unique<LastComputation>();
+  const RepeatedRun r = RunRepeated(row.get<int>(), Text(request, "x", u""),
+                                    Text(request, "y", u"1"), count.get<int>(), settings, *record);
+  last = std::move(record);
+  panel.Pressed();
+  Answer a;
+  a["table"] = ToUtf8(r.table);
+  a["x"] = ToUtf8(r.x_text);
+  a["result"] = ToUtf8(r.result_text);
+  a["file"] = ToUtf8(last->explanation_file);
+  if (!r.run.failure) {
+    written = ResultValue;
+    a["exact"] = ToUtf8(StoredValueText(r.result_text, *written, settings.DecimalSeparator));
+    return a;
+  }
+  try {
+    std::rethrow_exception(r.run.failure);
+  } catch (const Exception& error) {
+    a["error"] = error.ClassName();
+    a["message"] = ToUtf8(error.Message);
+    a["dialog"] = ToUtf8(ErrorDialogText(error.Message));
   }
   return a;
 }
@@ -172,8 +221,8 @@ Answer Respell(const Json& request) {
   return Answer{{"text", ToUtf8(InSeparator(Text(request, "respell", u""), from, to))}};
 }
 
-// The link to what the page shows, {"link": {"lang", "row", "x", "y", "view", "seed"}} (each
-// but "lang" optional), as tesmira-calc --link writes it: {"query": "?lang=..."}.
+// The link to what the page shows, {"link": {"lang", "row", "x", "y", "view", "seed", "repeat"}}
+// (each but "lang" optional), as tesmira-calc --link writes it: {"query": "?lang=..."}.
 Answer Link(const Json& request) {
   const Json& given = request.at("link");
   LinkState state;
@@ -183,6 +232,7 @@ Answer Link(const Json& request) {
   if (given.contains("y")) state.y = given["y"].get<std::string>();
   state.view = ViewNamed(given.value("view", "explanation")).value_or(PanelShows::Explanation);
   if (given.contains("seed")) state.seed = given["seed"].get<std::uint32_t>();
+  if (given.contains("repeat")) state.repeat = given["repeat"].get<int>();
   return Answer{{"query", LinkQuery(state)}};
 }
 
@@ -218,7 +268,7 @@ std::string Request(std::string_view line) {
         request.contains("anatomy_of_last") || request.contains("open_error") ||
         request.contains("panel") || request.contains("lang") || request.contains("refused") ||
         request.contains("respell") || request.contains("separator") || request.contains("link") ||
-        request.contains("carry"))) {
+        request.contains("carry") || PageRepeat(request))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -227,6 +277,8 @@ std::string Request(std::string_view line) {
   try {
     if (request.contains("press"))
       a = Press(request);
+    else if (PageRepeat(request))
+      a = Repeat(request);
     else if (request.contains("steps"))
       a = TextOfLast(StepsText);
     else if (request.contains("anatomy_of_last"))

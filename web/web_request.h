@@ -28,6 +28,11 @@ namespace tesmira::web {
 //   {"separator": S, "shown": TEXT}            {"exact"}: the page's separator changed; the last
 //       steps and anatomy are written with it, and the tooltip of the field the last press
 //       wrote, now showing TEXT, is given again (null before a press wrote one)
+//   {"repeat": N, "row": R, "x": X, "y": Y, "sep": S}  "Repeat…": the row N times, each step on
+//       the stored result of the one before: {"table", "x", "result", "exact", "file"} (the
+//       panel's table, the fields' texts afterwards), and where a step failed the table up to it
+//       with {"error", "message", "dialog"} as a failed press; {"refused": WORDS} for the draw
+//       or a count outside 1 ... 100000. The last step is kept for "steps", "panel", "carry"
 //   {"carry": true, "sep": S}                  {"text"}: "Result to x", the carry text in S of
 //       the double the last press wrote (the result, or x after a draw), which reads back as
 //       exactly that double; {"error": "request", "message"} before a press or after a failed one

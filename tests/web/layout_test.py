@@ -135,7 +135,7 @@ class Layout(page_test.SiteCase):
                     self.assertEqual(b["canvas"][0], round(w["width"] * dpr))
                 if mobile:
                     for c in b["controls"]:
-                        if c["id"] in ("ShowSteps", "SwitchLanguage", "Projector"):
+                        if c["id"] in ("ShowSteps", "RepeatRow", "SwitchLanguage", "Projector"):
                             self.assertGreaterEqual(c["height"], 44, c["id"])
                 # The exact value's line is a row more, and the page fits again around it.
                 p.type(X, "0.1")
@@ -165,6 +165,24 @@ class Layout(page_test.SiteCase):
                 if mobile:
                     self.assertGreaterEqual(ok["height"], 44)
                 p.close_dialog()
+                # The repeat's count likewise, its field and both buttons a finger's size.
+                p.tool("Repeat…").click()
+                p.wait(lambda d: p.dialog() is not None)
+                self.settle()
+                d, w, *targets = self.driver.execute_script(
+                    "const b = id => document.getElementById(id).getBoundingClientRect();"
+                    "return ['repeat-dialog', 'window', 'RepeatCount', 'repeat-ok', 'repeat-cancel']"
+                    ".map(b)")
+                self.assertGreaterEqual(min(d["left"], d["top"]), 0)
+                self.assertLessEqual(d["right"], sw + 0.5)
+                self.assertLessEqual(d["bottom"], sh + 0.5)
+                if not b["phone"]:
+                    self.assertLessEqual(abs(d["left"] + d["width"] / 2 - (w["left"] + w["width"] / 2)), 1)
+                if mobile:
+                    for t in targets:
+                        self.assertGreaterEqual(t["height"], 44)
+                ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+                p.wait(lambda d: p.dialog() is None)
 
     def test_zoom_enlarges_the_window(self):
         # A 1366 x 768 laptop at 100, 150 and 200 %: the CSS viewport the zoom leaves, at the

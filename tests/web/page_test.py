@@ -460,13 +460,179 @@ class WebPage(SiteCase):
         p.wait(lambda d: not p.field(X).get_attribute("title"))
         self.assertEqual(p.value(X), repr(stored(bits)))
 
+    def words(self, p, key):
+        """One of the page's own words in the page's language, as its generator wrote it."""
+        return p.d.execute_script(
+            "return JSON.parse(document.getElementById('pagebar').dataset.words)"
+            "[document.documentElement.lang][arguments[0]]", key)
+
+    def test_repeat_through_the_menu_and_the_dialog(self):
+        count = "How many times (1 to 100000):"
+        p = self.page("?lang=en")
+        self.assertFalse(p.tool("Repeat…").is_enabled())  # no row pressed yet
+        p.type(X, "0")
+        p.type(Y, "0.1")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0.1")
+        # By the menu of the result: the dialog, named by its title, the focus in its field.
+        ActionChains(self.driver).context_click(p.field(RESULT)).perform()
+        p.find("menuitem", "Repeat…").click()
+        p.wait(lambda d: p.dialog() is not None)
+        self.assertEqual(p.dialog().accessible_name, "Repeat the computation")
+        self.assertEqual(self.driver.switch_to.active_element, p.field(count))
+        self.assertEqual(p.axe(), [])
+        p.field(count).clear()
+        p.field(count).send_keys("10", Keys.ENTER)
+        p.wait(lambda d: p.dialog() is None)
+        # Ten stored 0.1s summed: one ulp below 1. x holds step 10's x exactly, the result
+        # field step 10's result as a press shows it; the focus is back on the result.
+        p.wait(lambda d: "3FEFFFFFFFFFFFFF" in p.value(PANEL))
+        table = p.value(PANEL)
+        self.assertIn("10", table)
+        self.assertEqual(p.value(X), "0.8999999999999999")
+        self.assertEqual(p.value(Y), "0.1")
+        self.assertEqual(p.value(RESULT), calc("1", "0.8999999999999999", "0.1")[1].rstrip("\n"))
+        self.assertEqual(self.driver.switch_to.active_element, p.field(RESULT))
+        self.assertIn("3FEFFFFFFFFFFFFF", p.field(RESULT).get_attribute("title"))
+        self.assertEqual(self.driver.execute_script("return location.search"),
+                         "?lang=en&row=1&x=0&y=0.1&repeat=10")
+        # F2 and F4 afterwards are the last step's, as after a press of it; the link keeps the
+        # repeat, which reopens it with its view.
+        p.field(RESULT).send_keys(Keys.F2)
+        steps = calc("--trace", "1", "0.8999999999999999", "0.1")[1].rstrip("\n")
+        p.wait(lambda d: p.value(PANEL) == steps)
+        self.assertEqual(self.driver.execute_script("return location.search"),
+                         "?lang=en&row=1&x=0&y=0.1&view=steps&repeat=10")
+        p.field(RESULT).send_keys(Keys.F4)
+        p.wait(lambda d: p.value(X) == "0.9999999999999999")
+        # Shift+F4 from x, then Esc: nothing runs, and the focus is back in x.
+        p.field(X).send_keys(Keys.SHIFT + Keys.F4)
+        p.wait(lambda d: p.dialog() is not None)
+        self.assertEqual(p.field(count).get_attribute("value"), "10")  # the last count
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        p.wait(lambda d: p.dialog() is None)
+        self.assertEqual(self.driver.switch_to.active_element, p.field(X))
+        self.assertEqual((p.value(X), p.value(PANEL)), ("0.9999999999999999", steps))
+        # A count that is none is said in the dialog, which stays open; axe still clean.
+        p.tool("Repeat…").click()
+        p.wait(lambda d: p.dialog() is not None)
+        for bad in ("0", "100001", "abc", "", "2.5", "-3"):
+            with self.subTest(count=bad):
+                p.field(count).clear()
+                p.field(count).send_keys(bad, Keys.ENTER)
+                p.wait(lambda d: p.dialog_text() ==
+                       "The count must be a whole number from 1 to 100000.")
+                self.assertIsNotNone(p.dialog())
+        self.assertEqual(p.axe(), [])
+        p.button("Cancel").click()
+        p.wait(lambda d: p.dialog() is None)
+        self.assertEqual(self.driver.switch_to.active_element, p.tool("Repeat…"))
+        self.assertEqual(p.value(PANEL), steps)
+        # A plain press afterwards: the link no longer carries the repeat; OK by the button.
+        p.press(1)
+        p.wait(lambda d: d.execute_script("return location.search") ==
+               "?lang=en&row=1&x=0.9999999999999999&y=0.1")
+        p.tool("Repeat…").click()
+        p.wait(lambda d: p.dialog() is not None)
+        p.field(count).clear()
+        p.field(count).send_keys("3")
+        p.button("OK").click()
+        p.wait(lambda d: d.execute_script("return location.search").endswith("&repeat=3"))
+
+    def test_repeat_refused_and_failing(self):
+        count = "How many times (1 to 100000):"
+        # The draw makes no chain: said as the page says its messages, before any count.
+        p = self.page("?lang=en&row=17&seed=5")
+        p.wait(lambda d: p.value(X) == batch([{"seed": 5}, {"run": 17}])[-1]["text"])
+        drawn = p.value(X)
+        p.tool("Repeat…").click()
+        p.wait(lambda d: p.dialog_text() is not None)
+        self.assertEqual(p.dialog_text(), self.words(p, "repeatRefused"))
+        p.close_dialog()
+        self.assertEqual(p.value(X), drawn)
+        # x × 2 from 1 overflows at step 1,024: the table up to it, x of that step, then the
+        # dialog of a press on it.
+        p = self.page("?lang=en")
+        p.type(X, "1")
+        p.type(Y, "2")
+        p.press(3)
+        p.wait(lambda d: p.value(RESULT) == "2")
+        p.field(RESULT).send_keys(Keys.SHIFT + Keys.F4)
+        p.wait(lambda d: p.dialog() is not None)
+        p.field(count).clear()
+        p.field(count).send_keys("2000", Keys.ENTER)
+        p.wait(lambda d: p.dialog_text() is not None and p.dialog().get_attribute("id") == "dialog")
+        self.assertEqual(float(p.value(X).replace("E", "e")), 2.0 ** 1023)
+        self.assertEqual(p.dialog_text(), calc("3", p.value(X), "2")[2].rstrip("\n"))
+        self.assertIn("1024", p.value(PANEL))
+        self.assertEqual(p.value(RESULT), "")
+        p.close_dialog()
+        self.assertFalse(p.tool("Result to x").is_enabled())  # nothing stored to carry
+        # In Czech, the dialog's words and the comma.
+        p = self.page("?lang=cs")
+        p.type(X, "0")
+        p.type(Y, "0,1")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0,1")
+        p.tool("Opakovat…").click()
+        p.wait(lambda d: p.dialog() is not None)
+        self.assertEqual(p.dialog().accessible_name, "Opakovat výpočet")
+        p.field("Kolikrát (1 až 100000):").send_keys(Keys.END, "0", Keys.ENTER)  # 10 → 100
+        p.wait(lambda d: p.dialog() is None)
+        p.wait(lambda d: d.execute_script("return location.search").endswith("&repeat=100"))
+        x = 0.0
+        for _ in range(99):
+            x += 0.1
+        self.assertEqual(p.value(X), repr(x).replace(".", ","))
+
+    def test_repeat_in_links(self):
+        # &repeat=N runs the row N times in place of the one press.
+        p = self.page("?lang=en&row=1&x=0&y=0.1&repeat=10")
+        p.wait(lambda d: "3FEFFFFFFFFFFFFF" in p.value(PANEL))
+        self.assertEqual((p.value(X), p.value(Y)), ("0.8999999999999999", "0.1"))
+        self.assertFalse(p.el("repeatline").is_displayed())
+        # The other language runs it again: its table in that language, x in its separator.
+        english = p.value(PANEL)
+        p.tool("Česky").click()
+        p.wait(lambda d: p.value(PANEL) != english and "3FEFFFFFFFFFFFFF" in p.value(PANEL))
+        self.assertEqual(p.value(X), "0,8999999999999999")
+        self.assertEqual(self.driver.execute_script("return location.search"),
+                         "?lang=cs&row=1&x=0&y=0,1&repeat=10")
+        p = self.page("?lang=en&row=1&x=0&y=0.1&view=anatomy&repeat=10")
+        p.wait(lambda d: "3FEFFFFFFFFFFFFF" in p.value(PANEL) and "fld" not in p.value(PANEL))
+        # A count that is none, or the draw: the single press, and a line says why.
+        for query, said, x in (
+                ("?lang=en&row=1&x=0&y=0.1&repeat=0", "?repeat=0 is not a count of repeats", "0"),
+                ("?lang=cs&row=1&x=0&y=0,1&repeat=abc", "?repeat=abc není počet opakování", "0"),
+                ("?lang=en&row=1&x=0&y=0.1&repeat=100001", "?repeat=100001 is not a count", "0")):
+            with self.subTest(query=query):
+                p = self.page(query)
+                p.wait(lambda d: p.value(RESULT) in ("0.1", "0,1"))
+                self.assertEqual(p.value(X), x)
+                self.assertTrue(p.el("repeatline").text.startswith(said), p.el("repeatline").text)
+                self.assertNotIn("repeat", self.driver.execute_script("return location.search"))
+        p = self.page("?lang=en&row=17&seed=5&repeat=3")
+        p.wait(lambda d: p.value(X) == batch([{"seed": 5}, {"run": 17}])[-1]["text"])
+        self.assertEqual(p.el("repeatline").text, self.words(p, "repeatRefused"))
+        # The page's own link after a repeat carries it, after the seed.
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.server.url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        p = self.page("?lang=en&seed=9&row=3&x=1&y=2&repeat=5")
+        p.wait(lambda d: p.value(X) == "16")
+        p.tool("Link").click()
+        want = self.server.url + "index.html?lang=en&row=3&x=1&y=2&seed=9&repeat=5"
+        p.wait(lambda d: d.execute_script("return arguments[0].value", p.el("LinkText")) == want)
+
     def test_own_words_in_the_pages_language(self):
         # The tooltip and the page's own controls come from the catalog, in the page's
         # language; the window's captions stay as they are.
         for lang, words, tip in (
-                ("en", ("Calculation steps", "Number anatomy", "Result to x", "Exact value"),
+                ("en", ("Calculation steps", "Number anatomy", "Result to x", "Repeat…",
+                        "Exact value"),
                  "Shown 0.75; that is exactly the stored value (3FE8000000000000)"),
-                ("cs", ("Postup výpočtu", "Rozbor čísla", "Výsledek do x", "Přesná hodnota"),
+                ("cs", ("Postup výpočtu", "Rozbor čísla", "Výsledek do x", "Opakovat…",
+                        "Přesná hodnota"),
                  "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)")):
             with self.subTest(lang=lang):
                 p = self.page("?lang=" + lang)
@@ -474,7 +640,7 @@ class WebPage(SiteCase):
                     self.assertTrue(p.tool(word).is_displayed())
                 # The menu's entries, named once it opens.
                 menu = self.driver.find_elements(By.CSS_SELECTOR, "[role=menu] [role=menuitem]")
-                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:3]))
+                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:4]))
                 # The page's language gives its separator, whatever the browser's (en-US).
                 sep = "," if lang == "cs" else "."
                 p.type(X, "0" + sep + "5")
