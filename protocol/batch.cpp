@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "added_words.h"
 #include "carry_text.h"
 #include "extended.h"
 #include "generator.h"

@@ -320,6 +320,13 @@ std::string InSeparator(std::string text, char16_t separator) {
 
 }  // namespace
 
+std::string RepeatRefused() {
+  return Tr(kRepeatRefusedMessage);
+}
+std::string RepeatBadCount() {
+  return Tr(kRepeatBadCountMessage);
+}
+
 RepeatStepWords WordsOf(const RepeatStep& step, const TFormatSettings& settings) {
   RepeatStepWords w;
   w.x = ToUtf8(NumberText(Widen(step.x), settings).view());

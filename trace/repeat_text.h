@@ -6,10 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "format_settings.h"
 #include "repeat.h"
 
 namespace tesmira {
+
+// What is said when the row is the draw, which cannot be repeated, and when the count is no
+// whole number from 1 to 100000; the English wording, the message ids of Tr.
+inline constexpr char kRepeatRefusedMessage[] = TESMIRA_MESSAGE(
+    "Trunc(x) cannot be repeated: it draws a random number into x, and a run of draws is no "
+    "chain of computations.");
+inline constexpr char kRepeatBadCountMessage[] =
+    TESMIRA_MESSAGE("The count must be a whole number from 1 to 100000.");
+// The same in the user's language.
+std::string RepeatRefused();
+std::string RepeatBadCount();
 
 // The summary's sentences, then the table's heading and its lines, then its notes, each a line
 // in UTF-8 with its numbers in the settings' number format.

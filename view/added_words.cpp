@@ -12,11 +12,6 @@ constexpr char kCarry[] = TESMIRA_MESSAGE("Result to x");
 constexpr char kRepeat[] = TESMIRA_MESSAGE("Repeat…");
 constexpr char kRepeatTitle[] = TESMIRA_MESSAGE("Repeat the computation");
 constexpr char kRepeatCount[] = TESMIRA_MESSAGE("How many times (1 to 100000):");
-constexpr char kRepeatRefused[] = TESMIRA_MESSAGE(
-    "Trunc(x) cannot be repeated: it draws a random number into x, and a run of draws is no "
-    "chain of computations.");
-constexpr char kRepeatBadCount[] =
-    TESMIRA_MESSAGE("The count must be a whole number from 1 to 100000.");
 constexpr char kOk[] = TESMIRA_MESSAGE("OK");
 constexpr char kCancel[] = TESMIRA_MESSAGE("Cancel");
 
@@ -27,8 +22,8 @@ constexpr PageWord kPageWords[] = {
     {"repeat", kRepeat},
     {"repeatTitle", kRepeatTitle},
     {"repeatCount", kRepeatCount},
-    {"repeatRefused", kRepeatRefused},
-    {"repeatBadCount", kRepeatBadCount},
+    {"repeatRefused", kRepeatRefusedMessage},
+    {"repeatBadCount", kRepeatBadCountMessage},
     {"ok", kOk},
     {"cancel", kCancel},
     {"exact", TESMIRA_MESSAGE("Exact value")},
@@ -72,12 +67,6 @@ std::string RepeatTitle() {
 }
 std::string RepeatCountLabel() {
   return Tr(kRepeatCount);
-}
-std::string RepeatRefused() {
-  return Tr(kRepeatRefused);
-}
-std::string RepeatBadCount() {
-  return Tr(kRepeatBadCount);
 }
 std::string OkCaption() {
   return Tr(kOk);

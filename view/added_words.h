@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "repeat_text.h"
+
 namespace tesmira {
 
 // The steps' entry of the context menus (F2), "Calculation steps".
@@ -22,10 +24,8 @@ std::string RepeatTitle();
 std::string RepeatCountLabel();
 std::string OkCaption();
 std::string CancelCaption();
-// What is said when the row is the draw, which cannot be repeated, and when the count is no
-// whole number from 1 to 100000.
-std::string RepeatRefused();
-std::string RepeatBadCount();
+// What is said when the row is the draw and when the count is wrong: RepeatRefused() and
+// RepeatBadCount() of repeat_text.h, which the batch says too.
 
 // One of the page's own words: the name the page knows it by, and its English wording, which
 // is its message id in the catalog.

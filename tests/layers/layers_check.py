@@ -35,7 +35,8 @@ BELOW = {
     "tools": ["protocol", "view"],
     "ui": ["view", "marquee", "ui/panel_text", "layout"],
     "web": ["protocol", "view", "layout", "ui/panel_text"],
-    "bench": ["trace"],
+    # The benchmarks measure every layer, the window's path included.
+    "bench": ["ui"],
     "tests/support": ["ui"],
     "fuzz": ["protocol", "ui/panel_text"],
 }
