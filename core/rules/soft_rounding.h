@@ -55,6 +55,8 @@ struct Format {
 
 constexpr Format kExtendedFormat{64, -16382, 16383};
 constexpr Format kDoubleFormat{53, -1022, 1023};
+constexpr Format kSingleFormat{24, -126, 127};
+constexpr Format kHalfFormat{11, -14, 15};
 
 // A rounded result: significand x 2^(exponent - precision + 1). A significand below
 // 2^(precision - 1) is subnormal (or zero) at the smallest exponent; infinite overrides both.
@@ -175,6 +177,23 @@ inline std::uint64_t RoundToDouble(bool negative, int exponent, Wide significand
   constexpr std::uint64_t kHidden = 1ULL << 52;
   if ((r.significand & kHidden) == 0) return sign | r.significand;  // subnormal or zero
   return sign | static_cast<std::uint64_t>(r.exponent + 1023) << 52 | (r.significand - kHidden);
+}
+
+// The same to any binary interchange format of f's precision and range, such as binary32 or
+// binary16; gives its bit pattern in the low bits.
+template <detail::Format f>
+std::uint64_t RoundToBinary(bool negative, int exponent, Wide significand, x87::Rounding rounding,
+                            std::uint16_t& status) {
+  using namespace detail;
+  constexpr int kFractionBits = f.precision - 1;
+  constexpr int kExponentBits = std::bit_width(static_cast<unsigned>(f.max_exponent)) + 1;
+  const Rounded r = Round<f>(negative, exponent, significand, rounding, status);
+  const std::uint64_t sign = std::uint64_t{negative} << (kFractionBits + kExponentBits);
+  if (r.infinite) return sign | ((std::uint64_t{1} << kExponentBits) - 1) << kFractionBits;
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << kFractionBits;
+  if ((r.significand & kHidden) == 0) return sign | r.significand;  // subnormal or zero
+  return sign | static_cast<std::uint64_t>(r.exponent + f.max_exponent) << kFractionBits |
+         (r.significand - kHidden);
 }
 
 // A value that is exact at 64 bits (no rounding in the normal range) as an Extended.
