@@ -291,12 +291,11 @@
     return out;
   }
 
-  // The operands are the fields' texts when the button was pressed, however long the press
-  // then waits for the core or a file.
-  function press(row, x, y) {
-    var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
+  // What a press and a repeat leave alike: the row and the texts it ran on, the count of a
+  // repeat (null for a press), the panel back at the explanation, and the entries that follow.
+  function computed(row, x, y, n, answer) {
     lastPress = { row: row, x: x, y: y };
-    lastRepeat = null;
+    lastRepeat = n;
     view = "explanation";
     followAddress();
     $("ShowSteps").disabled = false;
@@ -304,6 +303,13 @@
     lastFile = answer.file;
     setCarry(!answer.error);
     setRepeatable();
+  }
+
+  // The operands are the fields' texts when the button was pressed, however long the press
+  // then waits for the core or a file.
+  function press(row, x, y) {
+    var answer = ask({ press: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
+    computed(row, x, y, null, answer);
     if (answer.error) return showDialog(answer.dialog || answer.message);
     var field = answer.target === "x" ? $("Edit1") : $("Edit3");
     field.value = answer.text;
@@ -401,15 +407,7 @@
   function repeat(row, n, x, y) {
     var answer = ask({ repeat: n, row: row, x: wellFormed(x), y: wellFormed(y), sep: sep });
     if (answer.refused) return showDialog(answer.refused);
-    lastPress = { row: row, x: x, y: y };
-    lastRepeat = n;
-    view = "explanation";
-    followAddress();
-    $("ShowSteps").disabled = false;
-    $("ShowAnatomy").disabled = false;
-    lastFile = answer.file;
-    setCarry(!answer.error);
-    setRepeatable();
+    computed(row, x, y, n, answer);
     $("Edit1").value = answer.x;
     $("Edit1").dispatchEvent(new Event("input"));
     $("Edit3").value = answer.result;

@@ -32,6 +32,12 @@ TButton* ButtonOfRow(int row) {
   return Form1->findChild<TButton*>(QStringLiteral("Button%1").arg(row));
 }
 
+void PressRow(int row, const QString& x, const QString& y) {
+  Form1->Edit1->setText(x);
+  Form1->Edit2->setText(y);
+  QTest::mouseClick(ButtonOfRow(row), Qt::LeftButton);
+}
+
 void StartedWindow::Start(bool with_introduction) {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());

@@ -142,6 +142,8 @@ void ShowMainWindow(bool marquee = false);
 
 // The main window's button of an operation row.
 TButton* ButtonOfRow(int row);
+// Types the operands into their fields and clicks the row's button, as a user presses it.
+void PressRow(int row, const QString& x, const QString& y);
 
 // The main window started as the program starts it, from a working directory of fixture text
 // files (the introduction and the nineteen explanations), with error boxes recorded. The

@@ -20,6 +20,7 @@
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;
 using tesmira::testing::MessagesLocale;
+using tesmira::testing::PressRow;
 using tesmira::testing::WithContextMenu;
 
 namespace {
@@ -51,11 +52,6 @@ class CarryTest : public QObject {
   }
   testing::ErrorRecorder& Errors() { return window_->errors; }
 
-  void Run(int row, const QString& x, const QString& y) {
-    Form1->Edit1->setText(x);
-    Form1->Edit2->setText(y);
-    QTest::mouseClick(ButtonOfRow(row), Qt::LeftButton);
-  }
   // F4 to whatever has the keyboard in the window. The offscreen platform gives the window no
   // activation back after a popup, as a desktop does, so it is asked for.
   void PressF4() {
@@ -136,7 +132,7 @@ class CarryTest : public QObject {
     Start();
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
     GeneratorSeed = 0;  // the draw of row 17 is then 2^-32
-    Run(row, x, y);
+    PressRow(row, x, y);
     const QString result = Form1->Edit3->text();
     if (how == QStringLiteral("F4"))
       PressF4();
@@ -167,8 +163,8 @@ class CarryTest : public QObject {
     PressF4();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("7"));
 
-    Run(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
-    Run(4, QStringLiteral("1"), QStringLiteral("0"));  // fails: the result field keeps 0.75
+    PressRow(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
+    PressRow(4, QStringLiteral("1"), QStringLiteral("0"));  // fails: the result field keeps 0.75
     QCOMPARE(Errors().shown.size(), std::size_t{1});
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("0.75"));
     WithContextMenu(Form1->Memo1, [](QMenu& menu) {
@@ -178,7 +174,7 @@ class CarryTest : public QObject {
     PressF4();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("1"));
 
-    Run(2, QStringLiteral("1"), QStringLiteral("0.25"));
+    PressRow(2, QStringLiteral("1"), QStringLiteral("0.25"));
     PressF4();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("0.75"));
   }
@@ -187,7 +183,7 @@ class CarryTest : public QObject {
   // from that text, where the 15 digits shown would give 0, and carrying again goes on.
   void a_press_goes_on_from_the_carried_double() {
     Start();
-    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    PressRow(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("0.3"));
     Form1->Edit1->setFocus(Qt::OtherFocusReason);
     PressF4();
@@ -211,7 +207,7 @@ class CarryTest : public QObject {
   void the_drawn_x_loses_its_tooltip_with_its_text() {
     Start();
     GeneratorSeed = 0;
-    Run(17, QString(), QString());
+    PressRow(17, QString(), QString());
     QVERIFY(!Form1->Edit1->toolTip().isEmpty());
     PressF4();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365386963E-10"));

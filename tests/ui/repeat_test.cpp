@@ -24,6 +24,7 @@
 using namespace tesmira;
 using tesmira::testing::ButtonOfRow;
 using tesmira::testing::MessagesLocale;
+using tesmira::testing::PressRow;
 using tesmira::testing::Q;
 using tesmira::testing::WithContextMenu;
 
@@ -66,12 +67,6 @@ class RepeatTest : public QObject {
     window_->Start();
   }
   testing::ErrorRecorder& Errors() { return window_->errors; }
-
-  void Run(int row, const QString& x, const QString& y) {
-    Form1->Edit1->setText(x);
-    Form1->Edit2->setText(y);
-    QTest::mouseClick(ButtonOfRow(row), Qt::LeftButton);
-  }
 
   // Answers the repeat's dialog once it opens: each answer in turn, then Esc should it still be
   // open, so that no test waits on it. A later call replaces an earlier one not yet used.
@@ -198,7 +193,7 @@ class RepeatTest : public QObject {
     Start();
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
     const QString tenth = QStringLiteral("0") + separator + QStringLiteral("1");
-    Run(1, QStringLiteral("0"), tenth);
+    PressRow(1, QStringLiteral("0"), tenth);
     RepeatByMenu(Form1->findChild<QWidget*>(control), caption, {{QStringLiteral("10")}});
     QVERIFY(dialog_seen_);
     QVERIFY(!stayed_open_);
@@ -233,7 +228,7 @@ class RepeatTest : public QObject {
     QTest::qWait(50);
     QVERIFY(!dialog_seen_);
 
-    Run(1, QStringLiteral("0"), QStringLiteral("0.1"));
+    PressRow(1, QStringLiteral("0"), QStringLiteral("0.1"));
     AnswerDialog({{QString()}});
     PressKey(Qt::Key_F4, Qt::ShiftModifier);
     QVERIFY(dialog_seen_);
@@ -270,7 +265,7 @@ class RepeatTest : public QObject {
   // the fields and the panel as they were.
   void a_bad_count_or_esc_changes_nothing() {
     Start();
-    Run(1, QStringLiteral("0"), QStringLiteral("0.1"));
+    PressRow(1, QStringLiteral("0"), QStringLiteral("0.1"));
     const QString panel = Form1->Memo1->toPlainText();
     for (const QString& bad : {QStringLiteral("0"), QStringLiteral("100001"), QStringLiteral("2.5"),
                                QStringLiteral("")}) {
@@ -295,7 +290,7 @@ class RepeatTest : public QObject {
   // The draw is refused in the window's message box, with no dialog.
   void the_draw_is_refused() {
     Start();
-    Run(17, QStringLiteral("5"), QStringLiteral("7"));
+    PressRow(17, QStringLiteral("5"), QStringLiteral("7"));
     const QString x = Form1->Edit1->text();
     AnswerDialog({{QString(), Qt::Key_Escape}});
     WithContextMenu(Form1->Memo1, [](QMenu& menu) {
@@ -313,7 +308,7 @@ class RepeatTest : public QObject {
   // step's x (2^1023, carried), and the error is a press's on it, word for word.
   void a_failing_step_ends_the_run_as_a_press() {
     Start();
-    Run(3, QStringLiteral("1"), QStringLiteral("2"));
+    PressRow(3, QStringLiteral("1"), QStringLiteral("2"));
     RepeatByMenu(Form1->Edit3, kRepeat, {{QStringLiteral("2000")}});
     QVERIFY(!stayed_open_);
     QCOMPARE(Errors().shown.size(), std::size_t{1});

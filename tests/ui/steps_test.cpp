@@ -26,6 +26,7 @@ using tesmira::testing::ButtonOfRow;
 using tesmira::testing::Driven;
 using tesmira::testing::FixtureText;
 using tesmira::testing::MessagesLocale;
+using tesmira::testing::PressRow;
 using tesmira::testing::Q;
 using tesmira::testing::RunDriver;
 using tesmira::testing::WithContextMenu;
@@ -70,12 +71,6 @@ class StepsTest : public QObject {
   }
   testing::ErrorRecorder& Errors() { return window_->errors; }
 
-  void Run(int row, const QString& x, const QString& y) {
-    Form1->Edit1->setText(x);
-    Form1->Edit2->setText(y);
-    QTest::mouseClick(ButtonOfRow(row), Qt::LeftButton);
-  }
-
  private slots:
   // The catalogs of the build tree, as the programs find them beside their folders.
   void initTestCase() {
@@ -88,7 +83,7 @@ class StepsTest : public QObject {
   // panel shows no scroll bar.
   void wheel_scrolls_the_steps() {
     Start();
-    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    PressRow(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
     PressF2();
     QScrollBar* bar = Form1->Memo1->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
@@ -108,7 +103,7 @@ class StepsTest : public QObject {
 
   void sum_steps_are_the_drivers_line_for_line() {
     Start();
-    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    PressRow(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
     PressF2();
     const Driven driven = Driver({"--trace", "+", "0.1", "0.2"});
@@ -149,7 +144,7 @@ class StepsTest : public QObject {
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
     constexpr std::uint32_t kSeed = 987654321;
     GeneratorSeed = kSeed;
-    Run(row, x, y);
+    PressRow(row, x, y);
     PressF2();
     const Driven driven = Driver({"--separator", separator, "--seed", QString::number(kSeed),
                                   "--trace", QString::number(row), x, y});
@@ -164,7 +159,7 @@ class StepsTest : public QObject {
   void draw_is_shown_without_drawing_again() {
     Start();
     GeneratorSeed = 42;
-    Run(17, QString(), QString());
+    PressRow(17, QString(), QString());
     const std::uint32_t after_draw = GeneratorSeed;
     const QString drawn = Form1->Edit1->text();
     PressF2();
@@ -183,7 +178,7 @@ class StepsTest : public QObject {
     PressF2();
     QCOMPARE(GeneratorSeed, after_draw);
     QCOMPARE(Form1->Edit1->text(), drawn);
-    Run(17, QString(), QString());
+    PressRow(17, QString(), QString());
     const Driven next = Driver({"--seed", QString::number(after_draw), "17"});
     QCOMPARE(Form1->Edit1->text(), next.lines.value(0));
   }
@@ -197,7 +192,7 @@ class StepsTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), QString::fromUtf16(kPlaceholder));
     QVERIFY(!Form1->StepsAction->isEnabled());
 
-    Run(4, QStringLiteral("1"), QStringLiteral("0"));
+    PressRow(4, QStringLiteral("1"), QStringLiteral("0"));
     QCOMPARE(Errors().Texts(), QStringList{QStringLiteral("Floating point division by zero.")});
     QVERIFY(Form1->StepsAction->isEnabled());
     PressF2();
@@ -207,12 +202,12 @@ class StepsTest : public QObject {
     PressF2();
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("podil.txt"));
 
-    Run(1, QStringLiteral("1"), QStringLiteral("2"));
+    PressRow(1, QStringLiteral("1"), QStringLiteral("2"));
     PressF2();
     PressF2();
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
     PressF2();
-    Run(2, QStringLiteral("5"), QStringLiteral("3"));
+    PressRow(2, QStringLiteral("5"), QStringLiteral("3"));
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("rozdil.txt"));
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("2"));
     QCOMPARE(Errors().shown.size(), std::size_t(1));
@@ -222,7 +217,7 @@ class StepsTest : public QObject {
   // and F2 tries again.
   void missing_explanation_on_the_way_back() {
     Start();
-    Run(1, QStringLiteral("1"), QStringLiteral("2"));
+    PressRow(1, QStringLiteral("1"), QStringLiteral("2"));
     PressF2();
     const QString steps = Q(Form1->Memo1->Text());
     QVERIFY(QFile::rename(QStringLiteral("soucet.txt"), QStringLiteral("soucet.bak")));
@@ -294,7 +289,7 @@ class StepsTest : public QObject {
       QVERIFY(found != nullptr);
       QVERIFY(!found->isEnabled());
     });
-    Run(3, QStringLiteral("2"), QStringLiteral("4"));
+    PressRow(3, QStringLiteral("2"), QStringLiteral("4"));
     for (int pass = 0; pass < 2; ++pass) {
       WithContextMenu(widget, [&](QMenu& menu) {
         QAction* found = entry(menu);
@@ -314,7 +309,7 @@ class StepsTest : public QObject {
   // shows the steps, and the key of what is shown gives the explanation back.
   void f3_shows_the_anatomy_and_toggles_with_f2() {
     Start();
-    Run(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
+    PressRow(1, QStringLiteral("0.1"), QStringLiteral("0.2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     const QStringList lines = PanelLines();
     QCOMPARE(lines.value(0), QStringLiteral("Operand x, stored from the text \"0.1\": double "
@@ -334,7 +329,7 @@ class StepsTest : public QObject {
     QCOMPARE(Q(Form1->Memo1->Text()), FixtureText("soucet.txt"));
 
     // After an error: the numbers made before it, and which one is missing and why.
-    Run(4, QStringLiteral("1"), QStringLiteral("0"));
+    PressRow(4, QStringLiteral("1"), QStringLiteral("0"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     QCOMPARE(PanelLines().last(),
              QStringLiteral(
@@ -402,7 +397,7 @@ class StepsTest : public QObject {
     if (!czech.ok()) QSKIP("cs_CZ.UTF-8 is not installed");
     Start();
     FormatSettings.DecimalSeparator = u',';
-    Run(row, x, y);
+    PressRow(row, x, y);
     PressF2();
     QCOMPARE(PanelLines().value(SummaryLength(PanelLines()) + line), expected);
     const Driven driven =
@@ -417,7 +412,7 @@ class StepsTest : public QObject {
     if (!czech.ok()) QSKIP("cs_CZ.UTF-8 is not installed");
     Start();
     FormatSettings.DecimalSeparator = u',';
-    Run(1, QStringLiteral("0,1"), QStringLiteral("0,2"));
+    PressRow(1, QStringLiteral("0,1"), QStringLiteral("0,2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     const QStringList lines = PanelLines();
     QCOMPARE(lines.value(0), QStringLiteral("Operand x, uložený z textu „0,1“: číslo double "
@@ -496,7 +491,7 @@ class StepsTest : public QObject {
     if (!language.ok()) QSKIP("the locale is not installed");
     Start();
     FormatSettings.DecimalSeparator = separator.at(0).unicode();
-    Run(row, x, y);
+    PressRow(row, x, y);
     QVERIFY(Errors().shown.empty());
     QCOMPARE(Form1->Edit3->accessibleDescription(), expected);
     // The tooltip holds the same text in lines that fit on the screen.
@@ -512,15 +507,15 @@ class StepsTest : public QObject {
   // It goes with an edit of its field or an outcome written elsewhere; an error keeps it.
   void exact_value_goes_with_its_text() {
     Start();
-    Run(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
+    PressRow(1, QStringLiteral("0.5"), QStringLiteral("0.25"));
     const QString sum =
         QStringLiteral("Shown 0.75; that is exactly the stored value (3FE8000000000000)");
     QCOMPARE(Form1->Edit3->toolTip(), sum);
-    Run(4, QStringLiteral("1"), QStringLiteral("0"));  // an error writes no outcome
+    PressRow(4, QStringLiteral("1"), QStringLiteral("0"));  // an error writes no outcome
     QCOMPARE(Form1->Edit3->toolTip(), sum);
 
     GeneratorSeed = 0;
-    Run(17, QString(), QString());
+    PressRow(17, QString(), QString());
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2.3283064365387E-10"));
     const QString draw = QStringLiteral(
         "Shown 2.3283064365387E-10; stored 0.00000000023283064365386962890625 "
