@@ -44,8 +44,12 @@ std::string Fixed(double v, int decimals) {
   std::string s(text, n > 0 && n < static_cast<int>(sizeof text) ? n : 0);
   const char* point = std::localeconv()->decimal_point;
   if (point && *point && std::string_view(point) != ".") {
-    if (const auto at = s.find(point); at != std::string::npos)
-      s.replace(at, std::strlen(point), ".");
+    if (const auto at = s.find(point); at != std::string::npos) {
+      std::string swapped = s.substr(0, at);
+      swapped += '.';
+      swapped += s.substr(at + std::strlen(point));
+      s = std::move(swapped);
+    }
   }
   return s;
 }
@@ -78,7 +82,10 @@ std::string Amount(double v) {
 
 std::string Signed(double v) {
   const std::string a = Amount(v);
-  return v > 0 ? "+" + a : a;
+  if (v <= 0) return a;
+  std::string plus = "+";
+  plus += a;
+  return plus;
 }
 
 // An exact value cut to 20 significant digits, with "…" where digits follow.
@@ -88,8 +95,11 @@ std::string Cut(const Exact& v) {
   if (cut) d.digits.resize(20);
   // Positional near 1, as the panel's other values are; else with an exponent.
   const bool positional = d.exponent >= -5 && d.exponent < 22;
-  const std::string text = (Sign(v) < 0 ? "-" : "") + DecimalText(d, positional ? 60 : 0);
-  return cut ? text + "\u2026" : text;
+  // Appended, as GCC 12 warns falsely (-Wrestrict) on "-" + a string.
+  std::string text = Sign(v) < 0 ? "-" : "";
+  text += DecimalText(d, positional ? 60 : 0);
+  if (cut) text += "\u2026";
+  return text;
 }
 
 std::string Direction(int direction) {
