@@ -146,7 +146,7 @@ std::vector<TraceStep> HardwareSteps(const std::vector<TraceStep>& steps) {
   } else {
     const std::string tie =
         HalfwayBetweenDoubles(*extended)
-            ? Tr(", and the 80-bit result lies exactly halfway between two doubles: the tie goes "
+            ? Tr(": the 80-bit result lies exactly halfway between two doubles, and the tie goes "
                  "to the even one")
             : std::string();
     told.Say("double_rounding",
