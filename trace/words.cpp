@@ -119,7 +119,7 @@ std::string PhaseWord(Phase phase) {
     case Phase::kFormat:
       return TrIn("phase", "format");
     case Phase::kHardware:
-      return TrIn("phase", "other hardware");
+      return TrIn("phase", "hardware");
     case Phase::kX:
     case Phase::kY:
       break;
