@@ -23,6 +23,7 @@
 #include "format_settings.h"
 #include "number_text.h"
 #include "operations.h"
+#include "summary.h"
 #include "trace.h"
 #include "x87.h"
 
@@ -259,6 +260,19 @@ void BM_RunOperationTraced(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+// F2's steps of 0.1 + 0.2 as the window writes them: the trace, the summary, what other hardware
+// gives (one rounding into binary32 and binary64, four rounding directions on the unit) and
+// every line in the pupil's format.
+void BM_StepsWithOtherHardware(benchmark::State& state) {
+  for (auto _ : state) {
+    Trace trace;
+    TraceOperation(1, u"0.1", u"0.2", kSettings, trace);
+    benchmark::DoNotOptimize(StoryLines(trace, u'.'));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepsWithOtherHardware);
 
 // --calls=NAME: one conversion called over its corpus a fixed number of times, outside the
 // benchmark library, to count instructions per call under callgrind, which do not depend on the

@@ -17,6 +17,8 @@ std::string_view PhaseName(Phase phase) {
       return "draw";
     case Phase::kFormat:
       return "format";
+    case Phase::kHardware:
+      return "hardware";
     case Phase::kSummary:
       break;
   }
@@ -32,13 +34,13 @@ constexpr std::array<std::string_view, kInstructionCount> kMnemonics{
 };
 
 // Each kind's name, in the enum's order; the unit's steps are named by their mnemonic.
-constexpr std::array<std::string_view, 28> kKindNames{
-    "text",  "grammar", "digits",   "exponent", "table",     "multiply", "divide",
-    "scale", "negate",  "extended", "store",    "operation", "fld",      "",
-    "",      "fistp",   "fild",     "rounding", "draw",      "widen",    "estimate",
-    "round", "correct", "digits18", "digits15", "layout",    "error",    "summary",
+constexpr std::array<std::string_view, 29> kKindNames{
+    "text",     "grammar",  "digits", "exponent",  "table",    "multiply", "divide",  "scale",
+    "negate",   "extended", "store",  "operation", "fld",      "",         "",        "fistp",
+    "fild",     "rounding", "draw",   "widen",     "estimate", "round",    "correct", "digits18",
+    "digits15", "layout",   "error",  "summary",   "hardware",
 };
-static_assert(static_cast<std::size_t>(StepKind::kSummary) + 1 == kKindNames.size());
+static_assert(static_cast<std::size_t>(StepKind::kHardware) + 1 == kKindNames.size());
 
 }  // namespace
 

@@ -23,9 +23,10 @@
 namespace tesmira {
 
 // The part of the computation a step belongs to: reading operand x or y, the unit's work, the
-// draw, writing the result, or the summary told before the steps.
-enum class Phase : std::uint8_t { kX, kY, kCompute, kDraw, kFormat, kSummary };
-// "x", "y", "compute", "draw", "format", "summary".
+// draw, writing the result, the summary told before the steps, or what other hardware gives,
+// told after them.
+enum class Phase : std::uint8_t { kX, kY, kCompute, kDraw, kFormat, kSummary, kHardware };
+// "x", "y", "compute", "draw", "format", "summary", "hardware".
 std::string_view PhaseName(Phase phase);
 
 enum class StepKind : std::uint8_t {
@@ -57,6 +58,7 @@ enum class StepKind : std::uint8_t {
   kLayout,        // the text's form
   kError,         // the error that ended the computation
   kSummary,       // a sentence of the summary
+  kHardware,      // the row in another format or another rounding direction
 };
 
 // Which step a step is: its kind and, for the unit's own steps, the instruction.
@@ -170,6 +172,18 @@ struct Summary {
   std::optional<std::string> message;
 };
 
+// The row computed as other hardware computes it: `about` is "heading", "float" (float
+// variables on this unit), "once" (rounded once, as SSE does), "double_rounding" (why the
+// row's result differs from one rounding), "direction" (the row under a rounding direction) or
+// "between" (where the exact result lies).
+struct Hardware {
+  std::string about;
+  std::string format;                     // "binary32", "binary64"; empty for a sentence
+  std::optional<x87::Rounding> rounding;  // of a result
+  std::string bits;                       // the result's pattern in hexadecimal
+  std::optional<x87::Flags> flags;        // what computing it raised
+};
+
 }  // namespace facts
 
 using StepFacts =
@@ -177,7 +191,7 @@ using StepFacts =
                  facts::PowerOfTen, facts::Scale, facts::Store, facts::Operation, facts::Load,
                  facts::Unit, facts::IntegerStore, facts::IntegerLoad, facts::Rounding, facts::Draw,
                  facts::Widen, facts::Estimate, facts::Correct, facts::Digits15, facts::Layout,
-                 facts::Error, facts::Summary>;
+                 facts::Error, facts::Summary, facts::Hardware>;
 
 // The value a step gave: an 80-bit value, a double, or none.
 using StepValue = std::variant<std::monostate, Extended, double>;

@@ -163,6 +163,18 @@ void Add(Fields& f, const facts::Summary& s) {
   if (s.message) f.push_back({"message", *s.message});
 }
 
+void Add(Fields& f, const facts::Hardware& h) {
+  f.push_back({"about", h.about});
+  if (!h.format.empty()) f.push_back({"format", h.format});
+  if (h.rounding)
+    f.push_back({"rounding", Text(*h.rounding == x87::Rounding::Down         ? "down"
+                                  : *h.rounding == x87::Rounding::Up         ? "up"
+                                  : *h.rounding == x87::Rounding::TowardZero ? "toward zero"
+                                                                             : "nearest")});
+  if (!h.bits.empty()) f.push_back({"bits", h.bits});
+  if (h.flags) f.push_back({"flags", FlagNames(*h.flags)});
+}
+
 }  // namespace
 
 std::vector<TraceField> FieldsOf(const TraceStep& s) {

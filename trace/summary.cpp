@@ -11,6 +11,7 @@
 #include "catalog.h"
 #include "exact.h"
 #include "extended.h"
+#include "other_hardware.h"
 #include "step_scan.h"
 #include "utf.h"
 #include "words.h"
@@ -407,6 +408,9 @@ std::vector<std::string> KeptTexts(const TraceStep& s) {
 std::vector<TraceStep> StorySteps(const Trace& trace, char16_t separator) {
   std::vector<TraceStep> story = SummarySteps(trace.steps());
   story.insert(story.end(), trace.steps().begin(), trace.steps().end());
+  std::vector<TraceStep> hardware = HardwareSteps(trace.steps());
+  story.insert(story.end(), std::make_move_iterator(hardware.begin()),
+               std::make_move_iterator(hardware.end()));
   for (TraceStep& s : story) {
     s.line = InPupilFormat(s.line, separator, KeptTexts(s));
   }

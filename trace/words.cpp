@@ -118,6 +118,8 @@ std::string PhaseWord(Phase phase) {
       return TrIn("phase", "draw");
     case Phase::kFormat:
       return TrIn("phase", "format");
+    case Phase::kHardware:
+      return TrIn("phase", "hardware");
     case Phase::kX:
     case Phase::kY:
       break;

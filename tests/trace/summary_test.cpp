@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "generator.h"
 #include "operations.h"
+#include "other_hardware.h"
 #include "test_support.h"
 
 namespace tesmira {
@@ -218,7 +219,9 @@ TEST(Summary, EachKindIsToldFromItsStepsWithEitherSeparator) {
       }
       ExpectTheStepsValues(story, trace, sep);
       // Every recorded step follows the summary, none left out.
-      EXPECT_EQ(story.size(), kinds.size() + trace.steps().size());
+      // and what other hardware gives after them.
+      EXPECT_EQ(story.size(),
+                kinds.size() + trace.steps().size() + HardwareSteps(trace.steps()).size());
     }
   }
 }

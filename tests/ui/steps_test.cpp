@@ -374,8 +374,10 @@ class StepsTest : public QObject {
         << "0,2" << 27
         << "zápis: 15 číslic: d1 ... d15 = 300000000000000; d16 = 0 < 5: d1 ... d15 zůstávají "
            "(na d17 a d18 se nehledí); bez nul na konci: 3";
+    QTest::newRow("other hardware") << 1 << "0,1"
+                                    << "0,2" << 29 << "jiný hardware: Co dá jiný hardware";
     QTest::newRow("outcome") << 1 << "0,1"
-                             << "0,2" << 29
+                             << "0,2" << 42
                              << "výsledek: text „0,3“ v poli „Výsledek“, soubor s vysvětlením "
                                 "soucet.txt";
     QTest::newRow("error") << 4 << "1"
