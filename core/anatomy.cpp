@@ -1,6 +1,8 @@
 #include "anatomy.h"
 
+#include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace tesmira {
 
@@ -178,6 +180,38 @@ ExtendedAnatomy AnatomyOf(const Extended& x) {
   a.gap_below = ExtendedGap(canonical, below);
   a.gap_above = ExtendedGap(canonical, above);
   return a;
+}
+
+FormatAnatomy FormatAnatomyOf(const FormatBits& bits, const Exact& target) {
+  FormatAnatomy a;
+  a.bits = bits;
+  a.kind = ClassOf(bits);
+  a.value = ExactOf(bits);
+  if (!a.value) {
+    a.range = FormatRange::kOverflow;
+    return a;
+  }
+  const FormatInfo& f = InfoOf(bits.format);
+  // The zeros and the subnormals have the smallest normal exponent's spacing.
+  const int exponent = std::max(static_cast<int>(ExponentField(bits)), 1) - f.max_exponent;
+  a.exponent = exponent;
+  Exact ulps = ExactDifference(*a.value, target);
+  ulps.p2 -= exponent - (f.precision - 1);
+  const bool exact = Sign(ulps) == 0;
+  a.error_ulp = std::move(ulps);
+  if (exact)
+    a.range = FormatRange::kExact;
+  else if (a.kind == FormatClass::kZero)
+    a.range = FormatRange::kZero;
+  else if (a.kind == FormatClass::kSubnormal)
+    a.range = FormatRange::kSubnormal;
+  else
+    a.range = FormatRange::kRounded;
+  return a;
+}
+
+FormatAnatomy RoundedAnatomy(const Exact& target, BinaryFormat format) {
+  return FormatAnatomyOf(RoundOnce(target, format).bits, target);
 }
 
 }  // namespace tesmira

@@ -11,6 +11,7 @@
 
 #include "exact.h"
 #include "extended.h"
+#include "formats.h"
 
 namespace tesmira {
 
@@ -98,5 +99,29 @@ std::int64_t UlpExponent(double d);
 // (stored - target) in ulps of `stored`, exactly: how far a stored double lies from the number
 // it stands for. Only for a finite `stored`.
 Exact UlpsFrom(double stored, const Exact& target);
+
+// A number in one of the binary formats a course compares, against the value it stands for.
+enum class FormatRange {
+  kExact,      // the format holds the value exactly (a subnormal too)
+  kRounded,    // rounded to a normal number
+  kSubnormal,  // underflows to a subnormal, rounded
+  kZero,       // underflows to zero
+  kOverflow,   // overflows to an infinity
+};
+
+struct FormatAnatomy {
+  FormatBits bits;
+  FormatClass kind = FormatClass::kZero;
+  FormatRange range = FormatRange::kExact;
+  std::optional<int> exponent;  // e in 1.f x 2^e (i.f for the 80 bits); none for an infinity
+  std::optional<Exact> value;   // none for an infinity
+  // (value - target) in the format's ulp at the value, exactly; none for an infinity.
+  std::optional<Exact> error_ulp;
+};
+
+// `bits` of a format taken apart against the finite `target` it stands for.
+FormatAnatomy FormatAnatomyOf(const FormatBits& bits, const Exact& target);
+// The finite `target` rounded once to nearest into `format`, taken apart.
+FormatAnatomy RoundedAnatomy(const Exact& target, BinaryFormat format);
 
 }  // namespace tesmira

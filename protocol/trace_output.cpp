@@ -4,12 +4,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "anatomy.h"
 #include "anatomy_text.h"
 #include "catalog.h"
 #include "errors.h"
+#include "formats.h"
 #include "summary.h"
 #include "utf.h"
 
@@ -81,6 +84,61 @@ const char* ClassName(NumberClass kind) {
   }
 }
 
+const char* ClassName(FormatClass kind, bool negative) {
+  switch (kind) {
+    case FormatClass::kZero:
+      return negative ? "negative zero" : "zero";
+    case FormatClass::kSubnormal:
+      return "subnormal";
+    case FormatClass::kNormal:
+      return "normal";
+    case FormatClass::kInfinity:
+      return "infinity";
+    case FormatClass::kNaN:
+      break;
+  }
+  return "nan";
+}
+
+const char* RangeName(FormatRange range) {
+  switch (range) {
+    case FormatRange::kExact:
+      return "exact";
+    case FormatRange::kRounded:
+      return "rounded";
+    case FormatRange::kSubnormal:
+      return "subnormal";
+    case FormatRange::kZero:
+      return "zero";
+    case FormatRange::kOverflow:
+      break;
+  }
+  return "overflow";
+}
+
+// One format's fields of an operand; for the formats the row computes in, whether they are the
+// text's value rounded once, and the pattern that would be when not.
+nlohmann::ordered_json FormatJson(const FormatAnatomy& f, const Exact& text) {
+  nlohmann::ordered_json o;
+  o["bits"] = FormatHex(f.bits);
+  o["sign"] = Negative(f.bits) ? 1 : 0;
+  o["exponent_bits"] = ExponentField(f.bits);
+  if (f.exponent) o["exponent"] = *f.exponent;
+  const int fraction_bits = InfoOf(f.bits.format).fraction_bits;
+  o["significand"] = FormatHex({BinaryFormat::kDouble, FractionField(f.bits), 0})
+                         .substr(16 - (fraction_bits + 3) / 4);
+  o["class"] = ClassName(f.kind, Negative(f.bits));
+  o["range"] = RangeName(f.range);
+  if (f.value) o["exact"] = DecimalText(*f.value);
+  if (f.error_ulp) o["error_ulp"] = DecimalText(*f.error_ulp);
+  if (f.bits.format == BinaryFormat::kDouble || f.bits.format == BinaryFormat::kExtended) {
+    const FormatBits nearest = RoundOnce(text, f.bits.format).bits;
+    o["correctly_rounded"] = nearest == f.bits;
+    if (nearest != f.bits) o["nearest"] = FormatHex(nearest);
+  }
+  return o;
+}
+
 }  // namespace
 
 int PrintAnatomy(std::u16string_view text, const TFormatSettings& settings, std::ostream& out,
@@ -135,6 +193,12 @@ nlohmann::ordered_json AnatomyJson(std::u16string_view text, const TFormatSettin
   a["above"] = neighbour(an.above);
   if (an.ulp) a["ulp"] = *an.ulp;
   if (an.text_ulp) a["text_ulp"] = DecimalText(*an.text_ulp);
+  if (const auto formats = OperandFormats(trace.steps(), Phase::kX, d)) {
+    nlohmann::ordered_json all;
+    for (const FormatAnatomy& f : *formats)
+      all[std::string(InfoOf(f.bits.format).name)] = FormatJson(f, *value);
+    a["formats"] = std::move(all);
+  }
   bool ok = false;
   a["lines"] = TextAnatomyLines(text, settings, ok);
   return a;

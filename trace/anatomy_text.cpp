@@ -1,5 +1,6 @@
 #include "anatomy_text.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "errors.h"
 #include "exact.h"
 #include "extended.h"
+#include "formats.h"
 #include "operations.h"
 #include "step_scan.h"
 #include "summary.h"
@@ -125,6 +127,127 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
   to.insert(to.end(), lines.begin(), lines.end());
 }
 
+// A pattern in hexadecimal, as many digits as the format has bits.
+std::string PatternHex(const FormatBits& b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto hex = [](std::uint64_t v, int digits) {
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+      out[static_cast<std::size_t>(i)] = kDigits[v & 15];
+    return out;
+  };
+  if (b.format == BinaryFormat::kExtended) return hex(b.high, 4) + hex(b.low, 16);
+  return hex(b.low, InfoOf(b.format).bits / 4);
+}
+
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// One line of the compact table: the format, its bits, and the sign, exponent and significand
+// fields; narrow enough for the panel.
+std::string FieldsLine(const FormatAnatomy& a) {
+  const FormatInfo& f = InfoOf(a.bits.format);
+  const std::uint32_t field = ExponentField(a.bits);
+  const std::string exponent = a.exponent
+                                   ? Numbered(std::to_string(field) + " (2^", *a.exponent) + ")"
+                                   : Fill(Tr("%s (all ones)"), {std::to_string(field)});
+  FormatBits significand{BinaryFormat::kDouble, FractionField(a.bits), 0};
+  std::string digits = PatternHex(significand).substr(16 - (f.fraction_bits + 3) / 4);
+  // The widest exponent, "0 (2^-16382)" or "32767 (all ones)", leaves a space.
+  return "  " + Padded(std::string(f.name), 9) + Padded(PatternHex(a.bits), 21) +
+         (Negative(a.bits) ? "1  " : "0  ") + Padded(exponent, 17) + digits;
+}
+
+// `from` is the line's pattern, naming what the error is counted from.
+std::string ValueLine(const FormatAnatomy& a, const char* from) {
+  const std::string name(InfoOf(a.bits.format).name);
+  if (!a.value)
+    return Fill(Tr("  %1$s: %2$s (%3$s)"),
+                {name, Negative(a.bits) ? "-INF" : "INF", Tr("overflows to infinity")});
+  std::string value = DecimalText(*a.value);
+  if (a.value->magnitude.IsZero() && Negative(a.bits)) value = "-0";
+  switch (a.range) {
+    case FormatRange::kExact:
+      return Fill(Tr("  %1$s: %2$s (%3$s)"),
+                  {name, value,
+                   a.kind == FormatClass::kSubnormal ? Tr("exact, as a subnormal") : Tr("exact")});
+    case FormatRange::kRounded:
+    case FormatRange::kSubnormal:
+    case FormatRange::kZero:
+    case FormatRange::kOverflow:
+      break;
+  }
+  const char* range = a.range == FormatRange::kSubnormal ? Tr("underflows to a subnormal")
+                      : a.range == FormatRange::kZero    ? Tr("underflows to zero")
+                                                         : Tr("rounded");
+  return Fill(from, {name, value, Brief(*a.error_ulp, true), range});
+}
+
+std::vector<std::string> FormatLines(std::string title, const std::array<FormatAnatomy, 4>& formats,
+                                     const char* from) {
+  std::vector<std::string> lines{std::move(title)};
+  for (const FormatAnatomy& a : formats) lines.push_back(FieldsLine(a));
+  for (const FormatAnatomy& a : formats) lines.push_back(ValueLine(a, from));
+  return lines;
+}
+
+// The operand's 80-bit value as ParseNumber made it.
+std::optional<Extended> ParsedValue(const std::vector<TraceStep>& steps, Phase phase) {
+  std::optional<Extended> parsed;
+  for (const TraceStep& s : steps)
+    if (s.phase == phase && s.kind == StepKind::kExtended)
+      if (const auto* x = std::get_if<Extended>(&s.value)) parsed = *x;
+  return parsed;
+}
+
+// The operand in the four formats: binary16 and binary32 are its text rounded once; the 80-bit
+// value and the double are those the row computes with, and the last line says whether they are
+// the text rounded once too.
+std::vector<std::string> OperandFormatLines(const Exact& text,
+                                            const std::array<FormatAnatomy, 4>& formats) {
+  std::vector<std::string> lines =
+      FormatLines(Tr("  In four formats: the bits, the sign, the exponent field (2^e) and the "
+                     "significand field"),
+                  formats, Tr("  %1$s: %2$s (%3$s ulp from the text's value, %4$s)"));
+  const FormatBits nearest_80 = RoundOnce(text, BinaryFormat::kExtended).bits;
+  const FormatBits nearest_64 = RoundOnce(text, BinaryFormat::kDouble).bits;
+  const bool right_80 = nearest_80 == formats[3].bits;
+  const bool right_64 = nearest_64 == formats[2].bits;
+  if (right_80 && right_64)
+    lines.emplace_back(
+        Tr("  binary16 and binary32 are the text's value rounded once to nearest; the row's 80-bit "
+           "value and binary64 are too"));
+  else if (right_64)
+    lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
+                            "nearest; the row's binary64 is too, but its 80-bit value is not: "
+                            "that would be %s"),
+                         {PatternHex(nearest_80)}));
+  else if (right_80)
+    lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
+                            "nearest; the row's 80-bit value is too, but its binary64, rounded "
+                            "from it, is not: that would be %s"),
+                         {PatternHex(nearest_64)}));
+  else
+    lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
+                            "nearest; the row's 80-bit value and binary64 are not: those would "
+                            "be %1$s and %2$s"),
+                         {PatternHex(nearest_80), PatternHex(nearest_64)}));
+  return lines;
+}
+
+// The unit's 80-bit result rounded once into each format.
+std::vector<std::string> ResultFormatLines(const Extended& result) {
+  const Exact exact = ExactOf(result);
+  std::array<FormatAnatomy, 4> formats;
+  for (std::size_t i = 0; i < formats.size(); ++i)
+    formats[i] = RoundedAnatomy(exact, kBinaryFormats[i]);
+  return FormatLines(Tr("The 80-bit result rounded into four formats: the bits, the sign, the "
+                        "exponent field (2^e) and the significand field"),
+                     formats, Tr("  %1$s: %2$s (%3$s ulp from the 80-bit result, %4$s)"));
+}
+
 std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const TraceStep& store,
                                       Phase phase, const std::string& text,
                                       std::string title = {}) {
@@ -135,7 +258,12 @@ std::vector<std::string> OperandLines(const std::vector<TraceStep>& steps, const
     title = Fill(phase == Phase::kX ? Tr("Operand x, stored from the text %s")
                                     : Tr("Operand y, stored from the text %s"),
                  {Quote(text)});
-  return DoubleAnatomyLines(title, a);
+  std::vector<std::string> lines = DoubleAnatomyLines(title, a);
+  if (const auto formats = OperandFormats(steps, phase, d)) {
+    const std::vector<std::string> more = OperandFormatLines(*value, *formats);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  return lines;
 }
 
 }  // namespace
@@ -203,6 +331,21 @@ std::vector<std::string> ExtendedAnatomyLines(std::string_view title, const Exte
   return lines;
 }
 
+std::optional<std::array<FormatAnatomy, 4>> OperandFormats(const std::vector<TraceStep>& steps,
+                                                           Phase phase, double stored) {
+  const std::optional<Exact> text = OperandTextValue(steps, phase);
+  const std::optional<Extended> parsed = ParsedValue(steps, phase);
+  if (!text || !parsed || !parsed->IsFiniteNumber() || !Widen(stored).IsFiniteNumber())
+    return std::nullopt;
+  return std::array<FormatAnatomy, 4>{
+      RoundedAnatomy(*text, BinaryFormat::kHalf), RoundedAnatomy(*text, BinaryFormat::kSingle),
+      FormatAnatomyOf(BitsOf(stored), *text), FormatAnatomyOf(BitsOf(*parsed), *text)};
+}
+
+std::string FormatHex(const FormatBits& b) {
+  return PatternHex(b);
+}
+
 std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase) {
   for (const TraceStep& s : steps) {
     const auto* grammar = FactsOf<facts::Grammar>(s);
@@ -239,6 +382,10 @@ std::vector<std::string> ComputationAnatomyLines(const std::vector<TraceStep>& s
   if (scan.error == nullptr && StoredFinite(scan.store_result))
     Append(lines, DoubleAnatomyLines(Tr("ResultValue, the stored result"),
                                      AnatomyOf(*DoubleValue(*scan.store_result))));
+  if (scan.before_store != nullptr) {
+    const auto& result = std::get<Extended>(scan.before_store->value);
+    if (result.IsFiniteNumber()) Append(lines, ResultFormatLines(result));
+  }
   if (scan.error != nullptr) {
     const auto& error = std::get<facts::Error>(scan.error->facts);
     const char* missing = error.at_phase == Phase::kX   ? Tr("operand x")

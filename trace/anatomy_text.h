@@ -7,6 +7,8 @@
 // recorded, so nothing here computes again.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,14 @@ std::vector<std::string> TextAnatomyLines(std::u16string_view text, const TForma
 
 // The steps of storing `text` into OperandX: the operand's reading and its store, or the error.
 Trace TextStoreTrace(std::u16string_view text, const TFormatSettings& settings);
+// An operand in the four formats, as its anatomy shows them: binary16 and binary32 its text's
+// exact value rounded once to nearest, binary64 the stored double and the 80-bit value
+// ParseNumber's, each against the text's value. None when the text's value is not known.
+std::optional<std::array<FormatAnatomy, 4>> OperandFormats(const std::vector<TraceStep>& steps,
+                                                           Phase phase, double stored);
+// A pattern in hexadecimal, a digit for each four bits: "2E66", "3FFBCCCCCCCCCCCCCCCD".
+std::string FormatHex(const FormatBits& b);
+
 // The exact value of the operand text a store step of `steps` was read from, when there is one.
 std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -169,6 +170,89 @@ TEST(AnatomyText, OfATextAsTheDriverGivesIt) {
   lines = TextAnatomyLines(u"5E-324", kPoint, ok);
   EXPECT_TRUE(Has(lines, "  distance from the text's exact value: about -0.0120113 ulp"))
       << All(lines);
+}
+
+// Each operand in binary16, binary32, binary64 and 80 bits: the bits and fields, the exact value,
+// the error in the format's ulp and the range, at the edges of the small formats.
+TEST(AnatomyText, EachOperandInTheFourFormats) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::string> lines;  // each must be among the lines
+  } const cases[] = {
+      {u"0.1",
+       {"  binary16 2E66                 0  11 (2^-4)        266",
+        "  binary32 3DCCCCCD             0  123 (2^-4)       4CCCCD",
+        "  binary64 3FB999999999999A     0  1019 (2^-4)      999999999999A",
+        "  80-bit   3FFBCCCCCCCCCCCCCCCD 0  16379 (2^-4)     CCCCCCCCCCCCCCCD",
+        "  binary16: 0.0999755859375 (-0.4 ulp from the text's value, rounded)",
+        "  binary32: 0.100000001490116119384765625 (+0.2 ulp from the text's value, rounded)",
+        "  binary64: 0.1000000000000000055511151231257827021181583404541015625 (+0.4 ulp "
+        "from the text's value, rounded)",
+        "  binary16 and binary32 are the text's value rounded once to nearest; the row's 80-bit "
+        "value and binary64 are too"}},
+      // The largest binary16, and the first text that rounds past it.
+      {u"65504",
+       {"  binary16 7BFF                 0  30 (2^15)        3FF", "  binary16: 65504 (exact)"}},
+      {u"65520",
+       {"  binary16 7C00                 0  31 (all ones)    000",
+        "  binary16: INF (overflows to infinity)", "  binary32: 65520 (exact)"}},
+      {u"-65520", {"  binary16: -INF (overflows to infinity)"}},
+      // A tie in binary32 goes to the even neighbour; binary64 holds it.
+      {u"16777217",
+       {"  binary32 4B800000             0  151 (2^24)       000000",
+        "  binary32: 16777216 (-0.5 ulp from the text's value, rounded)",
+        "  binary64: 16777217 (exact)"}},
+      // Subnormal in binary32, zero in binary16.
+      {u"1E-40",
+       {"  binary16 0000                 0  0 (2^-14)        000",
+        "  binary32 000116C2             0  0 (2^-126)       0116C2",
+        "  binary16: 0 (about -1.67772E-33 ulp from the text's value, underflows to zero)",
+        "  binary32: 9.999946101114759581525919052273499496042...E-41 (about -0.384635 ulp "
+        "from the text's value, underflows to a subnormal)"}},
+      // 2^-24 is binary16's smallest subnormal, held exactly.
+      {u"0.000000059604644775390625",
+       {"  binary16: 0.000000059604644775390625 (exact, as a subnormal)"}},
+      {u"-0", {"  binary16 8000                 1  0 (2^-14)        000", "  80-bit: -0 (exact)"}},
+      // ParseNumber's 80-bit value of this text is not the nearest one.
+      {u"1E-310",
+       {"  80-bit   3BF993445B8731587EA4 0  15353 (2^-1030)  93445B8731587EA4",
+        "  binary16 and binary32 are the text's value rounded once to nearest; the row's "
+        "binary64 is too, but its 80-bit value is not: that would be 3BF993445B8731587EA3"}},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    const std::vector<std::string> lines = TextAnatomyLines(c.text, kPoint, ok);
+    SCOPED_TRACE(All(lines));
+    EXPECT_TRUE(ok);
+    for (const std::string& line : c.lines) EXPECT_TRUE(Has(lines, line)) << line;
+  }
+}
+
+// A computed result: the unit's 80-bit result rounded once into each format, after the stored
+// result, with the fields' separator.
+TEST(AnatomyText, TheResultInTheFourFormats) {
+  Trace trace;
+  TraceOperation(1, u"0,1", u"0,2", kComma, trace);
+  const std::vector<std::string> lines = ComputationAnatomyLines(trace.steps(), u',');
+  SCOPED_TRACE(All(lines));
+  const auto at = std::find(lines.begin(), lines.end(),
+                            "The 80-bit result rounded into four formats: the bits, the sign, the "
+                            "exponent field (2^e) and the significand field");
+  ASSERT_NE(at, lines.end());
+  EXPECT_LT(std::find(lines.begin(), lines.end(),
+                      "ResultValue, the stored result: double 3FD3333333333334 (normal)"),
+            at);
+  const std::vector<std::string> expected{
+      "  binary16 34CD                 0  13 (2^-2)        0CD",
+      "  binary32 3E99999A             0  125 (2^-2)       19999A",
+      "  binary64 3FD3333333333334     0  1021 (2^-2)      3333333333334",
+      "  80-bit   3FFD9999999999999C00 0  16381 (2^-2)     9999999999999C00",
+      "  binary16: 0,300048828125 (about +0,2 ulp from the 80-bit result, rounded)",
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1], expected[i]);
+  EXPECT_TRUE(
+      Has(lines, "  80-bit: 0,3000000000000000166533453693773481063544750213623046875 (exact)"));
 }
 
 TEST(AnatomyText, TheNegativeResultOfTheUnitHasItsSign) {

@@ -318,6 +318,8 @@ class StepsTest : public QObject {
          {"  distance from the text's exact value: +0.4 ulp",
           "The 80-bit result before the store: 80-bit value 3FFD9999999999999C00 (normal)",
           "ResultValue, the stored result: double 3FD3333333333334 (normal)",
+          "  binary16 2E66                 0  11 (2^-4)        266",
+          "  binary64 3FD3333333333334     0  1021 (2^-2)      3333333333334",
           "  the double above: 0.300000000000000099920072216264088638126850128173828125 "
           "(3FD3333333333335), 2^-54 = about 5.55112E-17 higher"})
       QVERIFY2(lines.contains(QString::fromUtf8(piece)), piece);
@@ -422,6 +424,14 @@ class StepsTest : public QObject {
     QVERIFY(lines.contains(QStringLiteral(
         "  přesná desítková hodnota: 0,3000000000000000444089209850062616169452667236328125")));
     QVERIFY(lines.contains(QStringLiteral("  vzdálenost od přesné hodnoty textu: +0,4 ulp")));
+    // The four formats in Czech, the formats' names and bits as they are.
+    for (const char* piece :
+         {"  Ve čtyřech formátech: bity, znaménko, pole exponentu (2^e) a pole mantisy",
+          "  binary32: 0,100000001490116119384765625 (+0,2 ulp od hodnoty textu, zaokrouhleno)",
+          "80bitový výsledek zaokrouhlený do čtyř formátů: bity, znaménko, pole exponentu (2^e) a "
+          "pole mantisy",
+          "  80-bit: 0,3000000000000000166533453693773481063544750213623046875 (přesně)"})
+      QVERIFY2(lines.contains(QString::fromUtf8(piece)), piece);
     const Driven driven = Driver({"--anatomy", "0,1"}, QStringLiteral("cs_CZ.UTF-8"));
     QCOMPARE(driven.status, 0);
     QCOMPARE(driven.lines.mid(1), lines.mid(1, driven.lines.size() - 1));
