@@ -297,6 +297,7 @@
     lastPress = { row: row, x: x, y: y };
     lastRepeat = n;
     view = "explanation";
+    setBitsOpenable();
     followAddress();
     $("ShowSteps").disabled = false;
     $("ShowAnatomy").disabled = false;
@@ -329,6 +330,7 @@
       view = answer.shows;
       followAddress();
     }
+    setBitsOpenable();
     if (answer.shows === "explanation")
       return loadPanel($("Memo1"), answer.file).catch(function (e) { return showDialog(e.dialog); });
     if (answer.shows) setPanel($("Memo1"), answer.text);
@@ -355,6 +357,218 @@
     $("status").textContent = "";
     $("status").textContent = answer.text;
     return Promise.resolve();
+  }
+
+
+  // ---- The bit editor, in the page's own panel, opened from the anatomy: a pattern of one of
+  // the formats as cells, each a toggle; the core decodes each pattern, so that the value,
+  // its exact decimal and its neighbours are the anatomy's. ----
+  var side = $("sidepanel"), cells = $("bits-cells");
+  var bits = null;   // the core's answer for the pattern shown
+  var bitsBack = null;  // where the focus goes back when the editor closes
+  var focusedBit = 0;   // the cell of the roving tabindex, counted from the left
+  function setBitsOpenable() {
+    var can = !!lastPress && view === "anatomy";
+    $("ShowBits").disabled = !can;
+    $("MenuBits").disabled = !can;
+  }
+  function bitsOfHex(hex) {
+    var out = "";
+    for (var i = 0; i < hex.length; i++) out += ("000" + parseInt(hex[i], 16).toString(2)).slice(-4);
+    return out;
+  }
+  function hexOfBits(b) {
+    var out = "";
+    for (var i = 0; i < b.length; i += 4) out += parseInt(b.substr(i, 4), 2).toString(16).toUpperCase();
+    return out;
+  }
+  function partOf(i) {  // the cell counted from the left: sign, exponent or significand
+    return i === 0 ? "s" : i <= bits.exponent_bits ? "e" : "m";
+  }
+  function partName(part) {
+    return part === "s" ? words.sign : part === "e" ? words.exponent : words.significand;
+  }
+  function cellName(i, value) {
+    return words.bit + " " + (bits.bits - 1 - i) + ", " + partName(partOf(i)) + ", " + value;
+  }
+  // The cells are made again for a new format and relabelled for a new language; a flip only
+  // changes the cells' states, so that the focus stays where it is.
+  function buildCells() {
+    cells.textContent = "";
+    cells.dataset.format = bits.format;
+    var groups = { s: null, e: null, m: null }, four = null;
+    for (var i = 0; i < bits.bits; i++) {
+      var part = partOf(i);
+      if (!groups[part]) {
+        var g = document.createElement("div"), label = document.createElement("span");
+        g.className = "part";
+        label.className = "part-label";
+        label.setAttribute("aria-hidden", "true");
+        label.textContent = partName(part);
+        g.appendChild(label);
+        groups[part] = document.createElement("div");
+        groups[part].className = "cells";
+        g.appendChild(groups[part]);
+        cells.appendChild(g);
+        four = null;
+      }
+      // In fours from the right of each field, as its hexadecimal digits are read.
+      var fromRight = part === "m" ? bits.bits - 1 - i : part === "e" ? bits.exponent_bits - i : 0;
+      if (!four || fromRight % 4 === 3) {
+        four = document.createElement("span");
+        four.className = "four";
+        groups[part].appendChild(four);
+      }
+      var b = document.createElement("button");
+      b.type = "button";
+      b.className = "bit " + part;
+      b.dataset.index = String(i);
+      four.appendChild(b);
+    }
+  }
+  function showBits(answer) {
+    if (answer.error) return;
+    var rebuild = !bits || bits.format !== answer.format;
+    bits = answer;
+    if (rebuild) buildCells();
+    var pattern = bitsOfHex(bits.hex), list = cells.querySelectorAll("button.bit");
+    if (focusedBit >= list.length) focusedBit = 0;
+    for (var i = 0; i < list.length; i++) {
+      list[i].textContent = pattern[i];
+      list[i].setAttribute("aria-pressed", pattern[i] === "1" ? "true" : "false");
+      list[i].setAttribute("aria-label", cellName(i, pattern[i]));
+      list[i].tabIndex = i === focusedBit ? 0 : -1;
+    }
+    $("BitsFormat").value = bits.format;
+    $("bits-hex").textContent = bits.hex;
+    $("bits-fields").textContent = words.sign + " " + bits.sign + ", " + words.exponent + " " +
+      bits.exponent + ", " + words.significand + " " + bits.significand;
+    $("bits-value").textContent = words.value + valueText(bits.exact, bits) + " (" + words[bits["class"]] + ")";
+    $("bits-full").hidden = !bits.exact_full;
+    $("bits-full-text").textContent = bits.exact_full || "";
+    $("bits-up-value").textContent = neighbourText(bits.next_up);
+    $("bits-down-value").textContent = neighbourText(bits.next_down);
+    $("BitsUp").disabled = bits.next_up.hex === bits.hex;
+    $("BitsDown").disabled = bits.next_down.hex === bits.hex;
+    $("BitsUse").disabled = bits.carry === null;
+    $("bits-said").textContent = bits["class"] === "nan" || bits["class"] === "infinity" ? words.notUsable
+      : bits.carry === null ? words.pastDouble
+      : !bits.carry_exact ? words.notDouble + bits.carry : "";
+  }
+  // An infinity or a NaN has no exact value: its class says what it is.
+  function valueText(exact, of) {
+    if (exact !== null) return exact;
+    if (of["class"] === "nan") return words.nan;
+    return (of.sign ? "-" : "+") + words.infinity;
+  }
+  function neighbourText(n) {
+    if (n.exact !== null) return n.exact;
+    var b = bitsOfHex(n.hex), ones = b.slice(1, 1 + bits.exponent_bits).indexOf("0") < 0;
+    var m = b.slice(1 + bits.exponent_bits);
+    if (bits.format === "80-bit") m = m.slice(1);
+    if (ones && m.indexOf("1") < 0) return (b[0] === "1" ? "-" : "+") + words.infinity;
+    return words.nan;
+  }
+  function askBits(question) {
+    return ask({ bits: question, sep: sep });
+  }
+  function setPattern(hex) {
+    showBits(askBits({ format: bits.format, hex: hex }));
+  }
+  function openBits() {
+    if ($("ShowBits").disabled) return;
+    bitsBack = document.activeElement;
+    var answer = askBits({ format: "binary64", last: true });
+    // A press that failed stored no result: the editor starts from zero.
+    if (answer.error) answer = askBits({ format: "binary64", hex: "0000000000000000" });
+    bits = null;
+    focusedBit = 0;
+    showBits(answer);
+    side.hidden = false;
+    $("ShowBits").setAttribute("aria-expanded", "true");
+    cells.querySelector("button.bit").focus();
+  }
+  function closeBits() {
+    if (side.hidden) return;
+    side.hidden = true;
+    $("ShowBits").setAttribute("aria-expanded", "false");
+    // Back where it came from, unless that is the menu, closed since, or a button disabled.
+    var back = bitsBack && bitsBack.isConnected && !bitsBack.disabled && !menu.contains(bitsBack)
+      ? bitsBack : $("ShowBits");
+    if (back.disabled) back = $("Memo1");
+    back.focus();
+    bitsBack = null;
+  }
+  cells.addEventListener("click", function (e) {
+    var b = e.target.closest("button.bit");
+    if (!b || !bits) return;
+    var i = Number(b.dataset.index), pattern = bitsOfHex(bits.hex).split("");
+    pattern[i] = pattern[i] === "1" ? "0" : "1";
+    focusedBit = i;
+    setPattern(hexOfBits(pattern.join("")));
+    b.focus();
+  });
+  cells.addEventListener("keydown", function (e) {
+    var b = e.target.closest("button.bit");
+    if (!b) return;
+    var list = cells.querySelectorAll("button.bit"), i = Number(b.dataset.index), to = i;
+    if (e.key === "ArrowLeft" || e.key === "ArrowUp") to = Math.max(0, i - 1);
+    else if (e.key === "ArrowRight" || e.key === "ArrowDown") to = Math.min(list.length - 1, i + 1);
+    else if (e.key === "Home") to = 0;
+    else if (e.key === "End") to = list.length - 1;
+    else return;
+    e.preventDefault();
+    list[i].tabIndex = -1;
+    list[to].tabIndex = 0;
+    focusedBit = to;
+    list[to].focus();
+  });
+  function step(up) {
+    var n = up ? bits.next_up : bits.next_down;
+    if (n.hex !== bits.hex) setPattern(n.hex);
+  }
+  side.addEventListener("keydown", function (e) {
+    if (e.key === "PageUp" || e.key === "PageDown") {
+      e.preventDefault();
+      if (bits) step(e.key === "PageUp");
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      closeBits();
+    }
+  });
+  $("BitsUp").addEventListener("click", function () { step(true); });
+  $("BitsDown").addEventListener("click", function () { step(false); });
+  $("BitsFormat").addEventListener("change", function () {
+    showBits(askBits({ format: bits.format, hex: bits.hex, into: $("BitsFormat").value }));
+  });
+  $("BitsClose").addEventListener("click", closeBits);
+  $("BitsUse").addEventListener("click", function () {
+    if (!bits || bits.carry === null) return;
+    var field = $("Edit1");
+    field.value = bits.carry;
+    field.dispatchEvent(new Event("input"));
+    $("status").textContent = "";
+    $("status").textContent = bits.carry;
+  });
+  $("ShowBits").addEventListener("click", function () { queue(function () { openBits(); }); });
+  $("MenuBits").addEventListener("click", function () { closeMenu(); queue(function () { openBits(); }); });
+  // The editor's words in the page's language, and its numbers in its separator.
+  function nameBits() {
+    $("ShowBits").textContent = words.bits;
+    $("MenuBits").textContent = words.bits;
+    $("bits-title").textContent = words.bitsTitle;
+    $("BitsClose").textContent = words.close;
+    $("bits-format-label").textContent = words.bitsFormat;
+    $("bits-hint").textContent = words.bitsHint;
+    $("bits-full-summary").textContent = words.allDigits;
+    $("BitsUp").textContent = words.nextUp;
+    $("BitsDown").textContent = words.nextDown;
+    $("BitsUse").textContent = words.useAsX;
+    if (bits && core) {
+      var shown = bits;
+      bits = null;
+      showBits(askBits({ format: shown.format, hex: shown.hex }));
+    }
   }
 
   // ---- "Repeat…": the row of the last press, run N times, each step on the stored result of
@@ -534,6 +748,7 @@
     $("CopyLink").textContent = words.link;
     $("Projector").textContent = words.projector;
     $("AllowFolder").textContent = words.allow;
+    nameBits();
     $("linkline").hidden = true;
     if (rowParam !== null && !linkRow) $("rowline").textContent = "?row=" + rowParam + words.noRow;
     sayFolder();

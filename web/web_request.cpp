@@ -9,6 +9,7 @@
 
 #include "added_words.h"
 #include "batch.h"
+#include "bits_request.h"
 #include "carry_text.h"
 #include "code_pages.h"
 #include "errors.h"
@@ -141,6 +142,21 @@ Answer Carry(const Json& request) {
   return Answer{{"text", ToUtf8(CarryText(*written, settings))}};
 }
 
+// The bit editor: a pattern of a format decoded, {"bits": {"format", "hex"[, "into"]}}, or the
+// double the last press wrote in a format, {"bits": {"format", "last": true}}, which is an
+// error before a press and after a failed one.
+Answer Bits(const Json& request) {
+  const char16_t sep = Settings(request).DecimalSeparator;
+  const Json& bits = request["bits"];
+  if (bits.is_object() && bits.value("last", false)) {
+    if (!last || !last->outcome || !written)
+      throw std::invalid_argument(
+          "there is no stored result: no press yet, or the last one failed");
+    return BitsAnswerOf(*written, bits.contains("format") ? bits["format"] : Json(), sep);
+  }
+  return BitsAnswer(bits, sep);
+}
+
 // The steps or the anatomy of the last computation; null before the first.
 Answer TextOfLast(std::u16string (*text)(const LastComputation&)) {
   Answer a;
@@ -268,7 +284,7 @@ std::string Request(std::string_view line) {
         request.contains("anatomy_of_last") || request.contains("open_error") ||
         request.contains("panel") || request.contains("lang") || request.contains("refused") ||
         request.contains("respell") || request.contains("separator") || request.contains("link") ||
-        request.contains("carry") || PageRepeat(request))) {
+        request.contains("carry") || request.contains("bits") || PageRepeat(request))) {
     TFormatSettings defaults;
     defaults.DecimalSeparator = u'.';
     return calc::AnswerLine(line, defaults);
@@ -297,6 +313,8 @@ std::string Request(std::string_view line) {
       a = Separator(request);
     else if (request.contains("carry"))
       a = Carry(request);
+    else if (request.contains("bits"))
+      a = Bits(request);
     else
       a = Language(request);
   } catch (const std::exception& e) {

@@ -36,6 +36,10 @@ namespace tesmira::web {
 //   {"carry": true, "sep": S}                  {"text"}: "Result to x", the carry text in S of
 //       the double the last press wrote (the result, or x after a draw), which reads back as
 //       exactly that double; {"error": "request", "message"} before a press or after a failed one
+//   {"bits": {"format": F, "hex": H[, "into": F2]}, "sep": S}  the bit editor: the pattern
+//       decoded, with its exact value, its neighbours and its carry text (see bits_request.h)
+//   {"bits": {"format": F, "last": true}, "sep": S}  the same of the double the last press
+//       wrote, in F; {"error": "request", "message"} before a press or after a failed one
 std::string Request(std::string_view json);
 
 // A text file's bytes as the panel shows them (UTF-8), decoded by the desktop's rules. The

@@ -8,6 +8,7 @@ axe.min.js (injected into the page by the test, never part of the site).
 """
 import functools
 import http.server
+import decimal
 import json
 import os
 import re
@@ -22,7 +23,7 @@ import unittest
 import urllib.parse
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import ElementClickInterceptedException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
@@ -30,7 +31,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SITE, CALC, AXE = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -459,6 +460,126 @@ class WebPage(SiteCase):
         p.field(X).send_keys(Keys.F4)
         p.wait(lambda d: not p.field(X).get_attribute("title"))
         self.assertEqual(p.value(X), repr(stored(bits)))
+
+    def test_bit_editor(self):
+        def cell(name):
+            p.found.clear()  # a new format makes new cells
+            return p.find("button", name, "#sidepanel")
+
+        def click(el):
+            # The panel scrolls inside a scaled page, where the driver's own hit test misses a
+            # control below the first screen of the panel: a real click where it is in view.
+            self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", el)
+            try:
+                el.click()
+            except ElementClickInterceptedException:
+                self.driver.execute_script("arguments[0].click()", el)
+
+        def hex_shown():
+            return p.el("bits-hex").text
+
+        def focused():
+            return self.driver.execute_script("return document.activeElement.getAttribute('aria-label')")
+
+        def exact(h):
+            return str(decimal.Decimal(struct.unpack(">d", bytes.fromhex(h))[0]))
+
+        # A laptop's screen, where the panel is beside the window.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1366, "height": 768, "deviceScaleFactor": 1, "mobile": False})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
+        p = self.page("?lang=en")
+        self.assertFalse(p.tool("Bits").is_enabled())
+        p.type(X, "0.1")
+        p.type(Y, "0.2")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "0.3")
+        self.assertFalse(p.tool("Bits").is_enabled())  # opened from the anatomy only
+        p.field(PANEL).send_keys(Keys.F3)
+        p.wait(lambda d: p.tool("Bits").is_enabled())
+        p.tool("Bits").click()
+        # The last result's double, its first bit focused; the panel says what it is.
+        p.wait(lambda d: p.el("sidepanel").is_displayed() and hex_shown() == "3FD3333333333334")
+        self.assertEqual(focused(), "bit 63, sign, 0")
+        self.assertIn(exact("3FD3333333333334") + " (normal", p.el("bits-value").text)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#bits-cells button")), 64)
+        # Space and a click flip a bit, and the focus stays on it.
+        ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+        p.wait(lambda d: hex_shown() == "BFD3333333333334")
+        self.assertEqual(focused(), "bit 63, sign, 1")
+        self.assertIn("-" + exact("3FD3333333333334"), p.el("bits-value").text)
+        click(cell("bit 63, sign, 1"))
+        p.wait(lambda d: hex_shown() == "3FD3333333333334")
+        # The arrows move the one focusable cell.
+        ActionChains(self.driver).send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT).perform()
+        self.assertEqual(focused(), "bit 61, exponent, 1")
+        ActionChains(self.driver).send_keys(Keys.END).perform()
+        self.assertEqual(focused(), "bit 0, significand, 0")
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('#bits-cells button')].filter(b => b.tabIndex === 0)"
+            ".map(b => b.getAttribute('aria-label'))"), ["bit 0, significand, 0"])
+        # Page Up and Down step to the neighbours, which the panel shows beforehand.
+        self.assertEqual(p.el("bits-up-value").text, exact("3FD3333333333335"))
+        ActionChains(self.driver).send_keys(Keys.PAGE_UP).perform()
+        p.wait(lambda d: hex_shown() == "3FD3333333333335")
+        ActionChains(self.driver).send_keys(Keys.PAGE_DOWN, Keys.PAGE_DOWN).perform()
+        p.wait(lambda d: hex_shown() == "3FD3333333333333")
+        click(p.button("Next up"))
+        p.wait(lambda d: hex_shown() == "3FD3333333333334")
+        click(p.button("Next down"))
+        p.wait(lambda d: hex_shown() == "3FD3333333333333")
+        # "Use as x" writes the carry text, and a press goes on from it.
+        click(p.button("Use as x"))
+        p.wait(lambda d: p.value(X) == "0.3")
+        # The 80-bit value of the same double is one; a bit more is none: x gets the nearest.
+        Select(p.el("BitsFormat")).select_by_value("80-bit")
+        p.wait(lambda d: hex_shown() == "3FFD9999999999999800")
+        self.assertEqual(p.el("bits-said").text, "")
+        click(cell("bit 0, significand, 0"))
+        p.wait(lambda d: hex_shown() == "3FFD9999999999999801")
+        self.assertIn("nearest double, 0.3", p.el("bits-said").text)
+        self.assertTrue(p.button("Use as x").is_enabled())
+        # The largest half, and past it the infinity, then a NaN: said, and no x.
+        Select(p.el("BitsFormat")).select_by_value("binary16")
+        p.wait(lambda d: hex_shown() == "34CD")
+        p.type(X, "65504")
+        p.type(Y, "0")
+        p.press(1)
+        p.wait(lambda d: p.value(RESULT) == "65504")
+        p.field(PANEL).send_keys(Keys.F3)
+        p.wait(lambda d: p.tool("Bits").is_enabled())
+        p.tool("Bits").click()
+        p.wait(lambda d: hex_shown() == "40EFFC0000000000")
+        Select(p.el("BitsFormat")).select_by_value("binary16")
+        p.wait(lambda d: hex_shown() == "7BFF")
+        self.assertEqual(p.el("bits-up-value").text, "+infinity")
+        click(p.button("Next up"))
+        p.wait(lambda d: hex_shown() == "7C00")
+        self.assertIn("+infinity (infinity)", p.el("bits-value").text)
+        self.assertFalse(p.button("Next up").is_enabled())
+        self.assertFalse(p.button("Use as x").is_enabled())
+        self.assertEqual(p.el("bits-said").text, "A NaN or an infinity cannot be used as x.")
+        click(cell("bit 0, significand, 0"))
+        p.wait(lambda d: hex_shown() == "7C01")
+        self.assertIn("not a number (NaN)", p.el("bits-value").text)
+        self.assertFalse(p.button("Use as x").is_enabled())
+        self.assertEqual(p.value(X), "65504")
+        self.assertEqual(p.axe(), [])
+        # Esc closes the editor and gives the focus back.
+        click(cell("bit 0, significand, 1"))
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        p.wait(lambda d: not p.el("sidepanel").is_displayed())
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "ShowBits")
+        # In Czech, by the menu: its words, and the comma.
+        p = self.page("?lang=cs&row=1&x=0,1&y=0,2&view=anatomy")
+        p.wait(lambda d: p.tool("Bity").is_enabled())
+        ActionChains(self.driver).context_click(p.field(PANEL)).perform()
+        p.find("menuitem", "Bity").click()
+        p.wait(lambda d: p.el("sidepanel").is_displayed() and hex_shown() == "3FD3333333333334")
+        self.assertEqual(focused(), "bit 63, znaménko, 0")
+        self.assertIn(exact("3FD3333333333334").replace(".", ","), p.el("bits-value").text)
+        click(p.button("Zavřít"))
+        p.wait(lambda d: not p.el("sidepanel").is_displayed())
 
     def words(self, p, key):
         """One of the page's own words in the page's language, as its generator wrote it."""
