@@ -112,6 +112,18 @@ const bool registered = [] {
       [](const Pair& p) { return x87::Load(std::bit_cast<double>(p.a.significand >> 1)); },
       [](S& s, const Pair& p) { return s.Load(std::bit_cast<double>(p.a.significand >> 1)); });
   Register(
+      "fstp_single", Ordinary, [](const Pair& p) { return x87::StoreSingle(p.a); },
+      [](S& s, const Pair& p) { return s.StoreSingle(p.a); });
+  // The floats are the significands' top 31 bits as bits: positive, mostly normal.
+  Register(
+      "fld_single", Ordinary,
+      [](const Pair& p) {
+        return x87::LoadSingle(static_cast<std::uint32_t>(p.a.significand >> 33));
+      },
+      [](S& s, const Pair& p) {
+        return s.LoadSingle(static_cast<std::uint32_t>(p.a.significand >> 33));
+      });
+  Register(
       "fild", Ordinary,
       [](const Pair& p) { return x87::LoadInteger(static_cast<std::int64_t>(p.a.significand)); },
       [](S& s, const Pair& p) {

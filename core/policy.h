@@ -45,6 +45,8 @@ class UnitArithmetic {
   double Store(const Extended& x) { return unit_.Store(x); }
   Extended LoadInteger(std::int64_t i) { return unit_.LoadInteger(i); }
   std::int64_t StoreInteger(const Extended& x) { return unit_.StoreInteger(x); }
+  Extended LoadSingle(std::uint32_t bits) { return unit_.LoadSingle(bits); }
+  std::uint32_t StoreSingle(const Extended& x) { return unit_.StoreSingle(x); }
   Extended One() { return unit_.One(); }
   Extended Log2e() { return unit_.Log2e(); }
   Extended Ln2() { return unit_.Ln2(); }

@@ -1,10 +1,11 @@
 // The software unit beside the x87 itself, on the fuzzer's operands.
 //
-// Byte 0 chooses the instruction (its value modulo 15, in the order of the table below) and,
-// in its top two bits, the rounding; bytes 1-10 are the first operand and bytes 11-20 the
+// Byte 0 chooses the instruction (its low six bits modulo 17, in the order of the table below)
+// and, in its top two bits, the rounding; bytes 1-10 are the first operand and bytes 11-20 the
 // second, each an Extended in the unit's memory order (significand first, little-endian); bytes
 // that are missing are 0. The loads read their double or integer from the first operand's
-// significand. Both units must give the same bits and the same six flags.
+// significand, and their float from its low 32 bits; a stored float is the result's low 32
+// bits. Both units must give the same bits and the same six flags.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -36,6 +37,9 @@ Extended Bits(double d) {
 }
 Extended Bits(std::int64_t i) {
   return Extended{static_cast<std::uint64_t>(i), 0};
+}
+Extended Bits(std::uint32_t f) {
+  return Extended{f, 0};
 }
 
 // Runs instruction `op` on a unit that has the member names of soft::Session.
@@ -87,8 +91,14 @@ Outcome Run(Unit& u, int op, const Extended& a, const Extended& b) {
     case 13:
       r = u.Log2e();
       break;
-    default:
+    case 14:
       r = u.Ln2();
+      break;
+    case 15:
+      r = Bits(u.StoreSingle(a));
+      break;
+    default:
+      r = u.LoadSingle(static_cast<std::uint32_t>(a.significand));
       break;
   }
   return {r, StatusBits(u.TakeFlags())};
@@ -113,6 +123,8 @@ struct Hardware {
   Extended One() { return x87::One(); }
   Extended Log2e() { return x87::Log2e(); }
   Extended Ln2() { return x87::Ln2(); }
+  std::uint32_t StoreSingle(const Extended& x) { return x87::StoreSingle(x); }
+  Extended LoadSingle(std::uint32_t bits) { return x87::LoadSingle(bits); }
 };
 
 Extended Operand(const std::array<std::uint8_t, 21>& bytes, std::size_t from) {
@@ -130,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::array<std::uint8_t, 21> bytes{};
   std::memcpy(bytes.data(), data, size < bytes.size() ? size : bytes.size());
-  const int op = bytes[0] % 15;
+  // The low six bits only, so that the rounding in the top two never changes the instruction.
+  const int op = (bytes[0] & 0x3F) % 17;
   const auto rounding = static_cast<x87::Rounding>(bytes[0] >> 6);
   const Extended a = Operand(bytes, 1), b = Operand(bytes, 11);
   fuzz::Context() = "instruction " + std::to_string(op) + ", rounding " +

@@ -148,10 +148,11 @@ panel_seeds = {
 for name, data in panel_seeds.items():
     write("fuzz_panel", name, data)
 
-# fuzz_unit: the instruction (modulo 15) with the rounding in its top two bits, then two Extended
-# values, each its significand and then its sign and exponent, little-endian.
+# fuzz_unit: the instruction (its low six bits modulo 17) with the rounding in its top two bits,
+# then two Extended values, each its significand and then its sign and exponent, little-endian.
+# The float loaded by flds is the first operand's low 32 bits.
 UNIT_OPS = ["add", "subtract", "multiply", "divide", "scale", "sqrt", "abs", "frndint", "fistp",
-            "fstp", "fld", "fild", "fld1", "fldl2e", "fldln2"]
+            "fstp", "fld", "fild", "fld1", "fldl2e", "fldln2", "fstps", "flds"]
 
 
 def unit_seed(name, op, rounding, a, b="00000000000000000000"):
@@ -179,3 +180,11 @@ unit_seed("fld-signalling", "fld", 0, "00007FF0000000000001")
 unit_seed("fild-min", "fild", 0, "00008000000000000000")
 unit_seed("fldl2e-toward-zero", "fldl2e", 3, "00000000000000000000")
 unit_seed("fldln2-up", "fldln2", 2, "00000000000000000000")
+unit_seed("fstps-overflow-down", "fstps", 1, "407F8000000000000000")
+unit_seed("fstps-overflow-toward-zero", "fstps", 3, "C07F8000000000000000")
+unit_seed("fstps-subnormal-tie-up", "fstps", 2, "3F698000000000000000")
+unit_seed("fstps-not-tiny-after-rounding", "fstps", 0, "3F80FFFFFF8000000000")
+unit_seed("fstps-signalling", "fstps", 0, "FFFFA000000000000123")
+unit_seed("fstps-pseudo-infinity", "fstps", 0, "7FFF0000000000000000")
+unit_seed("flds-subnormal", "flds", 0, "000000000000807FFFFF")
+unit_seed("flds-signalling", "flds", 0, "0000000000007F800001")

@@ -41,6 +41,8 @@ inline constexpr Extended kIndefinite{0xC000000000000000ULL, 0xFFFF};
 inline constexpr std::int64_t kIntegerIndefinite = INT64_MIN;
 // fstp qword's answer to an operand the unit does not support.
 inline constexpr std::uint64_t kDoubleIndefinite = 0xFFF8000000000000ULL;
+// fstp dword's.
+inline constexpr std::uint32_t kSingleIndefinite = 0xFFC00000U;
 
 // A finite non-zero operand (normal or denormal) as a value. A denormal's significand is worth
 // 2^-16445 a unit, with the integer bit set (a pseudo-denormal) or not: it is read as if its

@@ -184,6 +184,52 @@ double Session::Store(const Extended& x) {
       RoundToDouble(v.negative, v.exponent, Wide{v.significand} << 64, rounding_, status_));
 }
 
+Extended Session::LoadSingle(std::uint32_t bits) {
+  const std::uint32_t exponent = bits >> 23 & 0xFF;
+  const std::uint32_t fraction = bits & ((1U << 23) - 1);
+  if (exponent == 0xFF && fraction != 0 && (fraction >> 22) == 0) status_ |= x87::kStatusInvalid;
+  if (exponent == 0 && fraction != 0) status_ |= x87::kStatusDenormal;
+  // Every float is a double exactly, its subnormals normal there: widened as fld qword widens.
+  const std::uint64_t sign = std::uint64_t{bits >> 31} << 63;
+  std::uint64_t wide = sign;
+  if (exponent == 0xFF) {
+    wide |= 0x7FF0000000000000ULL | std::uint64_t{fraction} << 29;
+  } else if (exponent != 0) {
+    wide |= std::uint64_t{exponent - 127 + 1023} << 52 | std::uint64_t{fraction} << 29;
+  } else if (fraction != 0) {
+    // fraction x 2^-149, its leading bit made the hidden one.
+    const int shift = std::countl_zero(fraction) - 8;  // to bring the leading bit to bit 23
+    wide |= static_cast<std::uint64_t>(-149 + 23 - shift + 1023) << 52 |
+            (std::uint64_t{fraction << shift} & ((1U << 23) - 1)) << 29;
+  }
+  return Widen(std::bit_cast<double>(wide));
+}
+
+std::uint32_t Session::StoreSingle(const Extended& x) {
+  const std::uint32_t sign = std::uint32_t{x.Negative()} << 31;
+  switch (Classify(x)) {
+    case Kind::kUnsupported:
+      status_ |= x87::kStatusInvalid;
+      return kSingleIndefinite;
+    case Kind::kQuietNaN:
+    case Kind::kSignalingNaN: {
+      // The payload's top 22 bits stay, under the quiet bit.
+      const Extended q = PropagateNaN(x, status_);
+      return sign | 0x7F800000U | static_cast<std::uint32_t>((q.significand >> 40) & 0x7FFFFF);
+    }
+    case Kind::kInfinity:
+      return sign | 0x7F800000U;
+    case Kind::kZero:
+      return sign;
+    case Kind::kDenormal:  // far below a float's range, and no denormal operand here either
+    case Kind::kNormal:
+      break;
+  }
+  const Unpacked v = Unpack(x);
+  return static_cast<std::uint32_t>(RoundToBinary<detail::kSingleFormat>(
+      v.negative, v.exponent, Wide{v.significand} << 64, rounding_, status_));
+}
+
 Extended Session::LoadInteger(std::int64_t i) {
   const bool negative = i < 0;
   const std::uint64_t magnitude =

@@ -38,6 +38,10 @@ class Session {
   Extended LoadInteger(std::int64_t i);
   // fistp qword: rounds by the rounding in force; out of range, invalid and 2^63 as a bit pattern.
   std::int64_t StoreInteger(const Extended& x);
+  // fld dword (a float's bits): exact; a signalling NaN raises invalid, a subnormal denormal.
+  Extended LoadSingle(std::uint32_t bits);
+  // fstp dword: rounds by the rounding in force, as Store does to a double's 53 bits.
+  std::uint32_t StoreSingle(const Extended& x);
 
   Extended One();    // fld1
   Extended Log2e();  // fldl2e: log2(e), rounded by the rounding in force

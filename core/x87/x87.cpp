@@ -99,6 +99,18 @@ std::int64_t StoreInteger(const Extended& x) {
   return i;
 }
 
+Extended LoadSingle(std::uint32_t bits) {
+  Extended r;
+  asm volatile("flds %1\n\tfstpt %0" : "=m"(r) : "m"(bits));
+  return r;
+}
+
+std::uint32_t StoreSingle(const Extended& x) {
+  std::uint32_t bits;
+  asm volatile("fldt %1\n\tfstps %0" : "=m"(bits) : "m"(x));
+  return bits;
+}
+
 Extended One() {
   Extended r;
   asm volatile("fld1\n\tfstpt %0" : "=m"(r));

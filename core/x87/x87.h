@@ -47,6 +47,8 @@ class Session {
   double Store(const Extended& x);
   Extended LoadInteger(std::int64_t i);
   std::int64_t StoreInteger(const Extended& x);
+  Extended LoadSingle(std::uint32_t bits);
+  std::uint32_t StoreSingle(const Extended& x);
   Extended One();
   Extended Log2e();
   Extended Ln2();
@@ -85,6 +87,12 @@ Extended LoadInteger(std::int64_t i);
 // fistp qword: rounds by the control word; out of range raises invalid and gives 2^63 as a bit
 // pattern (the integer indefinite).
 std::int64_t StoreInteger(const Extended& x);
+// fld dword (a float's bits), fstp tbyte: exact; a signalling NaN raises invalid and loads
+// quiet, a subnormal raises denormal.
+Extended LoadSingle(std::uint32_t bits);
+// fld tbyte, fstp dword: rounds by the control word as Store does; an unsupported encoding gives
+// the float indefinite (FFC00000) with invalid.
+std::uint32_t StoreSingle(const Extended& x);
 
 Extended One();    // fld1
 Extended Log2e();  // fldl2e: log2(e), rounded by the control word
@@ -115,6 +123,12 @@ inline Extended Session::LoadInteger(std::int64_t i) {
 }
 inline std::int64_t Session::StoreInteger(const Extended& x) {
   return x87::StoreInteger(x);
+}
+inline Extended Session::LoadSingle(std::uint32_t bits) {
+  return x87::LoadSingle(bits);
+}
+inline std::uint32_t Session::StoreSingle(const Extended& x) {
+  return x87::StoreSingle(x);
 }
 inline Extended Session::One() {
   return x87::One();

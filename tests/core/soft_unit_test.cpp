@@ -170,6 +170,89 @@ void ExpectRecordedAnswers() {
   }
 }
 
+// fstp dword and fld dword, one row each: the float's bits in hex (or the Extended's, for a
+// load), and the flags. Answers the x87 gives (checked against it below).
+struct SingleCase {
+  bool load;
+  Rounding rounding;
+  const char* from;
+  const char* to;
+  std::uint16_t flags;
+};
+
+const SingleCase kSingles[] = {
+    {false, Rounding::Nearest, "3FFBCCCCCCCCCCCCCCCD", "3DCCCCCD", 0x20},  // 0.1
+    {false, Rounding::Down, "3FFBCCCCCCCCCCCCCCCD", "3DCCCCCC", 0x20},
+    // 1 + 2^-24 ties to even, 1 + 3 x 2^-24 to the even above it.
+    {false, Rounding::Nearest, "3FFF8000008000000000", "3F800000", 0x20},
+    {false, Rounding::Up, "3FFF8000008000000000", "3F800001", 0x20},
+    {false, Rounding::Nearest, "3FFF8000018000000000", "3F800002", 0x20},
+    // 2^128 overflows to infinity, or to the largest float by the rounding and the sign.
+    {false, Rounding::Nearest, "407F8000000000000000", "7F800000", 0x28},
+    {false, Rounding::Down, "407F8000000000000000", "7F7FFFFF", 0x28},
+    {false, Rounding::Up, "407F8000000000000000", "7F800000", 0x28},
+    {false, Rounding::TowardZero, "407F8000000000000000", "7F7FFFFF", 0x28},
+    {false, Rounding::Down, "C07F8000000000000000", "FF800000", 0x28},
+    {false, Rounding::Up, "C07F8000000000000000", "FF7FFFFF", 0x28},
+    // Halfway above the largest float ties away to 2^128.
+    {false, Rounding::Nearest, "407EFFFFFF8000000000", "7F800000", 0x28},
+    // The smallest subnormal is exact; half of it ties to zero, and underflows.
+    {false, Rounding::Nearest, "3F6A8000000000000000", "00000001", 0x00},
+    {false, Rounding::Nearest, "3F698000000000000000", "00000000", 0x30},
+    {false, Rounding::Up, "3F698000000000000000", "00000001", 0x30},
+    {false, Rounding::Down, "BF698000000000000000", "80000001", 0x30},
+    {false, Rounding::Nearest, "3F69C000000000000000", "00000001", 0x30},
+    // 2^-126 - 2^-151 rounds to 2^-126 at 24 bits, so is not tiny: precision alone.
+    {false, Rounding::Nearest, "3F80FFFFFF8000000000", "00800000", 0x20},
+    {false, Rounding::TowardZero, "3F80FFFFFF8000000000", "007FFFFF", 0x30},
+    // An Extended denormal is far below every float, and no denormal operand.
+    {false, Rounding::Nearest, "00000000000000000001", "00000000", 0x30},
+    {false, Rounding::Up, "00000000000000000001", "00000001", 0x30},
+    // Zeros, infinities and NaNs keep their sign; the payload's top bits stay.
+    {false, Rounding::Nearest, "80000000000000000000", "80000000", 0x00},
+    {false, Rounding::Nearest, "FFFF8000000000000000", "FF800000", 0x00},
+    {false, Rounding::Nearest, "7FFFC000000000000123", "7FC00000", 0x00},
+    {false, Rounding::Nearest, "FFFFC123456789ABCDEF", "FFC12345", 0x00},
+    {false, Rounding::Nearest, "7FFFA000000000000000", "7FE00000", 0x01},  // signalling
+    // Unnormals and pseudo-infinities give the float indefinite.
+    {false, Rounding::Nearest, "3FFF4000000000000000", "FFC00000", 0x01},
+    {false, Rounding::Nearest, "7FFF0000000000000000", "FFC00000", 0x01},
+    // The loads: exact; a subnormal raises denormal, a signalling NaN invalid and loads quiet.
+    {true, Rounding::Nearest, "3DCCCCCD", "3FFBCCCCCD0000000000", 0x00},
+    {true, Rounding::TowardZero, "BF800000", "BFFF8000000000000000", 0x00},
+    {true, Rounding::Nearest, "00000001", "3F6A8000000000000000", 0x02},
+    {true, Rounding::Nearest, "807FFFFF", "BF80FFFFFE0000000000", 0x02},
+    {true, Rounding::Nearest, "80000000", "80000000000000000000", 0x00},
+    {true, Rounding::Nearest, "7F800000", "7FFF8000000000000000", 0x00},
+    {true, Rounding::Nearest, "FFC00000", "FFFFC000000000000000", 0x00},
+    {true, Rounding::Nearest, "7F800001", "7FFFC000010000000000", 0x01},
+};
+
+std::string FloatHex(std::uint32_t bits) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(bits));
+  return hex;
+}
+
+template <typename Unit>
+void ExpectSingleAnswers() {
+  for (const SingleCase& c : kSingles) {
+    SCOPED_TRACE(std::string(c.from) + " " + RoundingName(c.rounding));
+    Unit unit;
+    unit.ReportEachStep();
+    unit.SetRounding(c.rounding);
+    const std::string result =
+        c.load ? ToHex(unit.LoadSingle(static_cast<std::uint32_t>(std::stoul(c.from, nullptr, 16))))
+               : FloatHex(unit.StoreSingle(Hex(c.from)));
+    EXPECT_EQ(result, c.to);
+    EXPECT_EQ(StatusBits(unit.TakeFlags()), c.flags);
+  }
+}
+
+TEST(SoftUnit, SingleLoadsAndStores) {
+  ExpectSingleAnswers<soft::Session>();
+}
+
 TEST(SoftUnit, RecordedAnswers) {
   ExpectRecordedAnswers<soft::Session>();
 }
@@ -411,31 +494,33 @@ Operands DrawNearInteger(std::mt19937_64& rng) {
   return {x, Extended{}};
 }
 
-// Values near a double's range ends and its subnormals, with its ties made likely.
-Operands DrawToDouble(std::mt19937_64& rng) {
+// Values near a format's range ends and its subnormals, with its ties made likely: the format
+// of `precision` bits, `min` the exponent of its smallest normal, `max` of its largest value.
+template <int precision, int min, int max>
+Operands DrawToBinary(std::mt19937_64& rng) {
   int e;
   switch (Below(rng, 4)) {
     case 0:
-      e = Between(rng, -1022 - 66, -1020);
+      e = Between(rng, min - 66, min + 2);
       break;
     case 1:
-      e = Between(rng, 1020, 1025);
+      e = Between(rng, max - 3, max + 2);
       break;
     case 2:
       e = AnyExponent(rng) - 16383;
       break;
     default:
-      e = Between(rng, -1100, 1100);
+      e = Between(rng, -(max + 77), max + 77);
   }
   Extended x = Operand(rng, e + 16383);
   if (Below(rng, 8) == 0) {
-    // Just below the smallest normal double or the overflow threshold.
-    const int border = rng() & 1 ? -1023 : 1023;
+    // Just below the smallest normal or the overflow threshold.
+    const int border = rng() & 1 ? min - 1 : max;
     return {Fields(rng, border + 16383, NearBinade(rng, true)), Extended{}};
   }
   if (Below(rng, 3) == 0 && x.IsNormal()) {
-    // A half of the double's last place (of a subnormal's, below 2^-1022), or just beside it.
-    const int kept = e >= -1022 ? 53 : 53 - (-1022 - e);
+    // A half of the last place (of a subnormal's, below the normal range), or just beside it.
+    const int kept = e >= min ? precision : precision - (min - e);
     if (kept >= 1 && kept <= 63) {
       const std::uint64_t half = 1ULL << (63 - kept);
       x.significand = (x.significand & ~((half << 1) - 1)) | half;
@@ -445,6 +530,9 @@ Operands DrawToDouble(std::mt19937_64& rng) {
   }
   return {x, Extended{}};
 }
+
+constexpr auto DrawToDouble = DrawToBinary<53, -1022, 1023>;
+constexpr auto DrawToSingle = DrawToBinary<24, -126, 127>;
 
 Operands DrawDouble(std::mt19937_64& rng) {
   std::uint64_t bits = rng();
@@ -456,6 +544,23 @@ Operands DrawDouble(std::mt19937_64& rng) {
     case 1:  // infinity or NaN
       bits |= 0x7FF0000000000000ULL;
       if (Below(rng, 4) == 0) bits &= 0xFFF0000000000000ULL;
+      break;
+    default:
+      break;
+  }
+  return {Extended{bits, 0}, Extended{}};
+}
+
+// A float's bits in the significand's low 32.
+Operands DrawSingle(std::mt19937_64& rng) {
+  auto bits = static_cast<std::uint32_t>(rng());
+  switch (Below(rng, 4)) {
+    case 0:  // subnormal or zero
+      bits = (bits & 0x80000000U) | (bits & 0x007FFFFFU) >> Between(rng, 0, 23);
+      break;
+    case 1:  // infinity or NaN
+      bits |= 0x7F800000U;
+      if (Below(rng, 4) == 0) bits &= 0xFF800000U;
       break;
     default:
       break;
@@ -502,6 +607,9 @@ Extended Bits(double d) {
 Extended Bits(std::int64_t i) {
   return Extended{static_cast<std::uint64_t>(i), 0};
 }
+Extended Bits(std::uint32_t f) {
+  return Extended{f, 0};
+}
 
 Outcome Soft(soft::Session& s, const auto& result) {
   return {Bits(result), StatusBits(s.TakeFlags())};
@@ -526,6 +634,9 @@ Outcome SoftLoad(soft::Session& s, const Extended& a, const Extended&) {
 }
 Outcome SoftLoadInteger(soft::Session& s, const Extended& a, const Extended&) {
   return Soft(s, s.LoadInteger(static_cast<std::int64_t>(a.significand)));
+}
+Outcome SoftLoadSingle(soft::Session& s, const Extended& a, const Extended&) {
+  return Soft(s, s.LoadSingle(static_cast<std::uint32_t>(a.significand)));
 }
 
 constexpr std::uint32_t kSeed = 0x7E5A1A00;  // plus the rounding's number
@@ -645,6 +756,16 @@ TEST(SoftUnit, SameAnswersOnEveryMachine) {
        "3EF04FD5E6DA56084FD55F648658CBA5A1E0D1D5"
        "23F46869D9C6D95E0D567BA579D1F0033715AF55"
        "7F46E821023CB7F564A3785FE38DDD93EC3C5B95"},
+      {"StoreSingle", SoftUnary<&S::StoreSingle>, DrawToSingle,
+       "1BD5B42916508FF1A2A92C7D691236A4E5CF02EB"
+       "848107CD80596C6A50F2FF3EC67471AFDF9EEFEF"
+       "86032E2DC10EC86CF3BDA800432284BC08629CC9"
+       "31F827014CBD127FEBFF39DD85EA2024BCEED660"},
+      {"LoadSingle", SoftLoadSingle, DrawSingle,
+       "8B68046787F071C0091729698A316E19CEB35D7C"
+       "EABDD264F17DC42DA2307769B021B4261B0276B7"
+       "5435805BFC6522D09068E37452CF4A57051179D4"
+       "7D772F9AFEE7058BC9C2C90921C0DFFE8BA73FC4"},
       {"LoadInteger", SoftLoadInteger, DrawInteger,
        "2F52586C9B12D1725FE60313908CE00B10D7821B"
        "6A16675EE07CDA61A85EA70B6BAE04C7F5E70AD9"
@@ -747,6 +868,9 @@ Outcome HardLoad(const Extended& a, const Extended&) {
 Outcome HardLoadInteger(const Extended& a, const Extended&) {
   return Hard(x87::LoadInteger(static_cast<std::int64_t>(a.significand)));
 }
+Outcome HardLoadSingle(const Extended& a, const Extended&) {
+  return Hard(x87::LoadSingle(static_cast<std::uint32_t>(a.significand)));
+}
 
 using S = soft::Session;
 const Instruction kInstructions[] = {
@@ -764,6 +888,8 @@ const Instruction kInstructions[] = {
     {"Store", HardUnary<x87::Store>, SoftUnary<&S::Store>, DrawToDouble, false},
     {"Load", HardLoad, SoftLoad, DrawDouble, false},
     {"LoadInteger", HardLoadInteger, SoftLoadInteger, DrawInteger, false},
+    {"StoreSingle", HardUnary<x87::StoreSingle>, SoftUnary<&S::StoreSingle>, DrawToSingle, false},
+    {"LoadSingle", HardLoadSingle, SoftLoadSingle, DrawSingle, false},
     {"One", HardConstant<x87::One>, SoftConstant<&S::One>, nullptr, false},
     {"Log2e", HardConstant<x87::Log2e>, SoftConstant<&S::Log2e>, nullptr, false},
     {"Ln2", HardConstant<x87::Ln2>, SoftConstant<&S::Ln2>, nullptr, false},
@@ -843,6 +969,14 @@ TEST_P(AgainstTheUnit, EdgeValues) {
            "43FEFFFFFFFFFFFFF800",  // the largest double
            "43FEFFFFFFFFFFFFFC00",  // halfway above it
            "43FF8000000000000000",  // 2^1024
+           "3F818000000000000000",  // the smallest normal float
+           "3F80FFFFFF8000000000",  // halfway below it
+           "3F6A8000000000000000",  // the smallest subnormal float
+           "3F698000000000000000",  // half of it
+           "3F69C000000000000000",  //
+           "407EFFFFFF0000000000",  // the largest float
+           "407EFFFFFF8000000000",  // halfway above it
+           "407F8000000000000000",  // 2^128
            "400C8000000000000000",  // 8192
            "400DFFFC000000000000",  // 32767
            "7FFE8000000000000000",  //
@@ -914,6 +1048,28 @@ struct HardwareUnit {
 // The recorded answers are the unit's own, here.
 TEST(SoftUnit, RecordedAnswersAreTheUnits) {
   ExpectRecordedAnswers<HardwareUnit>();
+  ExpectSingleAnswers<x87::Session>();
+}
+
+// Every float pattern at the edges, with both signs, loaded by each unit under each rounding.
+TEST(SoftUnit, SingleLoadsOfEdgePatternsAreTheUnits) {
+  for (const Rounding rounding : kRoundings) {
+    for (const std::uint32_t magnitude :
+         {0x00000000U, 0x00000001U, 0x00000002U, 0x00400000U, 0x007FFFFFU, 0x00800000U, 0x00800001U,
+          0x3F800000U, 0x7F7FFFFFU, 0x7F800000U, 0x7F800001U, 0x7FBFFFFFU, 0x7FC00000U, 0x7FC00001U,
+          0x7FFFFFFFU}) {
+      for (const std::uint32_t bits : {magnitude, magnitude | 0x80000000U}) {
+        SCOPED_TRACE(FloatHex(bits) + " " + RoundingName(rounding));
+        x87::Session hard;
+        soft::Session model;
+        hard.ReportEachStep();
+        hard.SetRounding(rounding);
+        model.SetRounding(rounding);
+        EXPECT_EQ(ToHex(hard.LoadSingle(bits)), ToHex(model.LoadSingle(bits)));
+        EXPECT_EQ(StatusBits(hard.TakeFlags()), StatusBits(model.TakeFlags()));
+      }
+    }
+  }
 }
 
 std::string InstructionName(const testing::TestParamInfo<Instruction>& info) {
