@@ -86,8 +86,8 @@ TEST(FloatVariables, CasesOfTheSteps) {
     EXPECT_EQ(r.stored, c.stored) << std::hex << c.x;
     EXPECT_EQ(r.flags.precision, c.precision) << std::hex << c.x;
   }
-  EXPECT_TRUE(OnFloatVariables(4, 0x3F800000U, 0, 0).flags.zero_divide);
-  EXPECT_TRUE(OnFloatVariables(3, 0x7F7FFFFFU, 0x40000000U, 0).flags.overflow);
+  EXPECT_TRUE(OnFloatVariables(4, 0x3F800000U, 0).flags.zero_divide);
+  EXPECT_TRUE(OnFloatVariables(3, 0x7F7FFFFFU, 0x40000000U).flags.overflow);
 }
 
 }  // namespace

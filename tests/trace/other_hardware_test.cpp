@@ -111,8 +111,7 @@ TEST(OtherHardware, FloatVariablesShowTheir80BitResult) {
       EXPECT_TRUE(h->flags->precision);
       EXPECT_EQ(s.line,
                 "on float variables on this unit (32-bit loads, the operation in 80 bits: "
-                "16777217 [40178000008000000000], a 32-bit store): 16777216 [4B800000]; inexact "
-                "result");
+                "16777217 [40178000008000000000], a 32-bit store): 16777216 [4B800000]; inexact");
       return;
     }
   ADD_FAILURE() << "no float result";
@@ -123,7 +122,7 @@ TEST(OtherHardware, FloatVariablesShowTheir80BitResult) {
 TEST(OtherHardware, DoubleRoundingNamesBothTies) {
   EXPECT_EQ(Said(Hardware(1, "1", kHalfUlpAndABit), "double_rounding"),
             "the row's result differs: 1 [3FF0000000000000]. The unit rounded the exact result "
-            "1.0000000000000001110765125711399292640635394491255283355712890625 to 64 bits, a tie "
+            "1.000000000000000111076512571139929264063...E0 to 64 bits, a tie "
             "between two 80-bit values that goes to the even one: "
             "1.00000000000000011102230246251565404236316680908203125 [3FFF8000000000000400]; the "
             "store rounded that again to a double, a tie between two doubles that goes to the "
