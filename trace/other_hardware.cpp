@@ -9,6 +9,7 @@
 #include "anatomy_text.h"
 #include "catalog.h"
 #include "exact.h"
+#include "float_variables.h"
 #include "formats.h"
 #include "one_rounding.h"
 #include "rounding_directions.h"
@@ -21,8 +22,12 @@ namespace {
 
 std::string Hex(const FormatBits& b) {
   char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", InfoOf(b.format).bits / 4,
-                static_cast<unsigned long long>(b.low));
+  if (b.format == BinaryFormat::kExtended)
+    std::snprintf(text, sizeof text, "%04llX%016llX", static_cast<unsigned long long>(b.high),
+                  static_cast<unsigned long long>(b.low));
+  else
+    std::snprintf(text, sizeof text, "%0*llX", InfoOf(b.format).bits / 4,
+                  static_cast<unsigned long long>(b.low));
   return text;
 }
 
@@ -60,7 +65,7 @@ struct Told {
     s.phase = Phase::kHardware;
     s.kind = StepKind::kHardware;
     s.line = std::move(line);
-    s.facts = facts::Hardware{std::move(about), {}, std::nullopt, {}, std::nullopt};
+    s.facts = facts::Hardware{std::move(about), {}, std::nullopt, {}, std::nullopt, {}};
     return s;
   }
   TraceStep& Result(std::string about, const FormatBits& b, std::optional<x87::Rounding> rounding,
@@ -84,14 +89,18 @@ FormatBits SingleOf(const std::vector<TraceStep>& steps, Phase phase, double sto
   return RoundOnce(v, BinaryFormat::kSingle).bits;
 }
 
-// Whether an 80-bit value lies exactly halfway between two doubles.
+// Whether a value lies exactly halfway between two neighbours of `format`.
+bool Halfway(const Exact& v, BinaryFormat format) {
+  const FormatRounding down = RoundOnce(v, format, x87::Rounding::Down);
+  const FormatRounding up = RoundOnce(v, format, x87::Rounding::Up);
+  if (down.bits == up.bits) return false;
+  const std::optional<Exact> low = ExactOf(down.bits), high = ExactOf(up.bits);
+  return low && high && Compare(ExactSum(*low, *high), ExactSum(v, v)) == 0;
+}
+
 bool HalfwayBetweenDoubles(const Extended& x) {
   const std::optional<Exact> v = ExactOf(BitsOf(x));
-  if (!v) return false;
-  const FormatRounding down = RoundOnce(*v, BinaryFormat::kDouble, x87::Rounding::Down);
-  const FormatRounding up = RoundOnce(*v, BinaryFormat::kDouble, x87::Rounding::Up);
-  if (down.bits == up.bits) return false;
-  return Compare(ExactSum(*ExactOf(down.bits), *ExactOf(up.bits)), ExactSum(*v, *v)) == 0;
+  return v && Halfway(*v, BinaryFormat::kDouble);
 }
 
 }  // namespace
@@ -125,13 +134,28 @@ std::vector<TraceStep> HardwareSteps(const std::vector<TraceStep>& steps) {
                         : Fill(Tr("in float: x is %1$s, the text rounded once into binary32 to "
                                   "nearest"),
                                {Shown(x32)}));
+  // x87 code for float: flds, the row's instructions in 80 bits, fstps, on this build's unit.
+  const FloatVariables on_unit = OnFloatVariables(row, static_cast<std::uint32_t>(x32.low),
+                                                  static_cast<std::uint32_t>(y32_bits.low));
+  const FormatBits float32{BinaryFormat::kSingle, on_unit.stored, 0};
+  TraceStep& in_float = told.Result(
+      "float", float32, x87::Rounding::Nearest, on_unit.flags,
+      Fill(Tr("on float variables on this unit (32-bit loads, the operation in 80 bits: %1$s, a "
+              "32-bit store): %2$s%3$s"),
+           {::tesmira::Shown(on_unit.extended), Shown(float32), FlagWords(on_unit.flags)}));
+  std::get<facts::Hardware>(in_float.facts).extended = Hex(BitsOf(on_unit.extended));
   const OneRounded once32 = RoundedOnce(row, x32, y32_bits);
   told.Result("once", once32.rounding.bits, x87::Rounding::Nearest, once32.rounding.flags,
               Fill(Tr("rounded once into binary32, as SSE computes a float: %1$s%2$s"),
                    {Shown(once32.rounding.bits), FlagWords(once32.rounding.flags)}));
-  told.Say("float", Tr("the x87 with float variables (32-bit loads and stores, 64 bits between "
-                       "them) gives the same on this row: 64 ≥ 2 · 24 + 2, so rounding twice "
-                       "cannot differ from rounding once"));
+  if (float32 == once32.rounding.bits)
+    told.Say("float", Tr("the x87 with float variables gives the same bits as one rounding: "
+                         "64 bits between the load and the store are at least 2 · 24 + 2, so "
+                         "rounding twice cannot differ from rounding once on this row"));
+  else
+    told.Say("float", Fill(Tr("the x87 with float variables gives other bits than one rounding: "
+                              "%1$s against %2$s"),
+                           {Hex(float32), Hex(once32.rounding.bits)}));
 
   // The stored doubles, as SSE would compute with them.
   const FormatBits x64 = BitsOf(*x), y64 = BitsOf(*y);
@@ -144,16 +168,20 @@ std::vector<TraceStep> HardwareSteps(const std::vector<TraceStep>& steps) {
              Tr("the row's result is the same: its 80-bit result rounded again at the store "
                 "gives what one rounding gives"));
   } else {
-    const std::string tie =
-        HalfwayBetweenDoubles(*extended)
-            ? Tr(": the 80-bit result lies exactly halfway between two doubles, and the tie goes "
-                 "to the even one")
+    // Each rounding that met a tie is named: a double rounding goes wrong only through one.
+    const std::string exact = once64.exact ? " " + DecimalText(*once64.exact) : std::string();
+    const std::string tie64 =
+        once64.exact && Halfway(*once64.exact, BinaryFormat::kExtended)
+            ? Tr(", a tie between two 80-bit values that goes to the even one")
             : std::string();
+    const std::string tie_store = HalfwayBetweenDoubles(*extended)
+                                      ? Tr(", a tie between two doubles that goes to the even one")
+                                      : std::string();
     told.Say("double_rounding",
-             Fill(Tr("the row's result differs: %1$s. The unit rounded the exact result to 64 "
-                     "bits (%2$s), and the store rounded that again%3$s; rounded once, the exact "
-                     "result goes to %4$s"),
-                  {::tesmira::Shown(*stored), ::tesmira::Shown(*extended), tie,
+             Fill(Tr("the row's result differs: %1$s. The unit rounded the exact result%2$s to "
+                     "64 bits%3$s: %4$s; the store rounded that again to a double%5$s: %1$s; "
+                     "rounded once, the exact result goes to %6$s"),
+                  {::tesmira::Shown(*stored), exact, tie64, ::tesmira::Shown(*extended), tie_store,
                    Shown(once64.rounding.bits)}));
   }
 

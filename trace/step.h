@@ -182,6 +182,7 @@ struct Hardware {
   std::optional<x87::Rounding> rounding;  // of a result
   std::string bits;                       // the result's pattern in hexadecimal
   std::optional<x87::Flags> flags;        // what computing it raised
+  std::string extended;  // for float variables: the 80-bit result before the store, in hex
 };
 
 }  // namespace facts

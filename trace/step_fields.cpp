@@ -173,6 +173,7 @@ void Add(Fields& f, const facts::Hardware& h) {
                                                                              : "nearest")});
   if (!h.bits.empty()) f.push_back({"bits", h.bits});
   if (h.flags) f.push_back({"flags", FlagNames(*h.flags)});
+  if (!h.extended.empty()) f.push_back({"extended", h.extended});
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(OtherHardware, OnceAndInEachDirection) {
        "the row's result is the same"},
       {"the 80-bit result ties at the store", 1, "1", kHalfUlpAndABit, "3F800000",
        "3FF0000000000001", "3FF0000000000000", "3FF0000000000001", "lies between",
-       "exactly halfway between two doubles"},
+       "a tie between two doubles"},
       {"float loses the 1", 1, "16777216", "1", "4B800000", "4170000010000000", "4170000010000000",
        "4170000010000000", "is a double: every direction gives it", "is the same"},
       {"a quotient", 4, "1", "3", "3EAAAAAB", "3FD5555555555555", "3FD5555555555555",
@@ -84,6 +84,10 @@ TEST(OtherHardware, OnceAndInEachDirection) {
     SCOPED_TRACE(c.what);
     const std::vector<TraceStep> steps = Hardware(c.row, c.x, c.y);
     EXPECT_EQ(Bits(steps, "once", "binary32"), c.once32);
+    // Float variables on this unit: the 32-bit loads and store give the one rounding's bits.
+    EXPECT_EQ(Bits(steps, "float", "binary32"), c.once32);
+    EXPECT_NE(Said(steps, "float").find("gives the same bits as one rounding"), std::string::npos)
+        << Said(steps, "float");
     EXPECT_EQ(Bits(steps, "once", "binary64"), c.once64);
     EXPECT_EQ(Bits(steps, "direction", "binary64", x87::Rounding::Down), c.down);
     EXPECT_EQ(Bits(steps, "direction", "binary64", x87::Rounding::TowardZero), c.down);
@@ -92,6 +96,38 @@ TEST(OtherHardware, OnceAndInEachDirection) {
     EXPECT_NE(Said(steps, "double_rounding").find(c.double_rounding), std::string::npos)
         << Said(steps, "double_rounding");
   }
+}
+
+// x87 code for float shows its 80-bit result between the load and the store: 16777216 + 1 is
+// exact in 80 bits, and the 32-bit store loses the 1.
+TEST(OtherHardware, FloatVariablesShowTheir80BitResult) {
+  const std::vector<TraceStep> steps = Hardware(1, "16777216", "1");
+  for (const TraceStep& s : steps)
+    if (const auto* h = FactsOf<facts::Hardware>(s);
+        h != nullptr && h->about == "float" && !h->format.empty()) {
+      EXPECT_EQ(h->bits, "4B800000");
+      EXPECT_EQ(h->extended, "40178000008000000000");
+      ASSERT_TRUE(h->flags);
+      EXPECT_TRUE(h->flags->precision);
+      EXPECT_EQ(s.line,
+                "on float variables on this unit (32-bit loads, the operation in 80 bits: "
+                "16777217 [40178000008000000000], a 32-bit store): 16777216 [4B800000]; inexact");
+      return;
+    }
+  ADD_FAILURE() << "no float result";
+}
+
+// Where the row's double rounding differs from one rounding, the sentence names both ties: at
+// 64 bits, 1 + 2^-53 + 2^-64 goes to 1 + 2^-53, and at the store that goes to 1.
+TEST(OtherHardware, DoubleRoundingNamesBothTies) {
+  EXPECT_EQ(Said(Hardware(1, "1", kHalfUlpAndABit), "double_rounding"),
+            "the row's result differs: 1 [3FF0000000000000]. The unit rounded the exact result "
+            "1.000000000000000111076512571139929264063...E0 to 64 bits, a tie "
+            "between two 80-bit values that goes to the even one: "
+            "1.00000000000000011102230246251565404236316680908203125 [3FFF8000000000000400]; the "
+            "store rounded that again to a double, a tie between two doubles that goes to the "
+            "even one: 1 [3FF0000000000000]; rounded once, the exact result goes to "
+            "1.0000000000000002220446049250313080847263336181640625 [3FF0000000000001]\n");
 }
 
 // The row's own result is the one to nearest, whatever the section shows beside it.
@@ -124,6 +160,13 @@ TEST(OtherHardware, InCzechUnderTheCzechCatalog) {
   EXPECT_NE(text.find("jiný hardware: zaokrouhlení dolů: "
                       "0,299999999999999988897769753748434595763683319091796875 "
                       "[3FD3333333333333]; nepřesný výsledek"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("jiný hardware: s proměnnými float na této jednotce (32bitová načtení, "
+                      "operace v 80 bitech: "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("x87 s proměnnými float dá stejné bity jako jedno zaokrouhlení"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("přesný výsledek 0,3000000000000000166533453693773481063544750213623046875 "

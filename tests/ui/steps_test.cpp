@@ -379,7 +379,7 @@ class StepsTest : public QObject {
     QTest::newRow("other hardware") << 1 << "0,1"
                                     << "0,2" << 29 << "jiný hardware: Co dá jiný hardware";
     QTest::newRow("outcome") << 1 << "0,1"
-                             << "0,2" << 42
+                             << "0,2" << 43
                              << "výsledek: text „0,3“ v poli „Výsledek“, soubor s vysvětlením "
                                 "soucet.txt";
     QTest::newRow("error") << 4 << "1"
