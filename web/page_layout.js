@@ -90,9 +90,10 @@ var TesmiraLayout = (function () {
     return k;
   }
 
-  // The page's own panel: beside the window on a screen wide enough for both, else over the
-  // introduction panel (the window's other controls stay free), and on a phone under the
-  // fields (tesmira.css), so that it is never below the fold.
+  // The page's own panel: beside the window on a screen wide enough for both, else over both
+  // panels (the bit editor needs their height; the fields, the buttons and the result stay
+  // free, and closing the editor shows the panels again), and on a phone under the fields
+  // (tesmira.css), so that it is never below the fold.
   function placeSide(view, phone) {
     clearStyles(side, ["left", "top", "width", "height"]);
     side.classList.remove("beside", "over");
@@ -104,12 +105,15 @@ var TesmiraLayout = (function () {
       side.style.width = SIDE_WIDTH + "px";
       side.style.height = win.offsetHeight + "px";
     } else {
-      var intro = $("Memo2");
+      // From the steps' panel's top left to the introduction's bottom right: the column right
+      // of the buttons, which the two panels alone fill.
+      var steps = $("Memo1"), intro = $("Memo2");
+      var right = Math.max(steps.offsetLeft + steps.offsetWidth, intro.offsetLeft + intro.offsetWidth);
       side.classList.add("over");
-      side.style.left = intro.offsetLeft + "px";
-      side.style.top = intro.offsetTop + "px";
-      side.style.width = intro.offsetWidth + "px";
-      side.style.height = intro.offsetHeight + "px";
+      side.style.left = steps.offsetLeft + "px";
+      side.style.top = steps.offsetTop + "px";
+      side.style.width = right - steps.offsetLeft + "px";
+      side.style.height = intro.offsetTop + intro.offsetHeight - steps.offsetTop + "px";
     }
   }
 
