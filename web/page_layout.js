@@ -95,7 +95,7 @@ var TesmiraLayout = (function () {
   // free, and closing the editor shows the panels again), and on a phone under the fields
   // (tesmira.css), so that it is never below the fold.
   function placeSide(view, phone) {
-    clearStyles(side, ["left", "top", "width", "height"]);
+    clearStyles(side, ["left", "top", "width", "height", "minHeight", "maxHeight"]);
     side.classList.remove("beside", "over");
     if (side.hidden || phone || projector) return;
     if (view.w >= win.offsetWidth + SIDE_GAP + SIDE_WIDTH) {
@@ -103,7 +103,10 @@ var TesmiraLayout = (function () {
       side.style.left = win.offsetWidth + SIDE_GAP + "px";
       side.style.top = "0px";
       side.style.width = SIDE_WIDTH + "px";
-      side.style.height = win.offsetHeight + "px";
+      // The window's height at least; taller where the editor needs it and the screen has
+      // room below the window, never past the screen's bottom.
+      side.style.minHeight = win.offsetHeight + "px";
+      side.style.maxHeight = Math.max(win.offsetHeight, view.h / scale) + "px";
     } else {
       // From the steps' panel's top left to the introduction's bottom right: the column right
       // of the buttons, which the two panels alone fill.

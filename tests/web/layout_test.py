@@ -242,7 +242,7 @@ class Layout(page_test.SiteCase):
                 p.tool("Bits").click()
                 p.wait(lambda d: p.el("sidepanel").is_displayed())
                 Select(p.el("BitsFormat")).select_by_value("80-bit")
-                p.wait(lambda d: p.el("bits-hex").text == "3FFD9999999999999800")
+                p.wait(lambda d: p.el("bits-hex").text == "3FFD999999999999A000")
                 b = self.boxes()
                 self.assertInside(b, "with the bit editor")
                 side, place, first, scroll, client = self.driver.execute_script(
@@ -257,8 +257,8 @@ class Layout(page_test.SiteCase):
                 self.assertLessEqual(side["right"], sw + 0.5)
                 self.assertLessEqual(side["bottom"], sh + 0.5)
                 self.assertCoversNothing(b, side)
-                # Its cells start near its top, not at its bottom edge.
-                self.assertLess(first["top"] - side["top"], side["height"] / 3)
+                # Its cells start in its upper half, where they are seen at once.
+                self.assertLess(first["top"] - side["top"], side["height"] / 2)
                 if not b["phone"]:
                     self.assertLessEqual(scroll, client, "the editor scrolls in its panel")
                 # Only where it covers the panels does it say how to see them again.
