@@ -108,15 +108,16 @@ var TesmiraLayout = (function () {
       side.style.minHeight = win.offsetHeight + "px";
       side.style.maxHeight = Math.max(win.offsetHeight, view.h / scale) + "px";
     } else {
-      // From the steps' panel's top left to the introduction's bottom right: the column right
-      // of the buttons, which the two panels alone fill.
+      // From the steps' panel's top left down to the window's bottom, as wide as the panels
+      // reach: the column right of the buttons, which the two panels alone fill (with the
+      // credit's line under the introduction).
       var steps = $("Memo1"), intro = $("Memo2");
       var right = Math.max(steps.offsetLeft + steps.offsetWidth, intro.offsetLeft + intro.offsetWidth);
       side.classList.add("over");
       side.style.left = steps.offsetLeft + "px";
       side.style.top = steps.offsetTop + "px";
       side.style.width = right - steps.offsetLeft + "px";
-      side.style.height = intro.offsetTop + intro.offsetHeight - steps.offsetTop + "px";
+      side.style.height = win.offsetHeight - steps.offsetTop + "px";
     }
   }
 
