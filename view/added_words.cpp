@@ -51,6 +51,9 @@ constexpr PageWord kPageWords[] = {
     {"bitsHint",
      TESMIRA_MESSAGE("Click or tap a bit, or press Space, to flip it; the arrows move between the "
                      "bits, and Page Up and Page Down step to the next value up and down.")},
+    {"bitsBack",
+     TESMIRA_MESSAGE(
+         "The editor lies over the panels; Close, or Esc in the editor, shows them again.")},
     {"bit", TESMIRA_MESSAGE("bit")},
     {"sign", TESMIRA_MESSAGE("sign")},
     {"exponent", TESMIRA_MESSAGE("exponent")},

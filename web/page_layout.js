@@ -90,11 +90,12 @@ var TesmiraLayout = (function () {
     return k;
   }
 
-  // The page's own panel: beside the window on a screen wide enough for both, else over the
-  // introduction panel (the window's other controls stay free), and on a phone under the
-  // fields (tesmira.css), so that it is never below the fold.
+  // The page's own panel: beside the window on a screen wide enough for both, else over both
+  // panels (the bit editor needs their height; the fields, the buttons and the result stay
+  // free, and closing the editor shows the panels again), and on a phone under the fields
+  // (tesmira.css), so that it is never below the fold.
   function placeSide(view, phone) {
-    clearStyles(side, ["left", "top", "width", "height"]);
+    clearStyles(side, ["left", "top", "width", "height", "minHeight", "maxHeight"]);
     side.classList.remove("beside", "over");
     if (side.hidden || phone || projector) return;
     if (view.w >= win.offsetWidth + SIDE_GAP + SIDE_WIDTH) {
@@ -102,14 +103,21 @@ var TesmiraLayout = (function () {
       side.style.left = win.offsetWidth + SIDE_GAP + "px";
       side.style.top = "0px";
       side.style.width = SIDE_WIDTH + "px";
-      side.style.height = win.offsetHeight + "px";
+      // The window's height at least; taller where the editor needs it and the screen has
+      // room below the window, never past the screen's bottom.
+      side.style.minHeight = win.offsetHeight + "px";
+      side.style.maxHeight = Math.max(win.offsetHeight, view.h / scale) + "px";
     } else {
-      var intro = $("Memo2");
+      // From the steps' panel's top left down to the window's bottom, as wide as the panels
+      // reach: the column right of the buttons, which the two panels alone fill (with the
+      // credit's line under the introduction).
+      var steps = $("Memo1"), intro = $("Memo2");
+      var right = Math.max(steps.offsetLeft + steps.offsetWidth, intro.offsetLeft + intro.offsetWidth);
       side.classList.add("over");
-      side.style.left = intro.offsetLeft + "px";
-      side.style.top = intro.offsetTop + "px";
-      side.style.width = intro.offsetWidth + "px";
-      side.style.height = intro.offsetHeight + "px";
+      side.style.left = steps.offsetLeft + "px";
+      side.style.top = steps.offsetTop + "px";
+      side.style.width = right - steps.offsetLeft + "px";
+      side.style.height = win.offsetHeight - steps.offsetTop + "px";
     }
   }
 

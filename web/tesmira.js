@@ -560,6 +560,7 @@
     $("BitsClose").textContent = words.close;
     $("bits-format-label").textContent = words.bitsFormat;
     $("bits-hint").textContent = words.bitsHint;
+    $("bits-back").textContent = words.bitsBack;
     $("bits-full-summary").textContent = words.allDigits;
     $("BitsUp").textContent = words.nextUp;
     $("BitsDown").textContent = words.nextDown;

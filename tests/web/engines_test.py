@@ -155,7 +155,7 @@ class Run:
     def key(self, a):
         name, field = (a, None) if isinstance(a, str) else a
         # The DOM's key names, as puppeteer takes them: "ArrowDown" is Selenium's ARROW_DOWN.
-        k = getattr(Keys, re.sub(r"(?<=[a-z])(?=[A-Z])", "_", name).upper())
+        k = Keys.SPACE if name == " " else getattr(Keys, re.sub(r"(?<=[a-z])(?=[A-Z])", "_", name).upper())
         if field is None:
             ActionChains(self.d).send_keys(k).perform()
         else:

@@ -13,6 +13,7 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 import page_test
 from page_test import CAPTIONS, PANEL, RESULT, X, Y, Page
@@ -214,12 +215,56 @@ class Layout(page_test.SiteCase):
                 self.assertGreaterEqual(side["left"], -0.5)
                 self.assertLessEqual(side["right"], sw + 0.5)
                 self.assertLessEqual(side["bottom"], sh + 0.5)  # never below the fold
-                for c in b["controls"]:
-                    if c["id"] == "Memo2":
-                        continue
-                    overlap = (min(c["right"], side["right"]) > max(c["left"], side["left"]) and
-                               min(c["bottom"], side["bottom"]) > max(c["top"], side["top"]))
-                    self.assertFalse(overlap, f"the panel covers {c['id']}")
+                self.assertCoversNothing(b, side)
+
+    def assertCoversNothing(self, b, side):
+        """The page's panel lies over no control but the window's two panels."""
+        for c in b["controls"]:
+            if c["id"] in ("Memo1", "Memo2"):
+                continue
+            overlap = (min(c["right"], side["right"]) > max(c["left"], side["left"]) and
+                       min(c["bottom"], side["bottom"]) > max(c["top"], side["top"]))
+            self.assertFalse(overlap, f"the panel covers {c['id']}")
+
+    def test_the_bit_editor_is_whole_on_every_screen(self):
+        # The 80-bit pattern is the editor at its largest: its cells, its lines and its buttons
+        # all on the screen without scrolling the panel, except on a phone, whose stacked page
+        # gives it half the screen and lets it scroll.
+        for screen in (WIDE, SMALL, PHONE):
+            with self.subTest(screen=screen):
+                p = self.screen(*screen)
+                p.type(X, "0.1")
+                p.type(Y, "0.2")
+                p.press(1)
+                p.wait(lambda d: p.value(RESULT) == "0.3")
+                p.el("Memo1").send_keys(Keys.F3)
+                p.wait(lambda d: p.tool("Bits").is_enabled())
+                p.tool("Bits").click()
+                p.wait(lambda d: p.el("sidepanel").is_displayed())
+                Select(p.el("BitsFormat")).select_by_value("80-bit")
+                p.wait(lambda d: p.el("bits-hex").text == "3FFD999999999999A000")
+                b = self.boxes()
+                self.assertInside(b, "with the bit editor")
+                side, place, first, scroll, client = self.driver.execute_script(
+                    "const s = document.getElementById('sidepanel');"
+                    "return [s.getBoundingClientRect(), s.className,"
+                    " document.querySelector('#bits-cells button').getBoundingClientRect(),"
+                    " s.scrollHeight, s.clientHeight]")
+                sw, sh = b["screen"]
+                self.assertEqual(place, {WIDE: "beside", SMALL: "over", PHONE: ""}[screen])
+                self.assertGreaterEqual(side["left"], -0.5)
+                self.assertGreaterEqual(side["top"] + b["scroll"][3], -0.5)
+                self.assertLessEqual(side["right"], sw + 0.5)
+                self.assertLessEqual(side["bottom"], sh + 0.5)
+                self.assertCoversNothing(b, side)
+                # Its cells start in its upper half, where they are seen at once.
+                self.assertLess(first["top"] - side["top"], side["height"] / 2)
+                if not b["phone"]:
+                    self.assertLessEqual(scroll, client, "the editor scrolls in its panel")
+                # Only where it covers the panels does it say how to see them again.
+                self.assertEqual(p.el("bits-back").is_displayed(), place == "over")
+                p.button("Close").click()
+                p.wait(lambda d: not p.el("sidepanel").is_displayed())
 
     def test_panels_scroll_by_wheel_and_finger(self):
         p = self.screen(*SMALL)

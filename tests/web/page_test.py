@@ -749,10 +749,10 @@ class WebPage(SiteCase):
         # The tooltip and the page's own controls come from the catalog, in the page's
         # language; the window's captions stay as they are.
         for lang, words, tip in (
-                ("en", ("Calculation steps", "Number anatomy", "Result to x", "Repeat…",
+                ("en", ("Calculation steps", "Number anatomy", "Bits", "Result to x", "Repeat…",
                         "Exact value"),
                  "Shown 0.75; that is exactly the stored value (3FE8000000000000)"),
-                ("cs", ("Postup výpočtu", "Rozbor čísla", "Výsledek do x", "Opakovat…",
+                ("cs", ("Postup výpočtu", "Rozbor čísla", "Bity", "Výsledek do x", "Opakovat…",
                         "Přesná hodnota"),
                  "Zobrazeno 0,75; to je přesně uložená hodnota (3FE8000000000000)")):
             with self.subTest(lang=lang):
@@ -761,7 +761,7 @@ class WebPage(SiteCase):
                     self.assertTrue(p.tool(word).is_displayed())
                 # The menu's entries, named once it opens.
                 menu = self.driver.find_elements(By.CSS_SELECTOR, "[role=menu] [role=menuitem]")
-                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:4]))
+                self.assertEqual([e.get_attribute("textContent") for e in menu], list(words[:5]))
                 # The page's language gives its separator, whatever the browser's (en-US).
                 sep = "," if lang == "cs" else "."
                 p.type(X, "0" + sep + "5")
