@@ -70,6 +70,22 @@ double DoubleOf(const FormatBits& b) {
   return std::bit_cast<double>(b.low);
 }
 
+const char* ClassName(FormatClass c) {
+  switch (c) {
+    case FormatClass::kZero:
+      return "zero";
+    case FormatClass::kSubnormal:
+      return "subnormal";
+    case FormatClass::kNormal:
+      return "normal";
+    case FormatClass::kInfinity:
+      return "infinity";
+    case FormatClass::kNaN:
+      break;
+  }
+  return "nan";
+}
+
 bool Negative(const FormatBits& b) {
   if (b.format == BinaryFormat::kExtended) return (b.high & 0x8000) != 0;
   const FormatInfo& f = InfoOf(b.format);

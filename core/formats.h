@@ -47,6 +47,8 @@ double DoubleOf(const FormatBits& b);      // of a binary64 pattern
 enum class FormatClass : std::uint8_t { kZero, kSubnormal, kNormal, kInfinity, kNaN };
 // The 80-bit patterns the x87 does not take (an unnormal, a pseudo-NaN) count as NaN.
 FormatClass ClassOf(const FormatBits& b);
+// "zero", "subnormal", "normal", "infinity", "nan": the class as programs name it.
+const char* ClassName(FormatClass c);
 bool Negative(const FormatBits& b);
 // The biased exponent field, and the significand field as stored (for the 80-bit format, with
 // its integer bit).

@@ -84,20 +84,9 @@ const char* ClassName(NumberClass kind) {
   }
 }
 
+// The format's class, a zero with its sign.
 const char* ClassName(FormatClass kind, bool negative) {
-  switch (kind) {
-    case FormatClass::kZero:
-      return negative ? "negative zero" : "zero";
-    case FormatClass::kSubnormal:
-      return "subnormal";
-    case FormatClass::kNormal:
-      return "normal";
-    case FormatClass::kInfinity:
-      return "infinity";
-    case FormatClass::kNaN:
-      break;
-  }
-  return "nan";
+  return kind == FormatClass::kZero && negative ? "negative zero" : tesmira::ClassName(kind);
 }
 
 const char* RangeName(FormatRange range) {

@@ -103,22 +103,6 @@ FormatBits Converted(const FormatBits& b, BinaryFormat to) {
   return RoundOnce(*ExactOf(b), to).bits;
 }
 
-const char* ClassName(FormatClass c) {
-  switch (c) {
-    case FormatClass::kZero:
-      return "zero";
-    case FormatClass::kSubnormal:
-      return "subnormal";
-    case FormatClass::kNormal:
-      return "normal";
-    case FormatClass::kInfinity:
-      return "infinity";
-    case FormatClass::kNaN:
-      break;
-  }
-  return "nan";
-}
-
 // The decimal point of the core's texts in the page's separator; the first point is the
 // decimal one, a cut text's "..." comes after it.
 std::string InSeparator(std::string text, char16_t separator) {
