@@ -138,6 +138,18 @@ std::optional<Exact> ExactOf(const FormatBits& b) {
   return v;
 }
 
+std::string HexOf(const FormatBits& b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto hex = [](std::uint64_t v, int digits) {
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+      out[static_cast<std::size_t>(i)] = kDigits[v & 15];
+    return out;
+  };
+  if (b.format == BinaryFormat::kExtended) return hex(b.high, 4) + hex(b.low, 16);
+  return hex(b.low, InfoOf(b.format).bits / 4);
+}
+
 FormatBits Next(const FormatBits& b, bool up) {
   const FormatClass c = ClassOf(b);
   if (c == FormatClass::kNaN) return b;

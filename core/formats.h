@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "exact.h"
@@ -56,6 +57,9 @@ std::uint32_t ExponentField(const FormatBits& b);
 std::uint64_t FractionField(const FormatBits& b);
 // The pattern's exact value; none for an infinity or a NaN.
 std::optional<Exact> ExactOf(const FormatBits& b);
+
+// The pattern's hexadecimal digits, 4, 8, 16 or 20 of them: "2E66", "3FFBCCCCCCCCCCCCCCCD".
+std::string HexOf(const FormatBits& b);
 
 // The neighbouring pattern up (toward +infinity) or down: through zero to the other sign's
 // smallest subnormal, and to the infinities past the largest finite value; an infinity going

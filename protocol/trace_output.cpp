@@ -109,13 +109,13 @@ const char* RangeName(FormatRange range) {
 // text's value rounded once, and the pattern that would be when not.
 nlohmann::ordered_json FormatJson(const FormatAnatomy& f, const Exact& text) {
   nlohmann::ordered_json o;
-  o["bits"] = FormatHex(f.bits);
+  o["bits"] = HexOf(f.bits);
   o["sign"] = Negative(f.bits) ? 1 : 0;
   o["exponent_bits"] = ExponentField(f.bits);
   if (f.exponent) o["exponent"] = *f.exponent;
   const int fraction_bits = InfoOf(f.bits.format).fraction_bits;
-  o["significand"] = FormatHex({BinaryFormat::kDouble, FractionField(f.bits), 0})
-                         .substr(16 - (fraction_bits + 3) / 4);
+  o["significand"] =
+      HexOf({BinaryFormat::kDouble, FractionField(f.bits), 0}).substr(16 - (fraction_bits + 3) / 4);
   o["class"] = ClassName(f.kind, Negative(f.bits));
   o["range"] = RangeName(f.range);
   if (f.value) o["exact"] = DecimalText(*f.value);
@@ -123,7 +123,7 @@ nlohmann::ordered_json FormatJson(const FormatAnatomy& f, const Exact& text) {
   if (f.bits.format == BinaryFormat::kDouble || f.bits.format == BinaryFormat::kExtended) {
     const FormatBits nearest = RoundOnce(text, f.bits.format).bits;
     o["correctly_rounded"] = nearest == f.bits;
-    if (nearest != f.bits) o["nearest"] = FormatHex(nearest);
+    if (nearest != f.bits) o["nearest"] = HexOf(nearest);
   }
   return o;
 }

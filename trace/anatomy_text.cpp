@@ -128,18 +128,6 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
 }
 
 // A pattern in hexadecimal, as many digits as the format has bits.
-std::string PatternHex(const FormatBits& b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto hex = [](std::uint64_t v, int digits) {
-    std::string out(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, v >>= 4)
-      out[static_cast<std::size_t>(i)] = kDigits[v & 15];
-    return out;
-  };
-  if (b.format == BinaryFormat::kExtended) return hex(b.high, 4) + hex(b.low, 16);
-  return hex(b.low, InfoOf(b.format).bits / 4);
-}
-
 std::string Padded(std::string s, std::size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
   return s;
@@ -154,9 +142,9 @@ std::string FieldsLine(const FormatAnatomy& a) {
                                    ? Numbered(std::to_string(field) + " (2^", *a.exponent) + ")"
                                    : Fill(Tr("%s (all ones)"), {std::to_string(field)});
   FormatBits significand{BinaryFormat::kDouble, FractionField(a.bits), 0};
-  std::string digits = PatternHex(significand).substr(16 - (f.fraction_bits + 3) / 4);
+  std::string digits = HexOf(significand).substr(16 - (f.fraction_bits + 3) / 4);
   // The widest exponent, "0 (2^-16382)" or "32767 (all ones)", leaves a space.
-  return "  " + Padded(std::string(f.name), 9) + Padded(PatternHex(a.bits), 21) +
+  return "  " + Padded(std::string(f.name), 9) + Padded(HexOf(a.bits), 21) +
          (Negative(a.bits) ? "1  " : "0  ") + Padded(exponent, 17) + digits;
 }
 
@@ -223,17 +211,17 @@ std::vector<std::string> OperandFormatLines(const Exact& text,
     lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
                             "nearest; the row's binary64 is too, but its 80-bit value is not: "
                             "that would be %s"),
-                         {PatternHex(nearest_80)}));
+                         {HexOf(nearest_80)}));
   else if (right_80)
     lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
                             "nearest; the row's 80-bit value is too, but its binary64, rounded "
                             "from it, is not: that would be %s"),
-                         {PatternHex(nearest_64)}));
+                         {HexOf(nearest_64)}));
   else
     lines.push_back(Fill(Tr("  binary16 and binary32 are the text's value rounded once to "
                             "nearest; the row's 80-bit value and binary64 are not: those would "
                             "be %1$s and %2$s"),
-                         {PatternHex(nearest_80), PatternHex(nearest_64)}));
+                         {HexOf(nearest_80), HexOf(nearest_64)}));
   return lines;
 }
 
@@ -340,10 +328,6 @@ std::optional<std::array<FormatAnatomy, 4>> OperandFormats(const std::vector<Tra
   return std::array<FormatAnatomy, 4>{
       RoundedAnatomy(*text, BinaryFormat::kHalf), RoundedAnatomy(*text, BinaryFormat::kSingle),
       FormatAnatomyOf(BitsOf(stored), *text), FormatAnatomyOf(BitsOf(*parsed), *text)};
-}
-
-std::string FormatHex(const FormatBits& b) {
-  return PatternHex(b);
 }
 
 std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase) {

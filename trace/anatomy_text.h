@@ -42,8 +42,6 @@ Trace TextStoreTrace(std::u16string_view text, const TFormatSettings& settings);
 // ParseNumber's, each against the text's value. None when the text's value is not known.
 std::optional<std::array<FormatAnatomy, 4>> OperandFormats(const std::vector<TraceStep>& steps,
                                                            Phase phase, double stored);
-// A pattern in hexadecimal, a digit for each four bits: "2E66", "3FFBCCCCCCCCCCCCCCCD".
-std::string FormatHex(const FormatBits& b);
 
 // The exact value of the operand text a store step of `steps` was read from, when there is one.
 std::optional<Exact> OperandTextValue(const std::vector<TraceStep>& steps, Phase phase);

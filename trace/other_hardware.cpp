@@ -20,17 +20,6 @@ namespace tesmira {
 
 namespace {
 
-std::string Hex(const FormatBits& b) {
-  char text[24];
-  if (b.format == BinaryFormat::kExtended)
-    std::snprintf(text, sizeof text, "%04llX%016llX", static_cast<unsigned long long>(b.high),
-                  static_cast<unsigned long long>(b.low));
-  else
-    std::snprintf(text, sizeof text, "%0*llX", InfoOf(b.format).bits / 4,
-                  static_cast<unsigned long long>(b.low));
-  return text;
-}
-
 // The exact decimal of a binary32 or binary64 pattern, as the steps show values.
 std::string Decimal(const FormatBits& b) {
   if (b.format == BinaryFormat::kDouble) return ExactDecimal(DoubleOf(b));
@@ -40,7 +29,7 @@ std::string Decimal(const FormatBits& b) {
 }
 
 std::string Shown(const FormatBits& b) {
-  return Decimal(b) + " [" + Hex(b) + "]";
+  return Decimal(b) + " [" + HexOf(b) + "]";
 }
 
 const char* DirectionWord(x87::Rounding rounding) {
@@ -74,7 +63,7 @@ struct Told {
     auto& f = std::get<facts::Hardware>(s.facts);
     f.format = std::string(InfoOf(b.format).name);
     f.rounding = rounding;
-    f.bits = Hex(b);
+    f.bits = HexOf(b);
     f.flags = flags;
     if (b.format == BinaryFormat::kDouble) SetValue(s, DoubleOf(b));
     return s;
@@ -143,7 +132,7 @@ std::vector<TraceStep> HardwareSteps(const std::vector<TraceStep>& steps) {
       Fill(Tr("on float variables on this unit (32-bit loads, the operation in 80 bits: %1$s, a "
               "32-bit store): %2$s%3$s"),
            {::tesmira::Shown(on_unit.extended), Shown(float32), FlagWords(on_unit.flags)}));
-  std::get<facts::Hardware>(in_float.facts).extended = Hex(BitsOf(on_unit.extended));
+  std::get<facts::Hardware>(in_float.facts).extended = HexOf(BitsOf(on_unit.extended));
   const OneRounded once32 = RoundedOnce(row, x32, y32_bits);
   told.Result("once", once32.rounding.bits, x87::Rounding::Nearest, once32.rounding.flags,
               Fill(Tr("rounded once into binary32, as SSE computes a float: %1$s%2$s"),
@@ -155,7 +144,7 @@ std::vector<TraceStep> HardwareSteps(const std::vector<TraceStep>& steps) {
   else
     told.Say("float", Fill(Tr("the x87 with float variables gives other bits than one rounding: "
                               "%1$s against %2$s"),
-                           {Hex(float32), Hex(once32.rounding.bits)}));
+                           {HexOf(float32), HexOf(once32.rounding.bits)}));
 
   // The stored doubles, as SSE would compute with them.
   const FormatBits x64 = BitsOf(*x), y64 = BitsOf(*y);

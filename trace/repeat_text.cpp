@@ -1,9 +1,7 @@
 #include "repeat_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
-#include <cinttypes>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "carry_text.h"
 #include "catalog.h"
 #include "errors.h"
+#include "extended.h"
 #include "number_text.h"
 #include "operations.h"
 #include "summary.h"
@@ -28,12 +27,6 @@ TFormatSettings WithPoint(const TFormatSettings& settings) {
   TFormatSettings point = settings;
   point.DecimalSeparator = u'.';
   return point;
-}
-
-std::string Hex(double d) {
-  char bits[17];
-  std::snprintf(bits, sizeof bits, "%016" PRIX64, std::bit_cast<std::uint64_t>(d));
-  return bits;
 }
 
 // v with `decimals` digits after a point. Not to_chars, which the page's C++ library lacks for
@@ -237,9 +230,10 @@ std::vector<std::string> Summary(const RepeatRun& run, const TFormatSettings& se
                             "steps up to it."),
                          {what, times, std::to_string(run.failed_step), message}));
   } else if (last != nullptr) {
-    lines.push_back(Fill(Tr("%1$s, %2$s, each step on the stored result of the step before, "
-                            "ends with the stored result %3$s (%4$s)."),
-                         {what, times, ToUtf8(CarryText(last->result, point)), Hex(last->result)}));
+    lines.push_back(
+        Fill(Tr("%1$s, %2$s, each step on the stored result of the step before, "
+                "ends with the stored result %3$s (%4$s)."),
+             {what, times, ToUtf8(CarryText(last->result, point)), DoubleToHex(last->result)}));
   }
   if (last == nullptr) return lines;
   // How far the end lies from the run's exact value.
@@ -344,7 +338,7 @@ RepeatStepWords WordsOf(const RepeatStep& step, const TFormatSettings& settings)
     w.rounding = Tr("fails");
     return w;
   }
-  w.bits = Hex(step.result);
+  w.bits = DoubleToHex(step.result);
   w.direction = Direction(step.direction);
   w.rounding =
       step.direction == 0

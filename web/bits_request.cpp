@@ -64,11 +64,6 @@ std::string HexDigits(std::uint64_t word, int digits) {
   return out;
 }
 
-std::string HexOf(const FormatBits& b) {
-  if (b.format == BinaryFormat::kExtended) return HexDigits(b.high, 4) + HexDigits(b.low, 16);
-  return HexDigits(b.low, InfoOf(b.format).bits / 4);
-}
-
 // An infinity or a quiet NaN of the format, of the given sign: the exponent all ones, and for
 // the 80-bit format its integer bit set.
 FormatBits Special(BinaryFormat format, bool negative, bool nan) {

@@ -16,16 +16,6 @@ Exact Decimal(bool negative, const char* digits, std::int64_t exponent) {
   return ExactFromDigits(negative, digits, exponent);
 }
 
-std::string Hex(const FormatBits& b) {
-  char text[24];
-  if (b.format == BinaryFormat::kExtended)
-    std::snprintf(text, sizeof text, "%04X%016llX", b.high, static_cast<unsigned long long>(b.low));
-  else
-    std::snprintf(text, sizeof text, "%0*llX", InfoOf(b.format).bits / 4,
-                  static_cast<unsigned long long>(b.low));
-  return text;
-}
-
 // A decimal's value rounded once into each format, to nearest, with what the rounding raised.
 TEST(Formats, DecimalsRoundedOnceIntoEachFormat) {
   struct Case {
@@ -51,7 +41,7 @@ TEST(Formats, DecimalsRoundedOnceIntoEachFormat) {
   for (const Case& c : cases) {
     const FormatRounding r = RoundOnce(c.value, c.format);
     SCOPED_TRACE(std::string(InfoOf(c.format).name) + " " + c.bits);
-    EXPECT_EQ(Hex(r.bits), c.bits);
+    EXPECT_EQ(HexOf(r.bits), c.bits);
     EXPECT_EQ(r.direction, c.direction);
     EXPECT_EQ(r.flags.overflow, c.overflow);
     EXPECT_EQ(r.flags.underflow, c.underflow);
@@ -64,10 +54,10 @@ TEST(Formats, DecimalsRoundedOnceIntoEachFormat) {
 TEST(Formats, OneRoundingAgainstTwo) {
   const auto power = [](std::int64_t k) { return Exact{false, BigUnsigned::Of(1), k, 0}; };
   const Exact v = ExactSum(ExactSum(power(0), power(-53)), power(-64));
-  EXPECT_EQ(Hex(RoundOnce(v, BinaryFormat::kDouble).bits), "3FF0000000000001");
+  EXPECT_EQ(HexOf(RoundOnce(v, BinaryFormat::kDouble).bits), "3FF0000000000001");
   const FormatRounding extended = RoundOnce(v, BinaryFormat::kExtended);
-  EXPECT_EQ(Hex(extended.bits), "3FFF8000000000000400");
-  EXPECT_EQ(Hex(RoundOnce(*ExactOf(extended.bits), BinaryFormat::kDouble).bits),
+  EXPECT_EQ(HexOf(extended.bits), "3FFF8000000000000400");
+  EXPECT_EQ(HexOf(RoundOnce(*ExactOf(extended.bits), BinaryFormat::kDouble).bits),
             "3FF0000000000000");
 }
 
@@ -80,8 +70,8 @@ TEST(Formats, EveryDirection) {
       {x87::Rounding::TowardZero, "3FD3333333333333"},
   };
   for (const auto& [rounding, bits] : cases)
-    EXPECT_EQ(Hex(RoundOnce(third, BinaryFormat::kDouble, rounding).bits), bits);
-  EXPECT_EQ(Hex(RoundOnce(Negate(third), BinaryFormat::kDouble, x87::Rounding::Down).bits),
+    EXPECT_EQ(HexOf(RoundOnce(third, BinaryFormat::kDouble, rounding).bits), bits);
+  EXPECT_EQ(HexOf(RoundOnce(Negate(third), BinaryFormat::kDouble, x87::Rounding::Down).bits),
             "BFD3333333333334");
 }
 
